@@ -1,6 +1,7 @@
 #include "core/update_check.h"
 
 #include "core/private_folder.h"
+#include "core/update_dialogs.h"
 
 namespace tavro {
 
@@ -24,8 +25,7 @@ void check_for_update(const UpdaterConfig& config, const UpdateCheckParts& parts
     }
     const std::string offered = offer->release.version.text();
     parts.log("updates: " + offered + " offered");
-    if (!parts.dialogs.offer(kUpdateDialogTitle,
-                             update_offer_text(offered, offer->running.text()))) {
+    if (parts.dialogs.ask(update_offer_dialog(offered, offer->running.text())) != kInstallAnswer) {
         parts.log("updates: postponed by the user");
         return;
     }
@@ -36,7 +36,7 @@ void check_for_update(const UpdaterConfig& config, const UpdateCheckParts& parts
     if (folder) downloaded = updater.download(*offer, folder->path());
     if (auto* refused = std::get_if<std::string>(&downloaded)) {
         parts.log("updates: download or signature refused: " + *refused);
-        parts.dialogs.failure(kUpdateDialogTitle, update_failure_text(*refused));
+        parts.dialogs.ask(update_failure_dialog(*refused));
         return;
     }
     parts.log("updates: " + offered + " downloaded and verified, installing");

@@ -4,15 +4,15 @@
 
 #include "core/https_client.h"
 #include "core/log_sink.h"
+#include "core/message_dialogs.h"
 #include "core/release_installer.h"
-#include "core/update_dialogs.h"
 #include "core/updater.h"
 
 namespace tavro {
 
 struct UpdateCheckParts {
     LogSink log;
-    UpdateDialogs& dialogs;
+    MessageDialogs& dialogs;
     ReleaseInstaller& installer;
     const HttpsClient& http;
     std::filesystem::path download_parent;  // where the private download folder is made

@@ -50,21 +50,25 @@ class UpdateServer {
     std::thread thread_;
 };
 
-class ScriptedDialogs : public UpdateDialogs {
+// Answers the offer with its "Installer" or "Plus tard" button, or by closing it.
+class ScriptedDialogs : public MessageDialogs {
   public:
-    explicit ScriptedDialogs(bool install) : install_(install) {}
-    bool offer(const std::string& title, const std::string& message) override {
-        shown.push_back(title + " | " + message);
-        return install_;
-    }
-    void failure(const std::string& title, const std::string& message) override {
-        shown.push_back(title + " | " + message);
+    explicit ScriptedDialogs(std::optional<std::size_t> answer) : answer_(answer) {}
+    std::optional<std::size_t> ask(const DialogRequest& request) override {
+        std::string text =
+            std::string(request.kind == DialogKind::error ? "error" : "information") + " | " +
+            request.title + " | " + request.message;
+        for (const auto& button : request.buttons) text += " [" + button + "]";
+        shown.push_back(text);
+        return request.kind == DialogKind::error ? std::optional<std::size_t>(0) : answer_;
     }
     std::vector<std::string> shown;
 
   private:
-    bool install_;
+    std::optional<std::size_t> answer_;
 };
+
+constexpr std::optional<std::size_t> kInstaller = 0, kLater = 1, kClosed = std::nullopt;
 
 class RecordingInstaller : public ReleaseInstaller {
   public:
@@ -81,14 +85,15 @@ class RecordingInstaller : public ReleaseInstaller {
 };
 
 const std::string kOffer =
-    "Mise à jour de Tavro | La version 0.1.21 de Tavro est disponible ; vous avez la "
+    "information | Mise à jour de Tavro | La version 0.1.21 de Tavro est disponible ; vous avez la "
     "0.1.20.\n\nTavro se "
     "fermera le temps de l'installer, puis se rouvrira. Vos données restent sur le serveur de "
     "Tavro, sous "
-    "votre compte.";
+    "votre compte. [Installer] [Plus tard]";
 
 std::string failure_dialog(const std::string& error) {
-    return "Mise à jour de Tavro | La mise à jour n'a pas été installée : " + error;
+    return "error | Mise à jour de Tavro | La mise à jour n'a pas été installée : " + error +
+           " [OK]";
 }
 
 struct Release {
@@ -123,11 +128,11 @@ class UpdateCheck : public ::testing::Test {
                                            .dump());
     }
 
-    Outcome run(bool install, std::vector<std::string> endpoints = {},
-            Transport transport = Transport::https_or_loopback_http_for_tests) {
+    Outcome run(std::optional<std::size_t> answer, std::vector<std::string> endpoints = {},
+                Transport transport = Transport::https_or_loopback_http_for_tests) {
         if (endpoints.empty()) endpoints = {server.url("/manifest.json")};
         Outcome result;
-        ScriptedDialogs dialogs(install);
+        ScriptedDialogs dialogs(answer);
         RecordingInstaller installer;
         HttpsClient http(transport);
         UpdaterConfig config{endpoints, key.profile_public_key(), true, "0.1.20"};
@@ -147,7 +152,7 @@ class UpdateCheck : public ::testing::Test {
 
 TEST_F(UpdateCheck, InstallsAVerifiedRelease) {
     publish({});
-    Outcome r = run(true);
+    Outcome r = run(kInstaller);
     EXPECT_EQ(r.log,
               (std::vector<std::string>{"updates: 0.1.21 offered",
                                         "updates: 0.1.21 downloaded and verified, installing"}));
@@ -181,7 +186,7 @@ TEST_F(UpdateCheck, RefusesAReleaseThatIsNotProvenAndSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         publish(c.release);
-        Outcome r = run(true);
+        Outcome r = run(kInstaller);
         EXPECT_EQ(r.log,
                   (std::vector<std::string>{"updates: 0.1.21 offered",
                                             "updates: download or signature refused: " + c.error}));
@@ -192,50 +197,52 @@ TEST_F(UpdateCheck, RefusesAReleaseThatIsNotProvenAndSaysWhy) {
 
 TEST_F(UpdateCheck, PostponesWithoutDownloading) {
     publish({});
-    Outcome r = run(false);
-    EXPECT_EQ(r.log, (std::vector<std::string>{"updates: 0.1.21 offered",
-                                               "updates: postponed by the user"}));
-    EXPECT_EQ(r.dialogs, std::vector<std::string>{kOffer});
-    EXPECT_FALSE(r.installed);
+    for (auto answer : {kLater, kClosed}) {
+        Outcome r = run(answer);
+        EXPECT_EQ(r.log, (std::vector<std::string>{"updates: 0.1.21 offered",
+                                                   "updates: postponed by the user"}));
+        EXPECT_EQ(r.dialogs, std::vector<std::string>{kOffer}) << "no other dialog follows";
+        EXPECT_FALSE(r.installed);
+    }
 }
 
 TEST_F(UpdateCheck, LogsEachEndWithoutAnOffer) {
     publish({.version = "0.1.20"});
-    EXPECT_EQ(run(true).log, std::vector<std::string>{"updates: this version is the latest"});
+    EXPECT_EQ(run(kInstaller).log, std::vector<std::string>{"updates: this version is the latest"});
     publish({.version = "0.1.19"});
-    EXPECT_EQ(run(true).log, std::vector<std::string>{"updates: this version is the latest"});
+    EXPECT_EQ(run(kInstaller).log, std::vector<std::string>{"updates: this version is the latest"});
     publish({.version = "0.1.20-rc.1"});
-    EXPECT_EQ(run(true).log, std::vector<std::string>{"updates: this version is the latest"});
+    EXPECT_EQ(run(kInstaller).log, std::vector<std::string>{"updates: this version is the latest"});
 
     server.serve("/broken.json", R"({"version":"v0.1.21","url":"https://x","signature":"s"})");
     const std::string broken = server.url("/broken.json");
     EXPECT_EQ(
-        run(true, {broken}).log,
+        run(kInstaller, {broken}).log,
         std::vector<std::string>{"updates: check failed: " + broken +
                                  ": the manifest's version v0.1.21 is not a semantic version"});
     const std::string missing = server.url("/missing.json");
-    EXPECT_EQ(run(true, {missing}).log,
+    EXPECT_EQ(run(kInstaller, {missing}).log,
               std::vector<std::string>{"updates: check failed: " + missing +
                                        ": The requested URL returned error: 404"});
 
     publish({});
-    auto fallback = run(false, {missing, server.url("/manifest.json")});
+    auto fallback = run(kLater, {missing, server.url("/manifest.json")});
     EXPECT_EQ(fallback.log.front(), "updates: 0.1.21 offered") << "the next endpoint is asked";
 }
 
 TEST_F(UpdateCheck, IsNotCheckedWithoutASoundSetup) {
     publish({});
     const std::string http = server.url("/manifest.json");
-    EXPECT_EQ(run(true, {http}, Transport::https_only).log,
+    EXPECT_EQ(run(kInstaller, {http}, Transport::https_only).log,
               std::vector<std::string>{"updates: not checked (the endpoint " + http +
                                        " is not an https address)"});
     EXPECT_EQ(
-        run(true, {"http://updates.example/manifest.json"}).log,
+        run(kInstaller, {"http://updates.example/manifest.json"}).log,
         std::vector<std::string>{"updates: not checked (the endpoint "
                                  "http://updates.example/manifest.json is not an https address)"});
 
     Outcome none;
-    ScriptedDialogs dialogs(true);
+    ScriptedDialogs dialogs(kInstaller);
     RecordingInstaller installer;
     HttpsClient client;
     check_for_update({{}, "", true, "0.1.20"},

@@ -13,6 +13,7 @@
 
 #include "core/app_identity.h"
 #include "core/build_settings.h"
+#include "core/executable_replacement.h"
 #include "core/in_app_origin.h"
 #include "core/instance_message.h"
 #include "core/navigation_policy.h"
@@ -36,7 +37,7 @@ struct Facilities {
     std::unique_ptr<SingleInstance> single_instance;
     GtkMessageDialogs dialogs;
     GioOpener opener;
-    // The updater facility (check, signed download, install) joins here with the update flow.
+    // The updater facility is the update flow with its installer, on the `updates` thread.
 };
 
 // The application's shared state.
@@ -44,6 +45,12 @@ struct SharedState {
     sign_in::Awaited sign_in_awaited;
     std::shared_ptr<ShellLog> log = std::make_shared<ShellLog>();
 };
+
+// A verified release replaces the executable this process runs, which then restarts.
+std::filesystem::path running_executable() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);
+}
 
 InstanceMessage this_launch(int argc, char** argv) {
     InstanceMessage message;
@@ -133,12 +140,14 @@ int run(int argc, char** argv) {
 
     std::unique_ptr<MainWindow> window;
     LinuxSetup setup(context, policy, window);
-    const Status ready = run_setup(setup, state.log, [](std::shared_ptr<ShellLog> log) {
+    const Status ready = run_setup(setup, state.log, [&facilities](std::shared_ptr<ShellLog> log) {
         const UpdaterSettings settings{build_settings::update_endpoints,
-                                       build_settings::update_public_key};
-        run_update_flow(
-            settings, [&log](std::string_view line) { log->write(line); },
-            [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); });
+                                       build_settings::update_public_key, build_settings::version};
+        ExecutableReplacement installer(running_executable());
+        run_update_flow(settings,
+                        {[&log](std::string_view line) { log->write(line); },
+                         [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); },
+                         facilities.dialogs, installer});
     });
     if (!ready) return cannot_start(ready.error());
 

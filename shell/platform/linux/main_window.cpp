@@ -27,8 +27,14 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    // The interface opens the sign-in page after an await, when the click no longer counts as a
+    // user gesture; WebKit would drop that window.open silently. Every new window goes to the
+    // new-window filter instead, which refuses it and hands only web and mail addresses out.
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(view_), TRUE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     attach_test_probe(view_);
 
@@ -61,6 +67,14 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
     window->window_ = nullptr;
     window->view_ = nullptr;
     gtk_main_quit();
+}
+
+// window.open() asks for the new view directly, without a new-window decision first.
+GtkWidget* MainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (window->filters_.new_window) window->filters_.new_window(uri ? uri : "");
+    return nullptr;
 }
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -42,6 +42,7 @@ class MainWindow final : public RelayWindow {
 
   private:
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
 

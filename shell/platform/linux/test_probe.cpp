@@ -38,6 +38,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer file) 
         " title: document.title})";
     webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr,
                                         on_script_result, file);
+    // TAVRO_TEST_SCRIPT plays the page's part (links, window.open) once, after the first load.
+    static bool played = false;
+    const char* script = std::getenv("TAVRO_TEST_SCRIPT");
+    if (played || script == nullptr || *script == '\0') return;
+    played = true;
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr,
+                                        on_script_result, file);
 }
 
 }  // namespace

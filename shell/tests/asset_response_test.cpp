@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/content_security_policy.h"
+#include "core/mime_type.h"
 
 namespace tavro {
 namespace {
@@ -81,6 +82,24 @@ TEST(AssetResponse, AnswersEachRequestAsTheTableSays) {
         EXPECT_EQ(response.headers, c.headers);
         EXPECT_EQ(response.body, c.body);
     }
+}
+
+TEST(MimeType, FollowsTheFileExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/index.html", "text/html"},
+        {"/assets/index-3f9a.js", "text/javascript"},
+        {"/assets/index-3f9a.CSS", "text/css"},
+        {"/assets/logo.svg", "image/svg+xml"},
+        {"/manifest.json", "application/json"},
+        {"/favicon.ico", "image/vnd.microsoft.icon"},
+        {"/assets/outfit-latin-400.woff2", "font/woff2"},
+        {"/assets/KaTeX_Main-Regular.ttf", "font/ttf"},
+        {"/assets/binance.png", "image/png"},
+        {"/assets/archive.tar.gz", "application/octet-stream"},
+        {"/LICENSE", "application/octet-stream"},
+        {"/assets.v2/readme", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) EXPECT_EQ(mime_type_for(path), type) << path;
 }
 
 TEST(ContentSecurityPolicy, ListsDirectivesInOrderAndLeavesOutEmptyOrigins) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/build_settings.h"
+#include "core/content_security_policy.h"
 #include "x_session.h"
 
 namespace tavro::testing {
@@ -63,10 +64,12 @@ class ShellWindow : public ::testing::Test {
         });
     }
 
-    void start_shell() {
+    void start_shell(const Environment& extra = {}) {
         if (!session_) session_ = std::make_unique<XSession>();
-        shell_ = std::make_unique<Child>(std::vector<std::string>{TAVRO_EXECUTABLE},
-                                         shell_environment(), home_ / "first.out");
+        Environment environment = shell_environment();
+        for (const auto& [name, value] : extra) environment[name] = value;
+        shell_ = std::make_unique<Child>(std::vector<std::string>{TAVRO_EXECUTABLE}, environment,
+                                         home_ / "first.out");
     }
 
     // Runs a second launch to its end; its exit code, -1 if it was still running after 10 s.
@@ -145,6 +148,27 @@ TEST_F(ShellWindow, OpensOnTheEmbeddedPageAndLogsItsStart) {
                                            std::regex_replace(start, std::regex("[.]"), "\\."))))
         << log();
     EXPECT_EQ(read_file(home_ / "first.out"), "");
+}
+
+// What the page itself receives through the web view, read with synchronous requests.
+TEST_F(ShellWindow, ThePageReceivesTheHandlersHeaders) {
+    constexpr const char* script =
+        "(() => {"
+        "  const read = (path) => {"
+        "    const x = new XMLHttpRequest(); x.open('GET', path, false); x.send();"
+        "    return [x.status, ...['Content-Type', 'X-Content-Type-Options',"
+        "      'Content-Security-Policy', 'Cache-Control'].map((h) => x.getResponseHeader(h))];"
+        "  };"
+        "  const main = new URL(document.querySelector('script[type=module]').src).pathname;"
+        "  return JSON.stringify([read('/'), read('/journal/42?x=1'), read(main)]);"
+        "})()";
+    start_shell({{"TAVRO_TEST_SCRIPT", script}});
+    const std::string page =
+        "[200,\"text/html\",\"nosniff\",\"" + built_content_security_policy() + "\",\"no-cache\"]";
+    const std::string expected =
+        "script [" + page + "," + page + ",[200,\"text/javascript\",\"nosniff\",null,null]]\n";
+    EXPECT_TRUE(eventually([&] { return read_file(probe()).find(expected) != std::string::npos; }))
+        << read_file(probe());
 }
 
 TEST_F(ShellWindow, CannotBeMadeSmallerThanItsMinimum) {

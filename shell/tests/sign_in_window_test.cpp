@@ -24,7 +24,10 @@ constexpr const char* kAuthorise = "https://localhost:8443/auth/v1/authorize?pro
 // leaving the page in place, and a sign-in opened well after any user gesture (as it is, once
 // the interface has asked the auth client for the address).
 constexpr const char* kPageScript =
-    "window.open('https://example.com/article', '_blank');"
+    "const link = document.createElement('a');"
+    "link.href = 'https://example.com/article'; link.target = '_blank';"
+    "document.body.appendChild(link); link.click();"
+    "window.open('https://example.com/opened', 'elsewhere');"
     "window.open('mailto:aide@example.com');"
     "window.open('file:///etc/passwd');"
     "window.location.href = 'https://example.com/page';"
@@ -115,7 +118,8 @@ class SignInWindow : public ::testing::Test {
 TEST_F(SignInWindow, HandsTheWaysOutToTheBrowserAndTakesTheReturnBack) {
     start_shell(kPageScript);
     const std::string expected =
-        "https://example.com/article\nmailto:aide@example.com\nhttps://example.com/page\n" +
+        "https://example.com/article\nhttps://example.com/opened\nmailto:aide@example.com\n"
+        "https://example.com/page\n" +
         std::string(kAuthorise) + "\n";
     ASSERT_TRUE(eventually([&] { return read_file(opened_file()) == expected; }, 10s))
         << read_file(opened_file());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,6 +140,26 @@ TEST_F(SignInWindow, HandsTheWaysOutToTheBrowserAndTakesTheReturnBack) {
     EXPECT_EQ(loads.find("load-finished tavro://localhost/?code=abc\n"),
               loads.rfind("load-finished tavro://localhost/?code=abc\n"));
     EXPECT_EQ(read_file(opened_file()), expected) << "the window stayed on the interface";
+}
+
+TEST_F(SignInWindow, TheBrowserReachesTheRunningClientThroughTheRegisteredScheme) {
+    // What the run command does for the user: tavro:// starts the shell with the address.
+    const std::string install = std::string("XDG_DATA_HOME='") + (home_ / "data").string() +
+                                "' XDG_CONFIG_HOME='" + (home_ / "config").string() + "' '" +
+                                TAVRO_DESKTOP_ENTRY_SCRIPT + "' '" + TAVRO_EXECUTABLE + "'";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    start_shell("window.open('" + std::string(kAuthorise) + "'); 'played'");
+    ASSERT_TRUE(
+        eventually([&] { return read_file(opened_file()) == std::string(kAuthorise) + "\n"; }));
+
+    // The browser's part: open the return address with the system's handler for the scheme.
+    Child browser({"gio", "open", "tavro://auth/callback?code=from-browser"}, environment(),
+                  home_ / "browser.out");
+    EXPECT_EQ(browser.wait_for_exit(10s), 0) << read_file(home_ / "browser.out");
+    EXPECT_TRUE(eventually([&] {
+        return probe_saw("load-finished tavro://localhost/?code=from-browser\n");
+    })) << read_file(probe());
+    EXPECT_TRUE(eventually([&] { return logged("sign-in: a return with a code, shown"); }, 5s));
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ class MinisignKey {
         const auto sig = std::filesystem::path(file.string() + ".minisig");
         std::filesystem::remove(sig);
         std::string command = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
-                              shell_quoted(sec_) + " -m " + shell_quoted(file) + " -x " + shell_quoted(sig) + " -t " +
-                              shell_quoted(trusted_comment) + " >/dev/null";
+                              shell_quoted(sec_) + " -m " + shell_quoted(file) + " -x " +
+                              shell_quoted(sig) + " -t " + shell_quoted(trusted_comment) +
+                              " >/dev/null";
         if (std::system(command.c_str()) != 0) return {};
         return read_text_file(sig);
     }

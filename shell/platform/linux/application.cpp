@@ -32,9 +32,8 @@
 namespace tavro::linux_shell {
 namespace {
 
-// The facilities, in the order they are registered; they live as long as the process runs.
+// The facilities registered after the single instance, in their order.
 struct Facilities {
-    std::unique_ptr<SingleInstance> single_instance;
     GtkMessageDialogs dialogs;
     GioOpener opener;
     // The updater facility is the update flow with its installer, on the `updates` thread.
@@ -116,19 +115,35 @@ int cannot_start(const std::string& error) {
     return 1;
 }
 
+// The body of the `updates` thread: the update flow with the native dialogs and the installer.
+UpdatesBody update_flow(Facilities& facilities) {
+    return [&facilities](std::shared_ptr<ShellLog> log) {
+        const UpdaterSettings settings{build_settings::update_endpoints,
+                                       build_settings::update_public_key, build_settings::version};
+        ExecutableReplacement installer(running_executable());
+        run_update_flow(settings,
+                        {[&log](std::string_view line) { log->write(line); },
+                         [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); },
+                         facilities.dialogs, installer});
+    };
+}
+
 int run(int argc, char** argv) {
-    Facilities facilities;
     Claim claim = claim_single_instance(this_launch(argc, argv));
     if (std::holds_alternative<HandedOver>(claim)) return 0;
     if (auto* failed = std::get_if<Status>(&claim)) return cannot_start(failed->error());
-    facilities.single_instance = std::move(std::get<std::unique_ptr<SingleInstance>>(claim));
+    // Removes its socket when this function ends, however it ends.
+    const auto single_instance = std::move(std::get<std::unique_ptr<SingleInstance>>(claim));
+    // Never destroyed: the `updates` thread may still be using the dialogs when the window closes
+    // and the process ends.
+    Facilities& facilities = *new Facilities;
 
     // The web view keeps its data (local storage) under the application's identifier.
     g_set_prgname(std::string(application_id).c_str());
     g_set_application_name(std::string(product_name).c_str());
     if (!gtk_init_check(&argc, &argv)) return cannot_start("cannot open the display");
 
-    SharedState state;
+    SharedState& state = *new SharedState;
     const std::optional<OriginPattern> auth_project =
         parse_origin_pattern(build_settings::auth_project_origin_pattern);
     if (!auth_project) return cannot_start("the auth project's origin pattern is not valid");
@@ -140,21 +155,13 @@ int run(int argc, char** argv) {
 
     std::unique_ptr<MainWindow> window;
     LinuxSetup setup(context, policy, window);
-    const Status ready = run_setup(setup, state.log, [&facilities](std::shared_ptr<ShellLog> log) {
-        const UpdaterSettings settings{build_settings::update_endpoints,
-                                       build_settings::update_public_key, build_settings::version};
-        ExecutableReplacement installer(running_executable());
-        run_update_flow(settings,
-                        {[&log](std::string_view line) { log->write(line); },
-                         [](std::chrono::seconds delay) { std::this_thread::sleep_for(delay); },
-                         facilities.dialogs, installer});
-    });
+    const Status ready = run_setup(setup, state.log, update_flow(facilities));
     if (!ready) return cannot_start(ready.error());
 
     SignInRelay relay(
         state.sign_in_awaited, *window, [&state](std::string_view line) { state.log->write(line); },
         std::string(kShellOrigin));
-    facilities.single_instance->listen([&relay](const InstanceMessage& launch) {
+    single_instance->listen([&relay](const InstanceMessage& launch) {
         relay.second_instance(launch.arguments, launch.working_folder);
     });
     gtk_main();

@@ -124,6 +124,14 @@ class ShellWindow : public ::testing::Test {
         return after;
     }
 
+    bool thread_named(const std::string& name) const {
+        for (const auto& task :
+             fs::directory_iterator("/proc/" + std::to_string(shell_->pid()) + "/task")) {
+            if (read_file(task.path() / "comm") == name + "\n") return true;
+        }
+        return false;
+    }
+
     bool viewable(const std::string& id) const {
         return window_info(id).find("Map State: IsViewable") != std::string::npos;
     }
@@ -148,6 +156,17 @@ TEST_F(ShellWindow, OpensOnTheEmbeddedPageAndLogsItsStart) {
                                            std::regex_replace(start, std::regex("[.]"), "\\."))))
         << log();
     EXPECT_EQ(read_file(home_ / "first.out"), "");
+    EXPECT_TRUE(thread_named("updates"));
+}
+
+TEST_F(ShellWindow, ClosingTheWindowEndsTheProcess) {
+    start_shell();
+    const std::string id = main_window();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(fs::exists(home_ / "run" / "trade.tavro.desktop.instance"));
+    session_->run("wmctrl -i -c " + id);
+    EXPECT_EQ(shell_->wait_for_exit(10s), 0);
+    EXPECT_FALSE(fs::exists(home_ / "run" / "trade.tavro.desktop.instance"));
 }
 
 // What the page itself receives through the web view, read with synchronous requests.

@@ -136,12 +136,17 @@ Claim claim_single_instance(const InstanceMessage& message) {
 }
 
 SingleInstance::SingleInstance(int socket, std::filesystem::path path)
-    : socket_(socket), path_(std::move(path)) {}
+    : socket_(socket), path_(std::move(path)) {
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0) socket_inode_ = info.st_ino;
+}
 
 SingleInstance::~SingleInstance() {
     if (watch_ != 0) g_source_remove(watch_);
     ::close(socket_);
-    ::unlink(path_.c_str());
+    // Only our own socket: a client that took over a socket it found unanswered keeps its own.
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == socket_inode_) ::unlink(path_.c_str());
 }
 
 void SingleInstance::listen(Callback callback) {

@@ -28,6 +28,7 @@ class SingleInstance {
     SingleInstance(int socket, std::filesystem::path path);
     int socket_;
     std::filesystem::path path_;
+    unsigned long socket_inode_ = 0;
     unsigned watch_ = 0;
     Callback callback_;
 

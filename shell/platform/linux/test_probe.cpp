@@ -1,0 +1,58 @@
+#include "platform/linux/test_probe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace tavro::linux_shell {
+namespace {
+
+void record(const char* file, const std::string& line) {
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fputs((line + "\n").c_str(), out);
+        std::fclose(out);
+    }
+}
+
+void on_script_result(GObject* view, GAsyncResult* result, gpointer file) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value == nullptr) {
+        record(static_cast<const char*>(file), std::string("script-error ") + error->message);
+        g_error_free(error);
+        return;
+    }
+    char* text = jsc_value_to_string(value);
+    record(static_cast<const char*>(file), std::string("script ") + text);
+    g_free(text);
+    g_object_unref(value);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer file) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    record(static_cast<const char*>(file),
+           std::string("load-finished ") + webkit_web_view_get_uri(view));
+    static constexpr char probe[] =
+        "JSON.stringify({ready: document.documentElement.dataset.tavroReady ?? null,"
+        " title: document.title})";
+    webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr,
+                                        on_script_result, file);
+    // TAVRO_TEST_SCRIPT plays the page's part (links, window.open) once, after the first load.
+    static bool played = false;
+    const char* script = std::getenv("TAVRO_TEST_SCRIPT");
+    if (played || script == nullptr || *script == '\0') return;
+    played = true;
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr,
+                                        on_script_result, file);
+}
+
+}  // namespace
+
+void attach_test_probe(WebKitWebView* view) {
+    const char* file = std::getenv("TAVRO_TEST_PROBE");
+    if (file == nullptr || *file == '\0') return;
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), g_strdup(file));
+}
+
+}  // namespace tavro::linux_shell

@@ -1,0 +1,12 @@
+#include "platform/linux/url_opener.h"
+
+#include <gio/gio.h>
+
+namespace tavro::linux_shell {
+
+void GioOpener::open(const std::string& address) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) g_clear_error(&error);
+}
+
+}  // namespace tavro::linux_shell

@@ -3,7 +3,6 @@
 #include <jwt.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -65,7 +64,7 @@ std::string AccessTokens::issue(AccessClaims& c, std::int64_t nowSeconds) const 
 
 TokenCheck AccessTokens::verify(std::string_view token, std::int64_t nowSeconds) const {
   TokenCheck out;
-  if (token.empty() || token.size() > 8192) {
+  if (token.empty() || token.size() > 8192 || std::count(token.begin(), token.end(), '.') != 2) {
     out.problem = TokenProblem::malformed;
     return out;
   }
@@ -75,7 +74,7 @@ TokenCheck AccessTokens::verify(std::string_view token, std::int64_t nowSeconds)
                             static_cast<int>(secret_.size()));
   JwtPtr jwt(raw);
   if (rc != 0 || !jwt) {
-    out.problem = rc == EINVAL ? TokenProblem::badSignature : TokenProblem::malformed;
+    out.problem = TokenProblem::badSignature;  // libjwt does not tell a bad signature from bad text
     return out;
   }
   // Only our own algorithm: never "none", never another family.

@@ -148,7 +148,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
          }));
 
   // Browser navigations: no publishable key is sent, and answers are pages or redirects.
-  r.get("/auth/v1/authorize", open, authRoute(s, [&s](const Request& req) {
+  r.get("/auth/v1/authorize", secret, authRoute(s, [&s](const Request& req) {
           const std::string provider = req.query("provider").value_or("");
           const auto to = req.query("redirect_to");
           try {
@@ -163,7 +163,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
             throw;
           }
         }, false));
-  r.get("/auth/v1/provider/consent", open, authRoute(s, [&s](const Request& req) {
+  r.get("/auth/v1/provider/consent", secret, authRoute(s, [&s](const Request& req) {
           const std::string flowId = req.query("flow").value_or("");
           const auto flow = s.pendingFlow(flowId);
           if (!flow)
@@ -184,7 +184,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
                          400);
            }
          }, false));
-  r.post("/auth/v1/provider/refuse", open, authRoute(s, [&s](const Request& req) {
+  r.post("/auth/v1/provider/refuse", secret, authRoute(s, [&s](const Request& req) {
            return redirect(s.refuse(req.query("flow").value_or("")));
          }, false));
 
@@ -292,6 +292,7 @@ void install(app::Areas& a) {
   options.previewOrigins = {"https://localhost:" + port, "https://127.0.0.1:" + port};
   options.accessTokenSeconds = o.authAccessTokenSeconds;
   options.reauthenticateAfterSeconds = o.authReauthenticateAfterSeconds;
+  options.emailIntervalSeconds = o.authEmailIntervalSeconds;
   options.disabledProviders.insert(o.authDisabledProviders.begin(), o.authDisabledProviders.end());
 
   // One service for the process; the sweeping worker stops before the store closes.

@@ -62,8 +62,8 @@ AuthService::AuthService(AuthOptions options, std::string signingSecret, store::
       redirects_(options_.previewOrigins),
       clock_(clock),
       perAddress_(1, options_.emailIntervalSeconds * 1000),
-      codesPerClient_(30, 3600 * 1000),
-      requestsPerClient_(300, 5 * 60 * 1000) {}
+      codesPerClient_(200, 3600 * 1000),
+      requestsPerClient_(1000, 5 * 60 * 1000) {}
 
 std::int64_t AuthService::nowMs() const { return clock_.nowMs(); }
 

@@ -4,6 +4,7 @@
 
 #include "auth/auth_error.h"
 #include "auth/auth_service.h"
+#include "auth/signing_secret.h"
 #include "clock/clock.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -128,4 +129,33 @@ TEST(AuthService, DeletionNeedsAFreshProofAndErasesTheAccountAfterThirtyDays) {
   EXPECT_EQ(s.auth.eraseDue(), 1);
   EXPECT_EQ(erased, c.user.id);
   EXPECT_FALSE(s.auth.records().userByEmail("a@exemple.fr"));
+}
+
+TEST(AuthService, ASwitchedOffProviderIsSaidInTheSettingsAndRefused) {
+  TempDir dir;
+  tavro::store::Store store{dir.path() / "tavro.db"};
+  tavro::clock::ManualClock clock{start};
+  AuthOptions o;
+  o.dataDir = dir.path();
+  o.ownOrigin = "https://localhost:8443";
+  o.previewOrigins = {o.ownOrigin};
+  o.disabledProviders = {"apple"};
+  AuthService auth(o, std::string(48, 'k'), store, clock);
+  EXPECT_EQ(auth.settings()["external"]["apple"], false);
+  EXPECT_EQ(auth.settings()["external"]["google"], true);
+  const std::string challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+  EXPECT_EQ(refusal([&] { auth.authorize("apple", "tavro://auth/callback", challenge, "s256"); }), "provider_disabled");
+  EXPECT_EQ(refusal([&] { auth.authorize("google", "tavro://auth/callback", challenge, "plain"); }), "validation_failed");
+  EXPECT_EQ(refusal([&] { auth.authorize("google", "https://ailleurs.example/", challenge, "s256"); }), "validation_failed");
+  EXPECT_EQ(refusal([&] { auth.authorize("google", "tavro://auth/callback", challenge, "s256"); }), "accepted");
+}
+
+TEST(SigningSecret, IsMadeOnceRandomAndPrivate) {
+  TempDir a, b;
+  const std::string first = loadOrCreateSigningSecret(a.path());
+  EXPECT_GE(first.size(), 32u);
+  EXPECT_EQ(loadOrCreateSigningSecret(a.path()), first);
+  EXPECT_NE(loadOrCreateSigningSecret(b.path()), first);
+  const auto mode = std::filesystem::status(a.path() / "auth" / "signing-secret").permissions();
+  EXPECT_EQ(mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }

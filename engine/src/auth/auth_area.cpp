@@ -305,6 +305,9 @@ void install(app::Areas& a) {
     if (!id) return std::nullopt;
     return ids::UserId::parse(*id);
   };
+  s.onErase([&a](const std::string& userId) {
+    for (const auto& hook : a.userErased) hook(userId);
+  });
   installRoutes(a, s);
   installTools(a, s);
   a.workers.push_back([&s](std::stop_token stop) {

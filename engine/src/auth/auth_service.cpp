@@ -295,7 +295,7 @@ std::string AuthService::consent(const std::string& flowId, const std::string& r
 std::string AuthService::refuse(const std::string& flowId) {
   const auto flow = pendingFlow(flowId);
   if (!flow) throw AuthError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-  records_.grantFlow(flow->id, "", sha256Hex(newOpaqueToken()));
+  records_.dropFlow(flow->id);
   return withQuery(flow->redirectTo,
                    "error=access_denied&error_code=access_denied&error_description=" +
                        std::string("La+connexion+a+%C3%A9t%C3%A9+refus%C3%A9e+sur+la+page+du+fournisseur."));

@@ -385,6 +385,10 @@ void AuthStore::grantFlow(const std::string& flowId, const std::string& userId, 
   });
 }
 
+void AuthStore::dropFlow(const std::string& flowId) {
+  store_.write([&](SQLite::Database& db) { exec(db, "DELETE FROM auth_flows WHERE id = ?", flowId); });
+}
+
 std::optional<FlowRow> AuthStore::takeFlowByCode(const std::string& authCodeHash) {
   return store_.write([&](SQLite::Database& db) -> std::optional<FlowRow> {
     SQLite::Statement q(db, std::string(flowColumns) + "WHERE auth_code_hash = ?");

@@ -101,6 +101,7 @@ class AuthStore {
   void putFlow(const FlowRow& flow, std::int64_t now);
   std::optional<FlowRow> flow(const std::string& id);
   void grantFlow(const std::string& flowId, const std::string& userId, const std::string& authCodeHash);
+  void dropFlow(const std::string& flowId);
   // Takes (and forgets) the flow an authorisation code belongs to: a code serves once.
   std::optional<FlowRow> takeFlowByCode(const std::string& authCodeHash);
 

@@ -127,7 +127,7 @@ describe("the auth stand-in with the official client library", () => {
         name: "Camille Essai",
       }).toString(),
     });
-    expect(consent.status).toBe(302);
+    expect(consent.status).toBe(303);
     const back = new URL(present(consent.headers.get("location")));
     expect(`${back.protocol}//${back.host}${back.pathname}`).toBe("tavro://auth/callback");
     const code = present(back.searchParams.get("code"));

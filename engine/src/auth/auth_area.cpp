@@ -73,8 +73,9 @@ Response functionFailure(const AuthError& e) {
   return Response::json({{"code", e.code}, {"error", e.what()}}, e.status);
 }
 
-Response redirect(const std::string& to) {
-  return Response::raw("", "text/plain; charset=utf-8", 302).header("Location", to);
+// 302 for the authorisation request; 303 after the page's forms, so the return is a plain GET.
+Response redirect(const std::string& to, int status = 302) {
+  return Response::raw("", "text/plain; charset=utf-8", status).header("Location", to);
 }
 
 Response page(const std::string& html, int status = 200) {
@@ -175,7 +176,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
   r.post("/auth/v1/provider/consent", secret, authRoute(s, [&s](const Request& req) {
            const std::string flowId = req.query("flow").value_or("");
            try {
-             return redirect(s.consent(flowId, req.query("email").value_or(""), req.query("name").value_or("")));
+             return redirect(s.consent(flowId, req.query("email").value_or(""), req.query("name").value_or("")), 303);
            } catch (const AuthError& e) {
              const auto flow = s.pendingFlow(flowId);
              if (!flow || e.code != "email_address_invalid") throw;
@@ -185,7 +186,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
            }
          }, false));
   r.post("/auth/v1/provider/refuse", secret, authRoute(s, [&s](const Request& req) {
-           return redirect(s.refuse(req.query("flow").value_or("")));
+           return redirect(s.refuse(req.query("flow").value_or("")), 303);
          }, false));
 
   r.post("/rest/v1/rpc/account_deletion_check", open, [&s](const Request& req) {

@@ -4,5 +4,5 @@
 #include "app/engine.h"
 
 int main(int argc, char** argv) {
-  return tavro::app::runEngine(std::vector<std::string>(argv + 1, argv + argc));
+    return tavro::app::runEngine(std::vector<std::string>(argv + 1, argv + argc));
 }

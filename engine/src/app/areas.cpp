@@ -10,12 +10,12 @@
 namespace tavro::app {
 
 void installAreas(Areas& a) {
-  store::installSoakTool(a);
-  health::install(a);
-  market::install(a);
-  auth::install(a);
-  account::install(a);
-  preview::install(a);
+    store::installSoakTool(a);
+    health::install(a);
+    market::install(a);
+    auth::install(a);
+    account::install(a);
+    preview::install(a);
 }
 
 }  // namespace tavro::app

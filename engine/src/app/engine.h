@@ -6,13 +6,13 @@ namespace tavro::app {
 
 // Exit codes of the program.
 enum ExitCode : int {
-  exitOk = 0,
-  exitFailed = 1,
-  exitUsage = 2,
-  exitDataDir = 3,
-  exitStore = 4,
-  exitTls = 5,
-  exitListen = 6,
+    exitOk = 0,
+    exitFailed = 1,
+    exitUsage = 2,
+    exitDataDir = 3,
+    exitStore = 4,
+    exitTls = 5,
+    exitListen = 6,
 };
 
 // The whole program: parses the command line, opens the data folder and either serves or runs

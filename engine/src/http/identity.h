@@ -15,8 +15,8 @@ namespace tavro::http {
 enum class IdentityMode { anonymous, service, poste };
 
 struct Identity {
-  IdentityMode mode = IdentityMode::anonymous;
-  std::optional<ids::UserId> user;
+    IdentityMode mode = IdentityMode::anonymous;
+    std::optional<ids::UserId> user;
 };
 
 // Verifies an access token (signature, expiry, audience) and gives its user, or nothing.

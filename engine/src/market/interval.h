@@ -7,8 +7,8 @@
 namespace tavro::market {
 
 struct Interval {
-  std::string_view name;  // "1m" ... "1d"
-  std::int64_t ms;
+    std::string_view name;  // "1m" ... "1d"
+    std::int64_t ms;
 };
 
 // Every candle interval the engine serves, shortest first.

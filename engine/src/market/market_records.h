@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "market/candle_series.h"
 #include "market/interval.h"
@@ -17,7 +16,8 @@ nlohmann::json marketEntry(const MarketSpec& m, double volume24hUsd);
 
 // The candles answer: coin, interval, intervalMs and `candles` as columns t (numbers, ms) and
 // o, h, l, c, v (exact decimal texts), all of one length.
-nlohmann::json candlesRecord(const MarketSpec& m, const Interval& interval, const std::vector<Candle>& list);
+nlohmann::json candlesRecord(const MarketSpec& m, const Interval& interval,
+                             const std::vector<Candle>& list);
 
 // The funding answer: coin and `funding` as columns t (hour, ms) and rate (decimal text per hour).
 nlohmann::json fundingRecord(const MarketSpec& m, std::int64_t lastHourMs, int limit);

@@ -11,9 +11,9 @@ inline constexpr std::uint64_t kMarketSeed = 0x7a17'0c0d'e5ee'd001ULL;
 
 // One minute of one market, in ticks and volume units.
 struct MinuteBar {
-  bool present = false;  // false inside a hole, before listing and after delisting
-  std::int64_t open = 0, high = 0, low = 0, close = 0;
-  std::int64_t volume = 0;
+    bool present = false;  // false inside a hole, before listing and after delisting
+    std::int64_t open = 0, high = 0, low = 0, close = 0;
+    std::int64_t volume = 0;
 };
 
 // The price model: a pure function of (market, minute). The log-price at a minute boundary is a
@@ -26,7 +26,8 @@ MinuteBar minuteBar(const MarketSpec& m, std::int64_t minuteIndex);
 
 // The same bars for `count` consecutive minutes from `firstMinute`, computed in one pass (each
 // octave's lattice values are hashed once per cell rather than once per minute).
-void minuteBars(const MarketSpec& m, std::int64_t firstMinute, std::int64_t count, std::vector<MinuteBar>& out);
+void minuteBars(const MarketSpec& m, std::int64_t firstMinute, std::int64_t count,
+                std::vector<MinuteBar>& out);
 
 // Whether the minute falls in one of the market's deterministic data holes (outages of the feed).
 bool inHole(const MarketSpec& m, std::int64_t minuteIndex);

@@ -6,9 +6,9 @@ namespace tavro::store {
 
 // One numbered schema step of one area. Versions are strictly increasing in the list.
 struct Migration {
-  int version;
-  std::string_view area;
-  std::string_view sql;
+    int version;
+    std::string_view area;
+    std::string_view sql;
 };
 
 // The engine's ordered list (migrations.cpp).

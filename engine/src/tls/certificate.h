@@ -5,8 +5,8 @@
 namespace tavro::tls {
 
 struct CertificateFiles {
-  std::filesystem::path cert;  // <data>/tls/cert.pem, pinned by the desktop shell
-  std::filesystem::path key;   // <data>/tls/key.pem, mode 0600
+    std::filesystem::path cert;  // <data>/tls/cert.pem, pinned by the desktop shell
+    std::filesystem::path key;   // <data>/tls/key.pem, mode 0600
 };
 
 // Keeps a usable self-signed certificate in `<dataDir>/tls`: made at first start (EC P-256,

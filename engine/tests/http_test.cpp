@@ -69,6 +69,7 @@ TEST_F(EngineHttp, AnswersJsonWithTheRightStatus) {
         {"POST", "/api/account/claim", preview(), "[1,2]", 400},
         {"POST", "/api/account/claim", preview(), "{\"userId\":\"x\"," + big + "}", 413},
         {"POST", "/api/account/claim", preview(), R"({"userId":"nope","email":"a"})", 422},
+        {"POST", "/api/account/claim", preview(), std::string(33 * 1024 * 1024, ' '), 413},
         {"GET", "/api/markets", {}, "", 401},
         {"GET", "/api/markets", {{"Authorization", "Bearer not-a-token"}}, "", 401},
         {"GET",
@@ -303,4 +304,29 @@ TEST(EngineProgram, FailsClearlyOnAnUnusableDataFolderOrBusyPort) {
         {"--data-dir", (dir.path() / "b").string(), "--port", std::to_string(first.port())});
     EXPECT_EQ(busy.code, 6);
     EXPECT_NE(busy.err.find("cannot listen"), std::string::npos);
+}
+
+// The clock options move the whole market: what is listed and where the last candle is.
+TEST(EngineClock, StartsAndRunsWhereTheOptionsSay) {
+    TempDir dir;
+    const std::int64_t start = 1'700'000'000'000;  // November 2023
+    EngineProcess engine(dir.path() / "data",
+                         {"--clock-start", std::to_string(start), "--clock-speed", "3600"});
+    ASSERT_TRUE(engine.ready());
+    const httplib::Headers preview = {{"Sec-Fetch-Site", "same-origin"}};
+    const auto codes =
+        json::parse(engine.client()->Get("/api/markets", preview)->body)["markets"].dump();
+    EXPECT_NE(codes.find("\"LUNA\""), std::string::npos);  // not yet delisted then
+    EXPECT_EQ(codes.find("\"HYPE\""), std::string::npos);  // not yet listed
+    const auto lastOpen = [&] {
+        const auto c = json::parse(
+            engine.client()->Get("/api/candles?coin=BTC&interval=1m&limit=1", preview)->body);
+        return c["candles"]["t"][0].get<std::int64_t>();
+    };
+    const auto first = lastOpen();
+    EXPECT_GE(first, start);
+    EXPECT_LT(first, start + 3 * 3'600'000);  // a slow start still lands within hours
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Half a second at 3600x is half an hour.
+    EXPECT_GE(lastOpen() - first, 25 * 60'000);
 }

@@ -1,11 +1,11 @@
-#include "rules/canonical.hpp"
+#include "rules/canonical.h"
 
 #include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "rules/number_text.hpp"
+#include "rules/number_text.h"
 
 namespace tavro::rules {
 namespace {
@@ -38,7 +38,7 @@ void write(const nlohmann::json& value, std::string& out) {
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_float: {
-      const auto decimal = decimal_text(value);
+      const auto decimal = decimalText(value);
       out += decimal ? decimal->text : "null";  // JSON has no spelling for infinities either
       return;
     }
@@ -49,14 +49,14 @@ void write(const nlohmann::json& value, std::string& out) {
 
 }  // namespace
 
-std::string canonical_json(const nlohmann::json& rules) {
+std::string canonicalJson(const nlohmann::json& rules) {
   std::string out;
   write(rules, out);
   return out;
 }
 
 std::string fingerprint(const nlohmann::json& rules) {
-  const std::string text = canonical_json(rules);
+  const std::string text = canonicalJson(rules);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)

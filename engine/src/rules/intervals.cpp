@@ -1,4 +1,4 @@
-#include "rules/intervals.hpp"
+#include "rules/intervals.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -29,7 +29,7 @@ void collect(const nlohmann::json& node, std::vector<std::string>& out) {
 
 }  // namespace
 
-const std::vector<std::string_view>& known_intervals() {
+const std::vector<std::string_view>& knownIntervals() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> v;
     for (const auto& [name, ms] : kIntervals) v.push_back(name);
@@ -38,18 +38,18 @@ const std::vector<std::string_view>& known_intervals() {
   return names;
 }
 
-std::optional<std::int64_t> interval_ms(std::string_view interval) {
+std::optional<std::int64_t> intervalMs(std::string_view interval) {
   for (const auto& [name, ms] : kIntervals)
     if (name == interval) return ms;
   return std::nullopt;
 }
 
-std::vector<std::string> read_intervals(const nlohmann::json& rules) {
+std::vector<std::string> readIntervals(const nlohmann::json& rules) {
   std::vector<std::string> found;
   collect(rules, found);
-  std::erase_if(found, [](const std::string& i) { return !interval_ms(i); });
+  std::erase_if(found, [](const std::string& i) { return !intervalMs(i); });
   std::sort(found.begin(), found.end(),
-            [](const std::string& a, const std::string& b) { return *interval_ms(a) < *interval_ms(b); });
+            [](const std::string& a, const std::string& b) { return *intervalMs(a) < *intervalMs(b); });
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }

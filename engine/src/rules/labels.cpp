@@ -1,8 +1,8 @@
-#include "rules/labels.hpp"
+#include "rules/labels.h"
 
 #include <nlohmann/json.hpp>
 
-#include "rules/number_text.hpp"
+#include "rules/number_text.h"
 
 namespace tavro::rules {
 namespace {
@@ -72,11 +72,11 @@ bool percent_operand(const json& operand) { return operand.is_object() && text(o
 }  // namespace
 
 std::string french(const json& number) {
-  const auto decimal = decimal_text(number);
-  return decimal ? french_number(decimal->text) : std::string("?");
+  const auto decimal = decimalText(number);
+  return decimal ? frenchNumber(decimal->text) : std::string("?");
 }
 
-Phrase operand_phrase(const json& operand, bool percent) {
+Phrase operandPhrase(const json& operand, bool percent) {
   if (operand.is_number()) return {"", french(operand) + (percent ? kNbsp + "%" : "")};
   Phrase phrase = base(operand);
   phrase.noun += suffix(operand);
@@ -84,16 +84,16 @@ Phrase operand_phrase(const json& operand, bool percent) {
   return phrase;
 }
 
-std::string with_article(const Phrase& phrase) { return phrase.article + phrase.noun; }
+std::string withArticle(const Phrase& phrase) { return phrase.article + phrase.noun; }
 
-std::string after_de(const Phrase& phrase) {
+std::string afterDe(const Phrase& phrase) {
   if (phrase.article == "le ") return "du " + phrase.noun;
   if (phrase.article == "l'") return "de l'" + phrase.noun;
   if (phrase.article == "la ") return "de la " + phrase.noun;
   return "de " + phrase.noun;
 }
 
-std::string operand_label(const json& operand) {
+std::string operandLabel(const json& operand) {
   if (operand.is_number()) return french(operand);
   Phrase phrase = base(operand);
   std::string noun = phrase.noun + suffix(operand);
@@ -102,8 +102,8 @@ std::string operand_label(const json& operand) {
   return noun;
 }
 
-std::string operand_unit(const json& operand, const json& facing) {
-  if (operand.is_number()) return facing.is_number() ? "" : operand_unit(facing, json());
+std::string operandUnit(const json& operand, const json& facing) {
+  if (operand.is_number()) return facing.is_number() ? "" : operandUnit(facing, json());
   if (operand.contains("candle")) return text(operand, "candle") == "volume" ? "" : "price";
   const auto name = text(operand, "indicator");
   if (name == "rsi" || name == "volume_sma") return "";
@@ -111,7 +111,7 @@ std::string operand_unit(const json& operand, const json& facing) {
   return "price";
 }
 
-std::string operator_phrase(const std::string& op) {
+std::string operatorPhrase(const std::string& op) {
   if (op == ">") return "est au-dessus de";
   if (op == ">=") return "est au-dessus ou au niveau de";
   if (op == "<") return "est sous";
@@ -121,14 +121,14 @@ std::string operator_phrase(const std::string& op) {
   return op;
 }
 
-std::string condition_phrase(const json& condition) {
+std::string conditionPhrase(const json& condition) {
   const auto& left = condition["left"];
   const auto& right = condition["right"];
-  const auto verb = operator_phrase(condition.value("op", std::string()));
-  const auto l = operand_phrase(left, percent_operand(right));
-  const auto r = operand_phrase(right, percent_operand(left));
+  const auto verb = operatorPhrase(condition.value("op", std::string()));
+  const auto l = operandPhrase(left, percent_operand(right));
+  const auto r = operandPhrase(right, percent_operand(left));
   const bool de = verb.ends_with(" de");
-  return with_article(l) + " " + (de ? verb.substr(0, verb.size() - 3) + " " + after_de(r) : verb + " " + with_article(r));
+  return withArticle(l) + " " + (de ? verb.substr(0, verb.size() - 3) + " " + afterDe(r) : verb + " " + withArticle(r));
 }
 
 }  // namespace tavro::rules

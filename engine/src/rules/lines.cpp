@@ -1,8 +1,8 @@
-#include "rules/lines.hpp"
+#include "rules/lines.h"
 
 #include <nlohmann/json.hpp>
 
-#include "rules/labels.hpp"
+#include "rules/labels.h"
 
 namespace tavro::rules {
 namespace {
@@ -23,15 +23,15 @@ std::string from_entry(bool long_side, bool winning) {
 }
 
 std::string at_level(const json& level) {
-  const auto phrase = operand_phrase(level);
-  return level.is_number() ? "au niveau " + after_de(phrase) : "au niveau " + after_de(phrase) + " à la clôture du signal";
+  const auto phrase = operandPhrase(level);
+  return level.is_number() ? "au niveau " + afterDe(phrase) : "au niveau " + afterDe(phrase) + " à la clôture du signal";
 }
 
 std::string condition_line(const std::string& head, const std::string& id, const json& condition,
                            const std::string& lead) {
   if (condition.contains("judgment"))
     return head + " " + id + ", jugement : « " + condition["judgment"].get<std::string>() + " ».";
-  return head + " " + id + " : " + lead + condition_phrase(condition) + ".";
+  return head + " " + id + " : " + lead + conditionPhrase(condition) + ".";
 }
 
 void entry_lines(const json& entry, std::vector<std::string>& out) {
@@ -42,10 +42,10 @@ void entry_lines(const json& entry, std::vector<std::string>& out) {
   if (const auto trigger = entry.find("trigger"); trigger != entry.end()) {
     const bool above = (*trigger)["direction"] == "above";
     const auto& level = (*trigger)["level"];
-    const auto phrase = operand_phrase(level);
+    const auto phrase = operandPhrase(level);
     out.push_back("Entrée " + id + " : " + side + " " + conditions_hold(when) + ", puis dès que le prix " +
                   (above ? "atteint ou dépasse " : "atteint ou passe sous ") +
-                  (level.is_number() ? with_article(phrase) : "le niveau " + after_de(phrase) + " à cette clôture") +
+                  (level.is_number() ? withArticle(phrase) : "le niveau " + afterDe(phrase) + " à cette clôture") +
                   ", jusqu'à la clôture suivante.");
   } else {
     out.push_back("Entrée " + id + " : " + side + " à l'ouverture suivante " + conditions_hold(when) + ".");
@@ -73,7 +73,7 @@ void entry_lines(const json& entry, std::vector<std::string>& out) {
     else if (kind == "level")
       out.push_back("Objectif " + id + " : " + at_level((*target)["level"]) + ".");
     else
-      out.push_back("Objectif " + id + " : suit " + with_article(operand_phrase((*target)["line"])) +
+      out.push_back("Objectif " + id + " : suit " + withArticle(operandPhrase((*target)["line"])) +
                     ", à chaque clôture.");
   }
   if (const auto exits = entry.find("exitWhen"); exits != entry.end())

@@ -1,4 +1,4 @@
-#include "rules/number_text.hpp"
+#include "rules/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -39,7 +39,7 @@ DecimalText from_integer(bool negative, std::uint64_t magnitude) {
 
 }  // namespace
 
-std::optional<DecimalText> decimal_text(const nlohmann::json& number) {
+std::optional<DecimalText> decimalText(const nlohmann::json& number) {
   if (number.is_number_unsigned()) return from_integer(false, number.get<std::uint64_t>());
   if (number.is_number_integer()) {
     const auto value = number.get<std::int64_t>();
@@ -67,7 +67,7 @@ std::optional<DecimalText> decimal_text(const nlohmann::json& number) {
   return from_scientific(negative, std::move(digits), exponent);
 }
 
-std::string french_number(const std::string& decimal) {
+std::string frenchNumber(const std::string& decimal) {
   std::string out;
   for (char c : decimal) {
     if (c == '-') out += "\u2212";

@@ -1,8 +1,8 @@
-#include "rules/strategy_type.hpp"
+#include "rules/strategy_type.h"
 
 #include <nlohmann/json.hpp>
 
-#include "rules/validate.hpp"
+#include "rules/validate.h"
 
 namespace tavro::rules {
 namespace {
@@ -16,7 +16,7 @@ int judgments_in(const nlohmann::json& entry, const char* key) {
 
 }  // namespace
 
-std::string_view to_string(StrategyType type) {
+std::string_view toString(StrategyType type) {
   switch (type) {
     case StrategyType::systematic: return "systematic";
     case StrategyType::hybrid: return "hybrid";
@@ -25,7 +25,7 @@ std::string_view to_string(StrategyType type) {
   return "systematic";
 }
 
-std::optional<StrategyType> strategy_type(const nlohmann::json& rules) {
+std::optional<StrategyType> strategyType(const nlohmann::json& rules) {
   if (!validate(rules).empty()) return std::nullopt;
   bool numeric_entry = false;
   for (const auto& entry : rules["entries"]) {
@@ -34,10 +34,10 @@ std::optional<StrategyType> strategy_type(const nlohmann::json& rules) {
     if (judgments < static_cast<int>(when.size())) numeric_entry = true;
   }
   if (!numeric_entry) return StrategyType::discretionary;
-  return judgment_count(rules) > 0 ? StrategyType::hybrid : StrategyType::systematic;
+  return judgmentCount(rules) > 0 ? StrategyType::hybrid : StrategyType::systematic;
 }
 
-int judgment_count(const nlohmann::json& rules) {
+int judgmentCount(const nlohmann::json& rules) {
   int count = 0;
   if (const auto entries = rules.find("entries"); entries != rules.end() && entries->is_array())
     for (const auto& entry : *entries)

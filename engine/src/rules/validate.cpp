@@ -1,4 +1,4 @@
-#include "rules/validate.hpp"
+#include "rules/validate.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "rules/intervals.hpp"
-#include "rules/number_text.hpp"
-#include "rules/vocabulary.hpp"
+#include "rules/intervals.h"
+#include "rules/number_text.h"
+#include "rules/vocabulary.h"
 
 namespace tavro::rules {
 namespace {
@@ -38,7 +38,7 @@ std::string listed(const std::array<std::string_view, N>& values) {
   return out;
 }
 
-std::string french(double value) { return french_number(decimal_text(json(value))->text); }
+std::string french(double value) { return frenchNumber(decimalText(json(value))->text); }
 
 std::size_t code_points(const std::string& text) {
   return static_cast<std::size_t>(
@@ -134,7 +134,7 @@ class Checker {
       return std::nullopt;
     }
     const auto& text = value->get_ref<const std::string&>();
-    if (!one_of(values, text)) {
+    if (!oneOf(values, text)) {
       add(path, "Valeur inconnue : " + in_quotes(text) + ". Valeurs possibles : " + listed(values) + ".");
       return std::nullopt;
     }
@@ -144,7 +144,7 @@ class Checker {
   std::optional<double> number(const json* value, const std::string& path, std::optional<Bound> low,
                                std::optional<Bound> high) {
     if (!value) return std::nullopt;
-    const auto decimal = value->is_number() ? decimal_text(*value) : std::nullopt;
+    const auto decimal = value->is_number() ? decimalText(*value) : std::nullopt;
     if (!decimal) {
       add(path, "Nombre attendu.");
       return std::nullopt;
@@ -171,7 +171,7 @@ class Checker {
 
   std::optional<int> integer(const json* value, const std::string& path, int low, int high) {
     if (!value) return std::nullopt;
-    const auto decimal = value->is_number() ? decimal_text(*value) : std::nullopt;
+    const auto decimal = value->is_number() ? decimalText(*value) : std::nullopt;
     if (!decimal || decimal->decimals != 0) {
       add(path, "Nombre entier attendu.");
       return std::nullopt;
@@ -203,7 +203,7 @@ class RulesValidator {
         market && !market_code(*market))
       check_.add("market", "Code de marché attendu, comme BTC ou xyz:GOLD.");
     if (const auto timeframe = check_.choice(check_.field(rules, "", "timeframe"), "timeframe", intervals()))
-      timeframe_ms_ = interval_ms(*timeframe);
+      timeframe_ms_ = intervalMs(*timeframe);
     check_.text(check_.field(rules, "", "description", false), "description", kDescriptionMaxChars, false);
     sizing(rules);
     entries(rules);
@@ -213,7 +213,7 @@ class RulesValidator {
   static const std::array<std::string_view, 13>& intervals() {
     static const auto names = [] {
       std::array<std::string_view, 13> a{};
-      std::copy(known_intervals().begin(), known_intervals().end(), a.begin());
+      std::copy(knownIntervals().begin(), knownIntervals().end(), a.begin());
       return a;
     }();
     return names;
@@ -378,7 +378,7 @@ class RulesValidator {
       ok = false;
     if (const json* tf = check_.field(operand, path, "timeframe", false)) {
       if (const auto name = need(check_.choice(tf, child(path, "timeframe"), intervals()));
-          name && timeframe_ms_ && *interval_ms(*name) < *timeframe_ms_) {
+          name && timeframe_ms_ && *intervalMs(*name) < *timeframe_ms_) {
         check_.add(child(path, "timeframe"),
                    "Une règle lit l'unité de temps de la stratégie ou une plus longue, pas une plus courte.");
         ok = false;

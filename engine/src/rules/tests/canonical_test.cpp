@@ -1,10 +1,10 @@
-#include "rules/canonical.hpp"
+#include "rules/canonical.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "sample_rules.hpp"
+#include "sample_rules.h"
 
 namespace tavro::rules {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 
 TEST(Canonical, SortsKeysAndNormalisesNumbers) {
-  EXPECT_EQ(canonical_json(json::parse(R"({"b": 1.50, "a": [3e1, -0.0, "é\"x"], "c": {"z": null, "y": true}})")),
+  EXPECT_EQ(canonicalJson(json::parse(R"({"b": 1.50, "a": [3e1, -0.0, "é\"x"], "c": {"z": null, "y": true}})")),
             R"({"a":[30,0,"é\"x"],"b":1.5,"c":{"y":true,"z":null}})");
 }
 
@@ -26,11 +26,11 @@ TEST(Fingerprint, DoesNotDependOnKeyOrderOrNumberSpelling) {
   const auto a = json::parse(R"({"name":"R","sizing":{"riskPct":1,"maxLeverage":5},"entries":[{"times":1.5}]})");
   const auto b = json::parse(R"({"entries":[{"times":15e-1}],"sizing":{"maxLeverage":5.0,"riskPct":1.000},"name":"R"})");
   EXPECT_EQ(fingerprint(a), fingerprint(b));
-  EXPECT_EQ(fingerprint(testing::sample_rules()), fingerprint(json::parse(testing::sample_rules().dump(2))));
+  EXPECT_EQ(fingerprint(testing::sampleRules()), fingerprint(json::parse(testing::sampleRules().dump(2))));
 }
 
 TEST(Fingerprint, ChangesWithAnyChangeOfTheRules) {
-  const auto base = testing::sample_rules();
+  const auto base = testing::sampleRules();
   const auto print = fingerprint(base);
   EXPECT_EQ(print.size(), 64u);
   auto changed = base;

@@ -1,12 +1,12 @@
-#include "rules/lines.hpp"
+#include "rules/lines.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "rules/labels.hpp"
-#include "rules/validate.hpp"
-#include "sample_rules.hpp"
+#include "rules/labels.h"
+#include "rules/validate.h"
+#include "sample_rules.h"
 
 namespace tavro::rules {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 TEST(Lines, ReadTheSampleRules) {
-  EXPECT_EQ(lines(testing::sample_rules()),
+  EXPECT_EQ(lines(testing::sampleRules()),
             (std::vector<std::string>{
                 "Marché : BTC en bougies 1h.",
                 "Taille : chaque trade risque 1\u00A0% du capital jusqu'au stop, avec un levier de 5 au plus.",
@@ -34,7 +34,7 @@ TEST(Lines, ReadTheSampleRules) {
 }
 
 TEST(Lines, WriteJudgmentsAndTheOtherKindsOfExit) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   auto& entry = rules["entries"][1];
   entry["side"] = "long";
   entry["when"].push_back({{"judgment", "Pas d'annonce de la Fed dans l'heure"}});
@@ -72,9 +72,9 @@ class OperandWords : public ::testing::TestWithParam<PhraseCase> {};
 
 TEST_P(OperandWords, NameTheValue) {
   const auto operand = json::parse(GetParam().operand);
-  EXPECT_EQ(with_article(operand_phrase(operand)), GetParam().with_article);
-  EXPECT_EQ(after_de(operand_phrase(operand)), GetParam().after_de);
-  EXPECT_EQ(operand_label(operand), GetParam().label);
+  EXPECT_EQ(withArticle(operandPhrase(operand)), GetParam().with_article);
+  EXPECT_EQ(afterDe(operandPhrase(operand)), GetParam().after_de);
+  EXPECT_EQ(operandLabel(operand), GetParam().label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,17 +108,17 @@ TEST(OperandUnit, FollowsTheValueABareNumberFaces) {
   const auto change = json::parse(R"({"indicator":"change","period":3})");
   const auto close = json::parse(R"({"candle":"close"})");
   const auto rsi = json::parse(R"({"indicator":"rsi","period":14})");
-  EXPECT_EQ(operand_unit(change, json(2)), "%");
-  EXPECT_EQ(operand_unit(json(2), change), "%");
-  EXPECT_EQ(operand_unit(json(2), close), "price");
-  EXPECT_EQ(operand_unit(json(30), rsi), "");
-  EXPECT_EQ(operand_unit(json::parse(R"({"candle":"volume"})"), json(1)), "");
+  EXPECT_EQ(operandUnit(change, json(2)), "%");
+  EXPECT_EQ(operandUnit(json(2), change), "%");
+  EXPECT_EQ(operandUnit(json(2), close), "price");
+  EXPECT_EQ(operandUnit(json(30), rsi), "");
+  EXPECT_EQ(operandUnit(json::parse(R"({"candle":"volume"})"), json(1)), "");
 }
 
 TEST(OperatorWords, EachOperatorReadsDifferently) {
   std::set<std::string> seen;
   for (const char* op : {">", ">=", "<", "<=", "crosses_above", "crosses_below"})
-    EXPECT_TRUE(seen.insert(operator_phrase(op)).second) << op;
+    EXPECT_TRUE(seen.insert(operatorPhrase(op)).second) << op;
 }
 
 }  // namespace

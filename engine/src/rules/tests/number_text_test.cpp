@@ -1,4 +1,4 @@
-#include "rules/number_text.hpp"
+#include "rules/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.json_text; }
 class DecimalTextCase : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(DecimalTextCase, SpellsTheNumberExactly) {
-  const auto decimal = decimal_text(json::parse(GetParam().json_text));
+  const auto decimal = decimalText(json::parse(GetParam().json_text));
   ASSERT_TRUE(decimal) << GetParam().json_text;
   EXPECT_EQ(decimal->text, GetParam().text) << GetParam().json_text;
   EXPECT_EQ(decimal->significant, GetParam().significant) << GetParam().json_text;
@@ -45,16 +45,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalTextCase,
                                            NumberCase{"65432.1", "65432.1", 6, 1}));
 
 TEST(DecimalText, RefusesWhatIsNotAFiniteNumber) {
-  EXPECT_FALSE(decimal_text(json("1")));
-  EXPECT_FALSE(decimal_text(json(nullptr)));
-  EXPECT_FALSE(decimal_text(json(std::numeric_limits<double>::infinity())));
-  EXPECT_FALSE(decimal_text(json(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_FALSE(decimalText(json("1")));
+  EXPECT_FALSE(decimalText(json(nullptr)));
+  EXPECT_FALSE(decimalText(json(std::numeric_limits<double>::infinity())));
+  EXPECT_FALSE(decimalText(json(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(FrenchNumber, UsesTheDecimalCommaAndTheMinusSign) {
-  EXPECT_EQ(french_number("-1.5"), "\u22121,5");
-  EXPECT_EQ(french_number("30"), "30");
-  EXPECT_EQ(french_number("0.0001"), "0,0001");
+  EXPECT_EQ(frenchNumber("-1.5"), "\u22121,5");
+  EXPECT_EQ(frenchNumber("30"), "30");
+  EXPECT_EQ(frenchNumber("0.0001"), "0,0001");
 }
 
 }  // namespace

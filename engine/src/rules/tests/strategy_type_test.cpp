@@ -1,10 +1,10 @@
-#include "rules/strategy_type.hpp"
+#include "rules/strategy_type.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "sample_rules.hpp"
+#include "sample_rules.h"
 
 namespace tavro::rules {
 namespace {
@@ -26,10 +26,10 @@ void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.what; }
 class TypeRule : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(TypeRule, ClassifiesTheRules) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   GetParam().change(rules);
-  EXPECT_EQ(strategy_type(rules), GetParam().type) << GetParam().what;
-  EXPECT_EQ(judgment_count(rules), GetParam().judgments) << GetParam().what;
+  EXPECT_EQ(strategyType(rules), GetParam().type) << GetParam().what;
+  EXPECT_EQ(judgmentCount(rules), GetParam().judgments) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"invalid rules have no type", [](json& r) { r.erase("sizing"); }, std::nullopt, 0}));
 
 TEST(StrategyTypeNames, AreTheEnumerationValues) {
-  EXPECT_EQ(to_string(StrategyType::systematic), "systematic");
-  EXPECT_EQ(to_string(StrategyType::hybrid), "hybrid");
-  EXPECT_EQ(to_string(StrategyType::discretionary), "discretionary");
+  EXPECT_EQ(toString(StrategyType::systematic), "systematic");
+  EXPECT_EQ(toString(StrategyType::hybrid), "hybrid");
+  EXPECT_EQ(toString(StrategyType::discretionary), "discretionary");
 }
 
 }  // namespace

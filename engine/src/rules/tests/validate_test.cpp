@@ -1,20 +1,20 @@
-#include "rules/validate.hpp"
+#include "rules/validate.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "sample_rules.hpp"
+#include "sample_rules.h"
 
 namespace tavro::rules {
 namespace {
 
 using nlohmann::json;
 
-TEST(Validate, SampleRulesHaveNoIssue) { EXPECT_EQ(validate(testing::sample_rules()), std::vector<Issue>{}); }
+TEST(Validate, SampleRulesHaveNoIssue) { EXPECT_EQ(validate(testing::sampleRules()), std::vector<Issue>{}); }
 
 TEST(Validate, EveryIndicatorAndKindIsAccepted) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   auto& when = rules["entries"][0]["when"];
   for (const char* text : {
            R"({"indicator":"ema","period":20,"source":"high"})",
@@ -47,7 +47,7 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 class ValidateBad : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ValidateBad, ReportsThePathAndTheMessage) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   GetParam().change(rules);
   const auto issues = validate(rules);
   std::string all;
@@ -156,7 +156,7 @@ TEST(Validate, NotAnObject) {
 }
 
 TEST(Validate, ReportsEveryIssueNotJustTheFirst) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   rules.erase("name");
   rules["entries"][1]["side"] = "up";
   rules["entries"][0]["when"][1]["right"]["period"] = 0;
@@ -167,7 +167,7 @@ TEST(Validate, ReportsEveryIssueNotJustTheFirst) {
 }
 
 TEST(Validate, TooManyEntriesStopsAtTheBound) {
-  auto rules = testing::sample_rules();
+  auto rules = testing::sampleRules();
   for (int i = 0; i < kMaxEntries; ++i) {
     auto extra = rules["entries"][1];
     extra["id"] = "X" + std::to_string(i);

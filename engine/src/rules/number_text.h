@@ -18,9 +18,9 @@ struct DecimalText {
 };
 
 // The decimal text of a JSON number; nothing for a non-number or a non-finite value.
-std::optional<DecimalText> decimal_text(const nlohmann::json& number);
+std::optional<DecimalText> decimalText(const nlohmann::json& number);
 
 // The French spelling of a decimal text: decimal comma, "−" (U+2212) for negatives.
-std::string french_number(const std::string& decimal);
+std::string frenchNumber(const std::string& decimal);
 
 }  // namespace tavro::rules

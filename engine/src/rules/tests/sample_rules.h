@@ -4,7 +4,7 @@
 
 namespace tavro::rules::testing {
 
-inline nlohmann::json sample_rules() {
+inline nlohmann::json sampleRules() {
   return nlohmann::json::parse(R"({
     "name": "Rebond RSI",
     "market": "BTC",

@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 3> kStopKinds = {"percent", "atr",
 inline constexpr std::array<std::string_view, 4> kTargetKinds = {"r", "percent", "level", "line"};
 
 template <std::size_t N>
-constexpr bool one_of(const std::array<std::string_view, N>& values, std::string_view value) {
+constexpr bool oneOf(const std::array<std::string_view, N>& values, std::string_view value) {
   for (auto v : values)
     if (v == value) return true;
   return false;

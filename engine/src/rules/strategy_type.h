@@ -14,12 +14,12 @@ namespace tavro::rules {
 
 enum class StrategyType { systematic, hybrid, discretionary };
 
-std::string_view to_string(StrategyType type);
+std::string_view toString(StrategyType type);
 
 // The type of valid rules; nothing when the rules are not valid.
-std::optional<StrategyType> strategy_type(const nlohmann::json& rules);
+std::optional<StrategyType> strategyType(const nlohmann::json& rules);
 
 // How many judgement conditions valid rules hold (entries and exits): what a backtest leaves aside.
-int judgment_count(const nlohmann::json& rules);
+int judgmentCount(const nlohmann::json& rules);
 
 }  // namespace tavro::rules

@@ -13,22 +13,22 @@ struct Phrase {
 };
 
 // `percent`: a bare number is written as a percentage (it faces a percentage).
-Phrase operand_phrase(const nlohmann::json& operand, bool percent = false);
-std::string with_article(const Phrase& phrase);  // "le RSI 14"
-std::string after_de(const Phrase& phrase);      // "du RSI 14", "de la clôture", "de l'EMA 20", "de 30"
+Phrase operandPhrase(const nlohmann::json& operand, bool percent = false);
+std::string withArticle(const Phrase& phrase);  // "le RSI 14"
+std::string afterDe(const Phrase& phrase);      // "du RSI 14", "de la clôture", "de l'EMA 20", "de 30"
 
 // The replay's label of an operand: "RSI 14", "Clôture", "1,02 × SMA 50", "30".
-std::string operand_label(const nlohmann::json& operand);
+std::string operandLabel(const nlohmann::json& operand);
 
 // The replay's unit of an operand: "%", "price" or "" (no unit); a bare number takes the unit of
 // the value it faces.
-std::string operand_unit(const nlohmann::json& operand, const nlohmann::json& facing);
+std::string operandUnit(const nlohmann::json& operand, const nlohmann::json& facing);
 
 // The verb of a numeric condition: "passe sous", "est au-dessus de"...
-std::string operator_phrase(const std::string& op);
+std::string operatorPhrase(const std::string& op);
 
 // A whole numeric condition: "le RSI 14 passe sous 30".
-std::string condition_phrase(const nlohmann::json& condition);
+std::string conditionPhrase(const nlohmann::json& condition);
 
 // A decimal number of the rules in French ("1,5", "−2").
 std::string french(const nlohmann::json& number);

@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
-#include "rules/issue.hpp"
+#include "rules/issue.h"
 
 namespace tavro::rules {
 

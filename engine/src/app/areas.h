@@ -1,0 +1,26 @@
+#pragma once
+#include "app/options.h"
+#include "app/tools.h"
+#include "clock/clock.h"
+#include "http/identity.h"
+#include "http/router.h"
+#include "store/store.h"
+
+namespace tavro::app {
+
+// What an area gets to plug itself in at start-up: it adds its routes and tools, and the areas
+// that own an identity source set it.
+struct Areas {
+  const Options& options;
+  store::Store& store;
+  const clock::Clock& clock;
+  http::Router& router;
+  ToolRegistry& tools;
+  http::TokenVerifier tokenVerifier;  // set by the auth area
+  http::OwnerLookup owner;            // set by the account area
+};
+
+// Every area's install function, in one list (areas.cpp).
+void installAreas(Areas& areas);
+
+}  // namespace tavro::app

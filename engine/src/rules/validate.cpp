@@ -19,7 +19,7 @@ using nlohmann::json;
 
 // What one side of a condition measures; two sides compare only when they measure the same thing,
 // a bare number fitting any side.
-enum class Unit { constant, price, percent, plain };
+enum class Unit { invalid, constant, price, percent, plain };
 
 std::string child(const std::string& path, std::string_view key) {
   return path.empty() ? std::string(key) : path + "." + std::string(key);
@@ -284,13 +284,13 @@ class RulesValidator {
     const json* left = check_.field(condition, path, "left");
     const json* right = check_.field(condition, path, "right");
     check_.choice(check_.field(condition, path, "op"), child(path, "op"), kOperators);
-    const auto l = left ? operand(*left, child(path, "left")) : std::nullopt;
-    const auto r = right ? operand(*right, child(path, "right")) : std::nullopt;
-    if (!l || !r) return;
-    if (*l == Unit::constant && *r == Unit::constant)
+    const Unit l = left ? operand(*left, child(path, "left")) : Unit::invalid;
+    const Unit r = right ? operand(*right, child(path, "right")) : Unit::invalid;
+    if (l == Unit::invalid || r == Unit::invalid) return;
+    if (l == Unit::constant && r == Unit::constant)
       check_.add(path, "Une condition compare au moins une valeur de marché, pas deux nombres.");
-    else if (*l != Unit::constant && *r != Unit::constant && *l != *r)
-      check_.add(path, "Ces deux valeurs ne se comparent pas : " + unit_name(*l) + " d'un côté, " + unit_name(*r) +
+    else if (l != Unit::constant && r != Unit::constant && l != r)
+      check_.add(path, "Ces deux valeurs ne se comparent pas : " + unit_name(l) + " d'un côté, " + unit_name(r) +
                            " de l'autre.");
   }
 
@@ -349,24 +349,24 @@ class RulesValidator {
   // A price level: a price operand, or a bare price unless the level must follow the market.
   void price_level(const json* level, const std::string& path, bool must_move) {
     if (!level) return;
-    const auto unit = operand(*level, path);
-    if (!unit) return;
-    if (*unit == Unit::constant && must_move)
+    const Unit unit = operand(*level, path);
+    if (unit == Unit::invalid) return;
+    if (unit == Unit::constant && must_move)
       check_.add(path, "Une ligne suivie est une valeur de marché, pas un nombre.");
-    else if (*unit == Unit::constant && level->get<double>() <= 0)
+    else if (unit == Unit::constant && level->get<double>() <= 0)
       check_.add(path, "Un prix est supérieur à 0.");
-    else if (*unit != Unit::constant && *unit != Unit::price)
-      check_.add(path, "Un niveau est un prix : " + unit_name(*unit) + " ne convient pas.");
+    else if (unit != Unit::constant && unit != Unit::price)
+      check_.add(path, "Un niveau est un prix : " + unit_name(unit) + " ne convient pas.");
   }
 
-  std::optional<Unit> operand(const json& operand, const std::string& path) {
+  Unit operand(const json& operand, const std::string& path) {
     if (operand.is_number()) {
-      if (!check_.number(&operand, path, std::nullopt, std::nullopt)) return std::nullopt;
+      if (!check_.number(&operand, path, std::nullopt, std::nullopt)) return Unit::invalid;
       return Unit::constant;
     }
     if (!operand.is_object() || operand.contains("candle") == operand.contains("indicator")) {
       check_.add(path, "Une valeur est un nombre, une donnée de bougie (candle) ou un indicateur (indicator).");
-      return std::nullopt;
+      return Unit::invalid;
     }
     bool ok = true;
     auto need = [&](auto result) {
@@ -390,11 +390,11 @@ class RulesValidator {
     if (operand.contains("candle")) {
       check_.keys(operand, path, {"candle", "ago", "timeframe", "times"});
       const auto field = check_.choice(&operand["candle"], child(path, "candle"), kCandleFields);
-      if (!field) return std::nullopt;
-      return ok ? std::optional(*field == "volume" ? Unit::plain : Unit::price) : std::nullopt;
+      if (!field || !ok) return Unit::invalid;
+      return *field == "volume" ? Unit::plain : Unit::price;
     }
     const auto name = check_.choice(&operand["indicator"], child(path, "indicator"), kIndicators);
-    if (!name) return std::nullopt;
+    if (!name) return Unit::invalid;
     auto period = [&](int low) {
       need(check_.integer(check_.field(operand, path, "period"), child(path, "period"), low, kMaxPeriod));
     };
@@ -431,7 +431,7 @@ class RulesValidator {
       check_.keys(operand, path, {"indicator", "period", "ago", "timeframe", "times"});
       period(1);
     }
-    if (!ok) return std::nullopt;
+    if (!ok) return Unit::invalid;
     if (n == "rsi" || n == "volume_sma") return Unit::plain;
     if (n == "change") return Unit::percent;
     return Unit::price;

@@ -1,7 +1,9 @@
 #include "app/areas.h"
 
 #include "account/account_area.h"
+#include "auth/auth_area.h"
 #include "health/health_area.h"
+#include "market/market_area.h"
 #include "store/soak_tool.h"
 
 namespace tavro::app {
@@ -9,6 +11,8 @@ namespace tavro::app {
 void installAreas(Areas& a) {
   store::installSoakTool(a);
   health::install(a);
+  market::install(a);
+  auth::install(a);
   account::install(a);
 }
 

@@ -1,4 +1,8 @@
 #pragma once
+#include <functional>
+#include <stop_token>
+#include <vector>
+
 #include "app/options.h"
 #include "app/tools.h"
 #include "clock/clock.h"
@@ -18,6 +22,9 @@ struct Areas {
   ToolRegistry& tools;
   http::TokenVerifier tokenVerifier;  // set by the auth area
   http::OwnerLookup owner;            // set by the account area
+  // Background work while serving (never for tools): each runs on its own thread until its stop
+  // token is set, which happens before the store closes.
+  std::vector<std::function<void(std::stop_token)>> workers;
 };
 
 // Every area's install function, in one list (areas.cpp).

@@ -60,7 +60,11 @@ int serve(const Options& options, Areas& areas) {
   const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   log::info("listening on https://localhost:" + std::to_string(server.port()) + " (data " +
             options.dataDir.string() + ", ready in " + std::to_string(static_cast<int>(ms)) + " ms)");
+  std::vector<std::jthread> workers;
+  for (const auto& work : areas.workers) workers.emplace_back(work);
   server.run();
+  for (auto& w : workers) w.request_stop();
+  workers.clear();
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
   return exitOk;
@@ -118,7 +122,7 @@ int runEngine(const std::vector<std::string>& args) {
                                                       : clock::ScaledClock(clock::systemNowMs(), options.clockSpeed);
   http::Router router;
   ToolRegistry tools;
-  Areas areas{options, *store, clock, router, tools, {}, {}};
+  Areas areas{options, *store, clock, router, tools, {}, {}, {}};
   installAreas(areas);
 
   const bool serving = options.command.empty() || (options.command.size() == 1 && options.command[0] == "serve");

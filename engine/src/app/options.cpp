@@ -36,6 +36,8 @@ std::filesystem::path defaultDataDir() {
 std::string usage() {
   return "usage: tavro-engine [serve] [--data-dir DIR] [--port N] [--log-level error|warn|info|debug]\n"
          "                    [--clock-start MS] [--clock-speed X] [--web-root DIR]\n"
+         "                    [--auth-access-token-seconds N] [--auth-reauthenticate-after SECONDS]\n"
+         "                    [--auth-disable-provider google|apple]\n"
          "       tavro-engine <tool> [arguments]   (tavro-engine tools lists them)\n";
 }
 
@@ -46,7 +48,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto& a = args[i];
     const bool engineFlag = a == "--data-dir" || a == "--port" || a == "--log-level" ||
-                            a == "--clock-start" || a == "--clock-speed" || a == "--web-root";
+                            a == "--clock-start" || a == "--clock-speed" || a == "--web-root" ||
+                            a == "--auth-access-token-seconds" || a == "--auth-reauthenticate-after" ||
+                            a == "--auth-disable-provider";
     if (a == "--help" || a == "-h") return {std::nullopt, "help"};
     if (!engineFlag) {
       if (a.starts_with("--") && o.command.empty()) return {std::nullopt, "unknown option " + a};
@@ -68,6 +72,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.clockStart = ms;
     } else if (a == "--clock-speed") {
       if (!parseSpeed(v, o.clockSpeed)) return {std::nullopt, "--clock-speed needs a number above 0"};
+    } else if (a == "--auth-access-token-seconds") {
+      if (!parseNumber(v, o.authAccessTokenSeconds) || o.authAccessTokenSeconds < 1 || o.authAccessTokenSeconds > 86400)
+        return {std::nullopt, "--auth-access-token-seconds needs a number from 1 to 86400"};
+    } else if (a == "--auth-reauthenticate-after") {
+      if (!parseNumber(v, o.authReauthenticateAfterSeconds) || o.authReauthenticateAfterSeconds < 0)
+        return {std::nullopt, "--auth-reauthenticate-after needs a number of seconds"};
+    } else if (a == "--auth-disable-provider") {
+      if (v != "google" && v != "apple") return {std::nullopt, "--auth-disable-provider is google or apple"};
+      o.authDisabledProviders.push_back(v);
     } else {
       o.webRoot = v;
     }

@@ -18,6 +18,11 @@ struct Options {
   std::optional<clock::Millis> clockStart;
   double clockSpeed = 1.0;
   std::filesystem::path webRoot;      // the built interface served as the preview
+  // The auth stand-in: access-token lifetime, how recent a sign-in a password change needs,
+  // providers switched off (`--auth-disable-provider apple`).
+  int authAccessTokenSeconds = 3600;
+  int authReauthenticateAfterSeconds = 24 * 3600;
+  std::vector<std::string> authDisabledProviders;
 };
 
 struct ParseResult {

@@ -55,6 +55,7 @@ AuthService::AuthService(AuthOptions options, std::string signingSecret, store::
                          const clock::Clock& clock)
     : options_(std::move(options)),
       codeKey_("one-time-codes:" + signingSecret),
+      objectKey_("objects:" + signingSecret),
       tokens_(signingSecret, options_.ownOrigin + "/auth/v1", options_.accessTokenSeconds),
       records_(store),
       mailbox_(options_.dataDir / "mailbox"),
@@ -453,6 +454,7 @@ UserRow AuthService::createUser(const std::string& rawEmail, const std::optional
   }
   UserRow u = records_.createUser(email, nowMs(), hash);
   records_.confirmEmail(u.id, nowMs());
+  if (password) records_.updateUser(u.id, std::nullopt, json{{"tavro_password_set_at", isoTime(nowMs())}}, nowMs());
   return *records_.userById(u.id);
 }
 

@@ -42,6 +42,7 @@ class AuthService {
   Mailbox& mailbox() { return mailbox_; }
 
   bool apiKeyAccepted(const std::optional<std::string>& key) const;
+  const std::string& objectKey() const { return objectKey_; }
 
   void sendCode(const nlohmann::json& body, const std::string& client);
   nlohmann::json verifyCode(const nlohmann::json& body, const std::string& client);
@@ -89,6 +90,7 @@ class AuthService {
 
   AuthOptions options_;
   std::string codeKey_;
+  std::string objectKey_;
   AccessTokens tokens_;
   AuthStore records_;
   Mailbox mailbox_;

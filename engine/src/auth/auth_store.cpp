@@ -223,6 +223,39 @@ void AuthStore::endSession(const std::string& id) {
   });
 }
 
+void AuthStore::endUserSessions(const std::string& userId, const std::optional<std::string>& keep) {
+  store_.write([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT id FROM auth_sessions WHERE user_id = ?");
+    q.bind(1, userId);
+    std::vector<std::string> ids;
+    while (q.executeStep()) ids.push_back(q.getColumn(0).getString());
+    q.reset();
+    for (const auto& id : ids)
+      if (!keep || id != *keep) endSessionIn(db, id);
+  });
+}
+
+void AuthStore::confirmEmail(const std::string& userId, std::int64_t now) {
+  store_.write([&](SQLite::Database& db) {
+    SQLite::Statement s(db, "UPDATE auth_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?) WHERE id = ?");
+    s.bind(1, now);
+    s.bind(2, userId);
+    s.exec();
+  });
+}
+
+std::vector<std::string> AuthStore::emailsWithProvider(const std::string& provider) {
+  return store_.read([&](SQLite::Database& db) -> std::vector<std::string> {
+    SQLite::Statement q(db,
+                        "SELECT u.email FROM auth_users u JOIN auth_identities i ON i.user_id = u.id "
+                        "WHERE i.provider = ? ORDER BY i.last_sign_in_at DESC LIMIT 10");
+    q.bind(1, provider);
+    std::vector<std::string> out;
+    while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+    return out;
+  });
+}
+
 RefreshOutcome AuthStore::refresh(const std::string& presentedHash, const std::string& nextHash, std::int64_t now,
                                   std::int64_t reuseIntervalMs) {
   return store_.write([&](SQLite::Database& db) -> RefreshOutcome {

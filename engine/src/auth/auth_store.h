@@ -85,6 +85,10 @@ class AuthStore {
                     const std::string& method, const std::string& refreshTokenHash, std::int64_t now);
   std::optional<SessionRow> session(const std::string& id);
   void endSession(const std::string& id);
+  // Ends every session of the user, but `keep` when given.
+  void endUserSessions(const std::string& userId, const std::optional<std::string>& keep);
+  void confirmEmail(const std::string& userId, std::int64_t now);
+  std::vector<std::string> emailsWithProvider(const std::string& provider);
   RefreshOutcome refresh(const std::string& presentedHash, const std::string& nextHash, std::int64_t now,
                          std::int64_t reuseIntervalMs);
 

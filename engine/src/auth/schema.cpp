@@ -4,7 +4,7 @@ namespace tavro::auth {
 
 // Times are milliseconds since the epoch. Secrets are stored only as hashes: refresh tokens and
 // authorisation codes by SHA-256 (they are long random values), one-time codes by a keyed hash.
-const char* const schemaSql = R"sql(
+const std::string_view schemaSql = R"sql(
 CREATE TABLE auth_users (
   id TEXT PRIMARY KEY,
   email TEXT NOT NULL UNIQUE,

@@ -57,6 +57,12 @@ std::optional<std::string> Request::bearer() const {
 
 std::string_view Request::body() const { return raw_.body; }
 
+std::optional<std::string> Request::file(std::string_view field) const {
+  const std::string key(field);
+  if (!raw_.has_file(key)) return std::nullopt;
+  return raw_.get_file_value(key).content;
+}
+
 nlohmann::json Request::json() const {
   auto parsed = nlohmann::json::parse(raw_.body, nullptr, false);
   if (parsed.is_discarded()) throw HttpError(400, texts::malformedJson);

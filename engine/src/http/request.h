@@ -39,6 +39,8 @@ class Request {
   std::optional<std::string> bearer() const;
 
   std::string_view body() const;
+  // The content of a multipart/form-data part by field name (uploads), if sent.
+  std::optional<std::string> file(std::string_view field) const;
   // The body parsed as JSON: 400 when malformed. `object()` also requires a JSON object.
   nlohmann::json json() const;
   nlohmann::json object() const;

@@ -1,3 +1,4 @@
+#include "auth/schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 
@@ -8,7 +9,7 @@ namespace tavro::store {
 std::span<const Migration> migrations() {
   static const Migration list[] = {
       {1, "core", coreSchema},
-      // 2: auth
+      {2, "auth", auth::schemaSql},
   };
   return list;
 }

@@ -4,6 +4,7 @@
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
+#include "preview/preview_area.h"
 #include "rules/library/rules_area.h"
 #include "store/soak_tool.h"
 
@@ -16,6 +17,7 @@ void installAreas(Areas& a) {
   auth::install(a);
   account::install(a);
   rules::install(a);
+  preview::install(a);
 }
 
 }  // namespace tavro::app

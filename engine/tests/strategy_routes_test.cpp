@@ -6,6 +6,7 @@
 #include "app/areas.h"
 #include "http/dispatcher.h"
 #include "rules/library/rules_area.h"
+#include "rules/library/strategy_files.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 
@@ -47,6 +48,25 @@ class StrategyRoutes : public ::testing::Test {
     areas_.reset();
     store_.reset();
     std::filesystem::remove_all(dir_);
+  }
+
+  http::Response send(const std::string& method, const std::string& path, const std::string& body,
+                      const std::vector<std::pair<std::string, std::string>>& headers, const std::string& token = "alice") {
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.target = path;
+    req.body = body;
+    req.set_header("Host", "localhost:8443");
+    req.set_header("Authorization", "Bearer " + token);
+    for (const auto& [name, value] : headers) req.set_header(name, value);
+    return dispatcher_->dispatch(req).response;
+  }
+
+  std::string header(const http::Response& r, const std::string& name) {
+    for (const auto& [n, v] : r.headers)
+      if (n == name) return v;
+    return "";
   }
 
   Answer call(const std::string& method, const std::string& path, const std::string& body = "",
@@ -187,6 +207,52 @@ TEST_F(StrategyRoutes, TemplatesComeWithTheirLinesAndTheDisclaimer) {
       EXPECT_TRUE(t[key].is_string()) << key;
     EXPECT_TRUE(t["lines"][0].get<std::string>().starts_with("Marché : "));
   }
+}
+
+TEST_F(StrategyRoutes, FilesAreSniffedKeptAndServedAsWhatTheyAre) {
+  const auto id = seed()[0];
+  const auto path = "/api/rules/strategies/" + id + "/files";
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  const auto added = send("POST", path, png, {{"X-File-Name", "capture%20du%20jour.txt"}, {"Content-Type", "application/octet-stream"}});
+  ASSERT_EQ(added.status, 200) << added.body;
+  const auto file = json::parse(added.body);
+  EXPECT_EQ(file["name"], "capture du jour.txt");
+  EXPECT_EQ(file["kind"], "image");
+  EXPECT_EQ(file["mediaType"], "image/png");
+  EXPECT_EQ(file["size"], 16);
+  EXPECT_EQ(file["pages"], nullptr);
+  EXPECT_EQ(file["sent"], false);
+  EXPECT_EQ(file["warning"], nullptr);
+  EXPECT_EQ(file["addedAt"], kNow);
+
+  const auto read = send("GET", path + "/" + file["id"].get<std::string>(), "", {});
+  ASSERT_EQ(read.status, 200);
+  EXPECT_EQ(read.body, png);
+  EXPECT_EQ(read.contentType, "image/png");
+  EXPECT_EQ(header(read, "X-Content-Type-Options"), "nosniff");
+
+  const auto html = send("POST", path, "<html><script>alert(1)</script></html>", {{"X-File-Name", "notes.txt"}});
+  EXPECT_EQ(html.status, 415);
+  EXPECT_EQ(send("POST", path, "abc", {{"X-File-Name", "bad%zz"}}).status, 400);
+  EXPECT_EQ(send("POST", path, std::string(kMaxFileBytes + 1, 'a'), {{"X-File-Name", "gros.txt"}}).status, 413);
+  EXPECT_EQ(send("POST", path, png, {{"X-File-Name", "x.png"}}, "bob").status, 404);
+  EXPECT_EQ(send("GET", path + "/" + file["id"].get<std::string>(), "", {}, "bob").status, 404);
+
+  EXPECT_EQ(call("POST", path + "/" + file["id"].get<std::string>() + "/delete", "{}").status, 200);
+  EXPECT_EQ(send("GET", path + "/" + file["id"].get<std::string>(), "", {}).status, 404);
+  EXPECT_EQ(call("POST", path + "/" + file["id"].get<std::string>() + "/delete", "{}").status, 404);
+  EXPECT_EQ(send("GET", path + "/fi_nothex", "", {}).status, 404);
+}
+
+TEST_F(StrategyRoutes, AllFilesOfAStrategyStayWithinTheirTotal) {
+  const auto id = seed()[0];
+  const auto path = "/api/rules/strategies/" + id + "/files";
+  const std::string chunk(kMaxFileBytes, 'a');
+  for (int i = 0; i < kMaxTotalBytes / kMaxFileBytes; ++i)
+    ASSERT_EQ(send("POST", path, chunk, {{"X-File-Name", "notes.txt"}}).status, 200) << i;
+  const auto over = send("POST", path, "a", {{"X-File-Name", "encore.txt"}});
+  EXPECT_EQ(over.status, 413);
+  EXPECT_EQ(json::parse(over.body)["error"], "encore.txt : les fichiers de cette stratégie dépasseraient 50 Mo au total.");
 }
 
 }  // namespace

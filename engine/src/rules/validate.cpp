@@ -10,6 +10,7 @@
 
 #include "rules/intervals.h"
 #include "rules/number_text.h"
+#include "rules/utf8.h"
 #include "rules/vocabulary.h"
 
 namespace tavro::rules {
@@ -39,11 +40,6 @@ std::string listed(const std::array<std::string_view, N>& values) {
 }
 
 std::string french(double value) { return frenchNumber(decimalText(json(value))->text); }
-
-std::size_t code_points(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool market_code(const std::string& code) {
   auto is_lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
@@ -110,7 +106,7 @@ class Checker {
       add(path, "Texte vide.");
       return std::nullopt;
     }
-    if (code_points(text) > max_chars) {
+    if (codePoints(text) > max_chars) {
       add(path, std::to_string(max_chars) + " caractères au plus.");
       return std::nullopt;
     }

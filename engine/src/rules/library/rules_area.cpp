@@ -7,11 +7,13 @@
 #include "app/areas.h"
 #include "http/error.h"
 #include "log/log.h"
+#include "rules/library/strategy_files.h"
 #include "rules/library/strategy_ids.h"
 #include "rules/library/strategy_records.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/library/templates.h"
+#include "rules/utf8.h"
 
 namespace tavro::rules {
 namespace {
@@ -24,6 +26,12 @@ constexpr const char* kNotInLibrary = "Cette stratégie n'est pas dans ta biblio
 std::string strategyParam(const http::Request& req) {
   const std::string id(req.param("id"));
   if (!isStrategyId(id)) throw http::HttpError(404, http::texts::badParam);
+  return id;
+}
+
+std::string fileParam(const http::Request& req) {
+  const std::string id(req.param("file"));
+  if (!isFileId(id)) throw http::HttpError(404, http::texts::badParam);
   return id;
 }
 
@@ -48,7 +56,7 @@ std::string strategyName(const json& body) {
     name = found->get<std::string>();
     const auto first = name.find_first_not_of(" \t\r\n");
     name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
-    const auto chars = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    const auto chars = codePoints(name);
     if (name.empty()) issues.push_back({"name", "Donne un nom à ta stratégie."});
     else if (chars > 80) issues.push_back({"name", "80 caractères au plus."});
     else if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
@@ -123,6 +131,53 @@ void installRoutes(app::Areas& a) {
   });
 }
 
+void installFileRoutes(app::Areas& a) {
+  auto& store = a.store;
+  const auto& clock = a.clock;
+  auto& r = a.router;
+  const http::RouteOptions upload{.maxBody = static_cast<std::size_t>(kMaxFileBytes)};
+
+  r.post("/api/rules/strategies/{id:key}/files", upload, [&store, &clock](const http::Request& req) {
+    const auto id = strategyParam(req);
+    const auto name = fileLabel(req.header("X-File-Name"));
+    if (!name) throw http::HttpError(400, "Le nom du fichier est mal encodé.");
+    const auto added = addFile(store, req.user().value, id, *name, req.body(), clock.nowMs());
+    switch (added.outcome) {
+      case AddFile::added: return http::Response::json(fileJson(*added.file));
+      case AddFile::unknownStrategy: throw http::HttpError(404, kNotInLibrary);
+      case AddFile::unknownKind:
+        throw http::HttpError(415, *name + " : ni un PDF, ni une image PNG, JPEG, GIF ou WebP, ni un texte : "
+                                           "Tavro ne le garde pas.");
+      case AddFile::tooLarge: throw http::HttpError(413, *name + " : au-delà de 10 Mo par fichier.");
+      case AddFile::totalExceeded:
+        throw http::HttpError(413, *name + " : les fichiers de cette stratégie dépasseraient 50 Mo au total.");
+    }
+    throw std::logic_error("rules: unknown upload outcome");
+  });
+
+  r.get("/api/rules/strategies/{id:key}/files/{file:key}", {}, [&store](const http::Request& req) {
+    const auto id = strategyParam(req);
+    const auto fileId = fileParam(req);
+    const auto stored = readFile(store, req.user().value, id, fileId);
+    if (!stored) throw http::HttpError(404, "Fichier introuvable.");
+    // Served as what its bytes were found to be, never sniffed again, never run.
+    auto answer = http::Response::raw(stored->bytes, stored->file.mediaType);
+    answer.header("X-Content-Type-Options", "nosniff");
+    answer.header("Content-Security-Policy", "sandbox; default-src 'none'");
+    answer.header("Cache-Control", "private, no-store");
+    return answer;
+  });
+
+  r.post("/api/rules/strategies/{id:key}/files/{file:key}/delete", {.maxBody = 4096},
+         [&store](const http::Request& req) {
+           const auto id = strategyParam(req);
+           const auto fileId = fileParam(req);
+           req.object();
+           if (!deleteFile(store, req.user().value, id, fileId)) throw http::HttpError(404, "Fichier introuvable.");
+           return http::Response::json({{"deleted", true}});
+         });
+}
+
 void installPurge(app::Areas& a) {
   auto& store = a.store;
   const auto& clock = a.clock;
@@ -145,6 +200,7 @@ void installPurge(app::Areas& a) {
 
 void install(app::Areas& areas) {
   installRoutes(areas);
+  installFileRoutes(areas);
   installSeedTool(areas);
   installPurge(areas);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 
 #include "rules/library/strategy_ids.h"
@@ -9,6 +8,7 @@
 #include "rules/library/templates.h"
 #include "rules/validate.h"
 #include "store/store.h"
+#include "temp_dir.h"
 
 namespace tavro::rules {
 namespace {
@@ -22,18 +22,8 @@ constexpr std::int64_t kDay = 24 * 3600 * 1000;
 
 class StrategyLibrary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavro-strategies-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    store_ = std::make_unique<store::Store>(dir_ / "tavro.db");
-  }
-  void TearDown() override {
-    store_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db"); }
+  void TearDown() override { store_.reset(); }
 
   static json rules() { return templates().front().rules; }
 
@@ -43,7 +33,7 @@ class StrategyLibrary : public ::testing::Test {
     });
   }
 
-  std::filesystem::path dir_;
+  TempDir dir_;
   std::unique_ptr<store::Store> store_;
 };
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <filesystem>
 
 #include "app/areas.h"
 #include "http/dispatcher.h"
@@ -9,6 +8,7 @@
 #include "rules/library/strategy_files.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
+#include "temp_dir.h"
 
 namespace tavro::rules {
 namespace {
@@ -29,11 +29,7 @@ struct Answer {
 class StrategyRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavro-strategy-routes-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    store_ = std::make_unique<store::Store>(dir_ / "tavro.db");
+    store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
     areas_ = std::make_unique<app::Areas>(app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}});
     install(*areas_);
     dispatcher_ = std::make_unique<http::Dispatcher>(router_, 8443);
@@ -47,7 +43,6 @@ class StrategyRoutes : public ::testing::Test {
     dispatcher_.reset();
     areas_.reset();
     store_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   http::Response send(const std::string& method, const std::string& path, const std::string& body,
@@ -85,7 +80,7 @@ class StrategyRoutes : public ::testing::Test {
 
   std::vector<std::string> seed() { return seedLibrary(*store_, kAlice, kNow); }
 
-  std::filesystem::path dir_;
+  TempDir dir_;
   app::Options options_;
   clock::ManualClock clock_{kNow};
   http::Router router_;

@@ -6,6 +6,9 @@
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/library/templates.h"
+#include "rules/canonical.h"
+#include "rules/lines.h"
+#include "rules/lines_reader.h"
 #include "rules/validate.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -146,6 +149,13 @@ TEST(Templates, AreValidAndDistinct) {
     EXPECT_TRUE(ids.insert(t.id).second) << t.id;
     EXPECT_FALSE(templateJson(t)["lines"].empty()) << t.id;
     EXPECT_TRUE(t.rules.contains("description")) << t.id;
+    // Their lines read back as the same rules, as the maker reads them.
+    auto words = t.rules;
+    words.erase("name");
+    words.erase("description");
+    const auto back = readLines(lines(t.rules));
+    EXPECT_TRUE(back.issues.empty()) << t.id;
+    EXPECT_EQ(canonicalJson(back.rules), canonicalJson(words)) << t.id;
   }
 }
 

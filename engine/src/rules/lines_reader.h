@@ -11,8 +11,8 @@
 namespace tavro::rules {
 
 struct ReadBack {
-  nlohmann::json rules;       // as far as the lines could be read
-  std::vector<Issue> issues;  // `lines[i]`: the line that could not be read, and why
+    nlohmann::json rules;       // as far as the lines could be read
+    std::vector<Issue> issues;  // `lines[i]`: the line that could not be read, and why
 };
 
 ReadBack readLines(const std::vector<std::string>& lines);

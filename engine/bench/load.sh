@@ -24,7 +24,8 @@ echo "start (later runs): $(( ($(date +%s%N) - start) / 1000000 )) ms"
 echo "resident memory at rest: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
 
 base="https://localhost:$port"
-for path in "/api/health" "/api/candles?coin=BTC&interval=1h&limit=500" "/api/candles?coin=ETH&interval=1m&limit=100"; do
+for path in "/api/health" "/api/markets" "/api/candles?coin=BTC&interval=1h&limit=500" \
+            "/api/candles?coin=ETH&interval=1m&limit=100" "/api/candles?coin=SOL&interval=1d&limit=500"; do
   echo "== GET $path (100 connections, ${seconds}s)"
   wrk -t4 -c100 -d"${seconds}s" --latency -H "Sec-Fetch-Site: same-origin" "$base$path" |
     grep -E 'Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors'

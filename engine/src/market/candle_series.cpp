@@ -51,12 +51,11 @@ class HourCache {
   // Fills `out` with the hours [from, to) of `m`, computing the missing ones from their minutes.
   void hours(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<Entry>& out) {
     out.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from)), Entry{});
-    {
-      std::lock_guard lock(mutex_);
-      auto& chunks = markets_[&m];
-      for (auto h = from; h < to; ++h)
-        if (const auto* e = find(chunks, h)) out[static_cast<std::size_t>(h - from)] = *e;
-    }
+    if (lookup(m, from, to, out)) return;
+    // One computation per market at a time: concurrent readers of the same cold span wait for
+    // it and then find it cached, instead of all computing it.
+    std::unique_lock compute(computeLock(m));
+    if (lookup(m, from, to, out)) return;
     std::vector<MinuteBar> bars;
     for (auto h = from; h < to;) {
       if (out[static_cast<std::size_t>(h - from)].known) {
@@ -85,6 +84,27 @@ class HourCache {
   using Chunk = std::array<Entry, kChunk>;
   using Chunks = std::unordered_map<std::int64_t, std::unique_ptr<Chunk>>;
 
+  // Copies the cached hours into `out`; true when none is missing.
+  bool lookup(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<Entry>& out) {
+    std::lock_guard lock(mutex_);
+    const auto& chunks = markets_[&m];
+    bool complete = true;
+    for (auto h = from; h < to; ++h) {
+      auto& e = out[static_cast<std::size_t>(h - from)];
+      if (e.known) continue;
+      if (const auto* cached = find(chunks, h)) e = *cached;
+      else complete = false;
+    }
+    return complete;
+  }
+
+  std::mutex& computeLock(const MarketSpec& m) {
+    std::lock_guard lock(mutex_);
+    auto& slotLock = computeLocks_[&m];
+    if (!slotLock) slotLock = std::make_unique<std::mutex>();
+    return *slotLock;
+  }
+
   static const Entry* find(const Chunks& chunks, std::int64_t h) {
     const auto it = chunks.find(floorDiv(h, kChunk));
     if (it == chunks.end()) return nullptr;
@@ -99,6 +119,7 @@ class HourCache {
 
   std::mutex mutex_;
   std::unordered_map<const MarketSpec*, Chunks> markets_;
+  std::unordered_map<const MarketSpec*, std::unique_ptr<std::mutex>> computeLocks_;
 };
 
 HourCache& hourCache() {

@@ -70,5 +70,20 @@ TEST(FileLabel, DecodesAndCleansTheName) {
     EXPECT_EQ(fileLabel(std::string(250, 'a'))->size(), kMaxFileNameChars);
 }
 
+TEST(FileLimits, AreWhatTheUploadEnforces) {
+    const auto limits = fileLimitsJson();
+    EXPECT_EQ(limits["maxFileBytes"], 10 * 1024 * 1024);
+    EXPECT_EQ(limits["maxTotalBytes"], 50 * 1024 * 1024);
+    for (const auto& ext : limits["accept"]) {
+        const auto text = ext.get<std::string>();
+        EXPECT_TRUE(text.starts_with('.')) << text;
+        EXPECT_EQ(text, [&] {
+            std::string lower = text;
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return lower;
+        }()) << text;
+    }
+}
+
 }  // namespace
 }  // namespace tavro::rules

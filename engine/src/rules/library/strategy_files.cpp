@@ -169,6 +169,12 @@ bool deleteFile(store::Store& store, const std::string& userId, const std::strin
     });
 }
 
+nlohmann::json fileLimitsJson() {
+    return {{"maxFileBytes", kMaxFileBytes},
+            {"maxTotalBytes", kMaxTotalBytes},
+            {"accept", kAcceptedExtensions}};
+}
+
 nlohmann::json fileJson(const FileRecord& f) {
     return {{"id", f.id},
             {"name", f.name},

@@ -59,6 +59,9 @@ std::optional<StoredFile> readFile(store::Store& store, const std::string& userI
 bool deleteFile(store::Store& store, const std::string& userId, const std::string& strategyId,
                 const std::string& fileId);
 
+// The `limits` of a strategy's conversation, what the maker checks before uploading.
+nlohmann::json fileLimitsJson();
+
 // The `AgentFile` record.
 nlohmann::json fileJson(const FileRecord& file);
 

@@ -53,19 +53,21 @@ export class ApiClient {
   /** Sends, then parses the body as JSON whatever the status; a status outside 2xx fails. */
   async readJson(address: string, options: RequestOptions = {}): Promise<unknown> {
     const response = await this.request(address, options);
-    const signal = options.signal;
-    let body: unknown;
+    const body = await this.parseJson(response, options.signal);
+    if (!isSuccess(response)) throw failure(body, response);
+    return body;
+  }
+
+  /** Sends and gives the body as bytes; a failed answer fails as `readJson` would. */
+  async readBlob(address: string, signal?: AbortSignal): Promise<Blob> {
+    const response = await this.request(address, { method: "GET", signal });
+    if (!isSuccess(response)) throw failure(await this.parseJson(response, signal), response);
     try {
-      body = JSON.parse(await response.text());
+      return await response.blob();
     } catch {
       throwIfAborted(signal);
-      throw new ApiError(this.silentText, response.status < 500 ? response.status : null);
+      throw new ApiError(this.silentText, null);
     }
-    if (response.status < 200 || response.status > 299) {
-      const error = isPlainObject(body) ? body.error : undefined;
-      throw new ApiError(errorMessage(error, response), response.status, body);
-    }
-    return body;
   }
 
   getJson(path: string, signal?: AbortSignal, headers?: HeadersInit): Promise<unknown> {
@@ -110,6 +112,15 @@ export class ApiClient {
     return this.transmit(url, withToken(init, renewed));
   }
 
+  private async parseJson(response: Response, signal?: AbortSignal | null): Promise<unknown> {
+    try {
+      return JSON.parse(await response.text());
+    } catch {
+      throwIfAborted(signal);
+      throw new ApiError(this.silentText, response.status < 500 ? response.status : null);
+    }
+  }
+
   private async currentToken(): Promise<string | null> {
     try {
       return await this.tokens.getAccessToken();
@@ -136,8 +147,14 @@ function withToken(init: RequestInit, token: string | null): RequestInit {
   return { ...init, headers };
 }
 
-function errorMessage(error: unknown, response: Response): string {
-  if (typeof error === "string") return error;
+function isSuccess(response: Response): boolean {
+  return response.status >= 200 && response.status <= 299;
+}
+
+function failure(body: unknown, response: Response): ApiError {
+  const error = isPlainObject(body) ? body.error : undefined;
+  if (typeof error === "string") return new ApiError(error, response.status, body);
   // HTTP/2 answers carry no status text; the status still says something.
-  return response.statusText !== "" ? response.statusText : `Erreur ${response.status}`;
+  const message = response.statusText !== "" ? response.statusText : `Erreur ${response.status}`;
+  return new ApiError(message, response.status, body);
 }

@@ -31,32 +31,29 @@ export type HealthState =
 
 const DEFAULT_KEY_FILE = "engine/.env";
 
-export function decodeHealth(answer: unknown): Health {
-  const ai = field(answer, "ai");
-  const app = isPlainObject(answer) && Object.hasOwn(answer, "app") ? answer.app : null;
+const KEY_STATES: readonly KeyState[] = ["configured", "missing", "empty", "unreadable"];
+const KEY_SOURCES: readonly KeySource[] = ["environment", "file"];
+
+function decodeAi(ai: unknown, app: unknown): HealthAi {
   const installed = app !== null && app !== undefined;
-  const keySource = field(ai, "keySource");
-  return {
-    network: network(field(answer, "network")),
-    phase: number(field(answer, "phase")),
-    trading: flag(field(answer, "trading")),
-    ai: {
-      provider: text(field(ai, "provider")),
-      model: text(field(ai, "model")),
-      decisionModel: text(field(ai, "decisionModel")),
-      key: oneOf(
-        field(ai, "key"),
-        ["configured", "missing", "empty", "unreadable"],
-        "état de la clé de l'IA inconnu",
-      ),
-      keySource:
-        keySource === null
-          ? null
-          : oneOf(keySource, ["environment", "file"], "origine de la clé inconnue"),
-      keyFile: installed ? text(field(app, "keyFile")) : DEFAULT_KEY_FILE,
-      installed,
-    },
-  };
+  const provider = text(field(ai, "provider"));
+  const model = text(field(ai, "model"));
+  const decisionModel = text(field(ai, "decisionModel"));
+  const key = oneOf(field(ai, "key"), KEY_STATES, "état de la clé de l'IA inconnu");
+  const source = field(ai, "keySource");
+  const keySource =
+    source === null ? null : oneOf(source, KEY_SOURCES, "origine de la clé inconnue");
+  const keyFile = installed ? text(field(app, "keyFile")) : DEFAULT_KEY_FILE;
+  return { provider, model, decisionModel, key, keySource, keyFile, installed };
+}
+
+export function decodeHealth(answer: unknown): Health {
+  const networkName = network(field(answer, "network"));
+  const phase = number(field(answer, "phase"));
+  const trading = flag(field(answer, "trading"));
+  // `app` is optional: present only when the service runs from an installed copy.
+  const app = isPlainObject(answer) && Object.hasOwn(answer, "app") ? answer.app : null;
+  return { network: networkName, phase, trading, ai: decodeAi(field(answer, "ai"), app) };
 }
 
 export async function readHealth(client: ApiClient, signal?: AbortSignal): Promise<Health> {

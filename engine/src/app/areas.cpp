@@ -1,0 +1,19 @@
+#include "app/areas.h"
+
+#include "account/account_area.h"
+#include "auth/auth_area.h"
+#include "health/health_area.h"
+#include "market/market_area.h"
+#include "store/soak_tool.h"
+
+namespace tavro::app {
+
+void installAreas(Areas& a) {
+  store::installSoakTool(a);
+  health::install(a);
+  market::install(a);
+  auth::install(a);
+  account::install(a);
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,33 @@
+#pragma once
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+#include "app/options.h"
+#include "app/tools.h"
+#include "clock/clock.h"
+#include "http/identity.h"
+#include "http/router.h"
+#include "store/store.h"
+
+namespace tavro::app {
+
+// What an area gets to plug itself in at start-up: it adds its routes and tools, and the areas
+// that own an identity source set it.
+struct Areas {
+  const Options& options;
+  store::Store& store;
+  const clock::Clock& clock;
+  http::Router& router;
+  ToolRegistry& tools;
+  http::TokenVerifier tokenVerifier;  // set by the auth area
+  http::OwnerLookup owner;            // set by the account area
+  // Background work while serving (never for tools): each runs on its own thread until its stop
+  // token is set, which happens before the store closes.
+  std::vector<std::function<void(std::stop_token)>> workers;
+};
+
+// Every area's install function, in one list (areas.cpp).
+void installAreas(Areas& areas);
+
+}  // namespace tavro::app

@@ -1,0 +1,136 @@
+#include "http/dispatcher.h"
+
+#include <httplib.h>
+
+#include <string>
+
+#include "http/error.h"
+#include "log/log.h"
+
+namespace tavro::http {
+
+namespace {
+
+std::string pathOf(const httplib::Request& req) {
+  const auto& t = req.target.empty() ? req.path : req.target;
+  return t.substr(0, t.find('?'));
+}
+
+std::string joinMethods(const std::vector<Method>& methods) {
+  std::string out;
+  for (const auto m : methods) {
+    if (!out.empty()) out += ", ";
+    out += methodName(m);
+  }
+  return out;
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(const Router& router, int port) : router_(router), policy_(port) {}
+
+void Dispatcher::addCors(const httplib::Request& req, Response& res) const {
+  res.header("Vary", "Origin");
+  const auto origin = req.get_header_value("Origin");
+  if (!origin.empty() && policy_.allowedOrigin(origin)) {
+    res.header("Access-Control-Allow-Origin", origin);
+    res.header("Access-Control-Expose-Headers", "Content-Type, Retry-After");
+  }
+}
+
+Outcome Dispatcher::dispatch(const httplib::Request& req) const {
+  Outcome out;
+  try {
+    const auto method = parseMethod(req.method);
+    const auto path = pathOf(req);
+    if (!OriginPolicy::loopbackHost(req.get_header_value("Host"))) {
+      out.response = Response::error(403, texts::hostRefused);
+    } else if (req.has_header("Origin") && !policy_.allowedOrigin(req.get_header_value("Origin"))) {
+      out.response = Response::error(403, texts::originRefused);
+    } else if (!method) {
+      out.response = Response::error(405, texts::methodNotAllowed);
+    } else {
+      out = route(req, *method, path);
+    }
+  } catch (const HttpError& e) {
+    out.response = Response::error(e.status(), e.what(), e.issues());
+  } catch (const std::exception& e) {
+    log::error(std::string("unhandled error: ") + e.what());
+    out.response = Response::error(500, texts::internal);
+  } catch (...) {
+    log::error("unhandled error of unknown type");
+    out.response = Response::error(500, texts::internal);
+  }
+  auto& res = out.response;
+  addCors(req, res);
+  res.header("X-Content-Type-Options", "nosniff");
+  bool cacheSet = false;
+  for (const auto& h : res.headers) cacheSet = cacheSet || h.first == "Cache-Control";
+  if (!cacheSet) res.header("Cache-Control", "no-store");
+  return out;
+}
+
+Outcome Dispatcher::route(const httplib::Request& req, Method method, const std::string& path) const {
+  Outcome out;
+  if (method == Method::options) {
+    const auto methods = router_.methodsAt(path);
+    if (methods.empty()) {
+      out.response = Response::error(404, texts::notFound);
+      return out;
+    }
+    auto allowed = methods;
+    allowed.push_back(Method::options);
+    out.response = Response::raw("", "text/plain", 204);
+    out.response.header("Access-Control-Allow-Methods", joinMethods(allowed))
+        .header("Access-Control-Allow-Headers", OriginPolicy::allowedHeaders())
+        .header("Access-Control-Max-Age", "600")
+        .header("Allow", joinMethods(allowed));
+    return out;
+  }
+
+  const auto match = router_.match(method, path);
+  if (!match.route) {
+    if (!match.allowed.empty()) {
+      out.response = Response::error(405, texts::methodNotAllowed);
+      out.response.header("Allow", joinMethods(match.allowed));
+    } else {
+      out.response = Response::error(404, texts::notFound);
+    }
+    return out;
+  }
+  out.route = match.route;
+  const auto& options = match.route->options;
+  if (req.body.size() > options.maxBody) {
+    out.response = Response::error(413, texts::tooLarge);
+    return out;
+  }
+  Request request(req, method, path, match.params, resolve(req, options.access),
+                  policy_.ownOriginFor(req.get_header_value("Host")));
+  out.response = match.route->handler(request);
+  if (method == Method::head) out.response.body.clear();
+  return out;
+}
+
+Identity Dispatcher::resolve(const httplib::Request& req, Access access) const {
+  if (access == Access::open) return {};
+  if (req.has_header("Authorization")) {
+    const auto token = bearerOf(req.get_header_value("Authorization"));
+    const auto user = token && verifier_ ? verifier_(*token) : std::nullopt;
+    if (!user) throw HttpError(401, texts::tokenRefused);
+    return {IdentityMode::service, user};
+  }
+  // No token: only the preview itself may act for the computer.
+  const auto origin = req.get_header_value("Origin");
+  const auto site = req.get_header_value("Sec-Fetch-Site");
+  const bool fromPreview = req.has_header("Origin") ? policy_.ownOrigin(origin) && (site.empty() || site == "same-origin")
+                                                    : site == "same-origin";
+  if (!fromPreview) {
+    if (!site.empty() && site != "same-origin") throw HttpError(403, texts::crossSite);
+    throw HttpError(401, texts::notSignedIn);
+  }
+  Identity identity{IdentityMode::poste, owner_ ? owner_() : std::nullopt};
+  if (access == Access::user && !identity.user) throw HttpError(403, texts::noOwner);
+  return identity;
+}
+
+}  // namespace tavro::http

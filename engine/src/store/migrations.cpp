@@ -1,0 +1,17 @@
+#include "auth/schema.h"
+#include "store/core_schema.h"
+#include "store/migration.h"
+
+namespace tavro::store {
+
+// One line per step, in order. An area adds its SQL in its own folder and one line here; a step
+// once released is never edited, only followed by a new one.
+std::span<const Migration> migrations() {
+  static const Migration list[] = {
+      {1, "core", coreSchema},
+      {2, "auth", auth::schemaSql},
+  };
+  return list;
+}
+
+}  // namespace tavro::store

@@ -1,0 +1,102 @@
+#include "store/store.h"
+
+#include "log/log.h"
+
+namespace tavro::store {
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kPoolMax = 16;
+
+void validate(std::span<const Migration> steps) {
+  int last = 0;
+  for (const auto& m : steps) {
+    if (m.version <= last) throw StoreError("schema steps out of order");
+    last = m.version;
+  }
+}
+
+int currentVersion(SQLite::Database& db) {
+  SQLite::Statement q(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+  q.executeStep();
+  return q.getColumn(0).getInt();
+}
+}  // namespace
+
+void migrate(SQLite::Database& db, std::span<const Migration> steps) {
+  validate(steps);
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS schema_migrations ("
+      " version INTEGER PRIMARY KEY, area TEXT NOT NULL, applied_at INTEGER NOT NULL)");
+  const int current = currentVersion(db);
+  const int known = steps.empty() ? 0 : steps.back().version;
+  if (current > known)
+    throw StoreError("the database was written by a newer engine (schema " + std::to_string(current) +
+                     ", this engine knows " + std::to_string(known) + ")");
+  for (const auto& m : steps) {
+    if (m.version <= current) continue;
+    try {
+      SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+      db.exec(std::string(m.sql));
+      SQLite::Statement ins(db,
+                            "INSERT INTO schema_migrations(version, area, applied_at)"
+                            " VALUES (?, ?, CAST(strftime('%s','now') AS INTEGER) * 1000)");
+      ins.bind(1, m.version);
+      ins.bind(2, std::string(m.area));
+      ins.exec();
+      tx.commit();
+    } catch (const SQLite::Exception& e) {
+      throw StoreError("schema step " + std::to_string(m.version) + " (" + std::string(m.area) +
+                       ") failed: " + e.what());
+    }
+    log::info("store: applied schema step " + std::to_string(m.version) + " (" + std::string(m.area) + ")");
+  }
+}
+
+std::unique_ptr<SQLite::Database> Store::open(bool writer) const {
+  const int flags = writer ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READONLY;
+  auto db = std::make_unique<SQLite::Database>(file_.string(), flags, kBusyTimeoutMs);
+  if (writer) {
+    db->exec("PRAGMA journal_mode=WAL");
+    // Every commit reaches the disk before it is acknowledged.
+    db->exec("PRAGMA synchronous=FULL");
+  }
+  db->exec("PRAGMA foreign_keys=ON");
+  return db;
+}
+
+Store::Store(const std::filesystem::path& file, std::span<const Migration> steps) : file_(file) {
+  try {
+    writer_ = open(true);
+    if (writer_->execAndGet("PRAGMA journal_mode").getString() != "wal")
+      throw StoreError("the database cannot use write-ahead logging");
+    migrate(*writer_, steps);
+  } catch (const SQLite::Exception& e) {
+    throw StoreError("cannot open the database " + file.string() + ": " + e.what());
+  }
+}
+
+Store::~Store() = default;
+
+int Store::schemaVersion() {
+  return read([](SQLite::Database& db) { return currentVersion(db); });
+}
+
+Store::Lease::Lease(Store& s) : store(s), db(nullptr) {
+  {
+    std::lock_guard lock(s.poolMutex_);
+    if (!s.pool_.empty()) {
+      owned = std::move(s.pool_.back());
+      s.pool_.pop_back();
+    }
+  }
+  if (!owned) owned = s.open(false);
+  db = owned.get();
+}
+
+Store::Lease::~Lease() {
+  std::lock_guard lock(store.poolMutex_);
+  if (store.pool_.size() < kPoolMax) store.pool_.push_back(std::move(owned));
+}
+
+}  // namespace tavro::store

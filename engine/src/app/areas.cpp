@@ -4,6 +4,7 @@
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
+#include "preview/preview_area.h"
 #include "store/soak_tool.h"
 
 namespace tavro::app {
@@ -14,6 +15,7 @@ void installAreas(Areas& a) {
   market::install(a);
   auth::install(a);
   account::install(a);
+  preview::install(a);
 }
 
 }  // namespace tavro::app

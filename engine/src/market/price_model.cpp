@@ -1,0 +1,169 @@
+#include "market/price_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavro::market {
+
+namespace {
+
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr int kOctaves = 21;  // spacings up to 2^20 minutes (about two years)
+constexpr std::int64_t kDayMinutes = 1440;
+
+// Streams keep the uses of randomness apart.
+enum Stream : std::uint64_t { octave = 0x100, wickUp = 1, wickDown = 2, volume = 3, hole = 4, holeStart = 5, holeLength = 6 };
+
+std::uint64_t splitmix(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// Uniform in [0, 1).
+double unit(std::uint64_t h) { return static_cast<double>(h >> 11) * 0x1.0p-53; }
+double symmetric(std::uint64_t h) { return unit(h) * 2.0 - 1.0; }
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const auto q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Octave weights: like a random walk (√spacing) up to about six weeks, then flat, so prices wander
+// widely over months yet stay within a band of the base level over years.
+double octaveWeight(int k) {
+  const int capped = std::min(k, 16);
+  return 0.55 * std::sqrt(static_cast<double>(std::int64_t{1} << capped));
+}
+
+double logOffset(const MarketSpec& m, std::uint64_t key, std::int64_t minute) {
+  double x = 0;
+  for (int k = 0; k < kOctaves; ++k) {
+    const std::int64_t spacing = std::int64_t{1} << k;
+    const auto cell = floorDiv(minute, spacing);
+    const double frac = static_cast<double>(minute - cell * spacing) / static_cast<double>(spacing);
+    const double a = symmetric(mix(key, octave + static_cast<std::uint64_t>(k), cell));
+    const double b = k == 0 ? a : symmetric(mix(key, octave + static_cast<std::uint64_t>(k), cell + 1));
+    x += octaveWeight(k) * (a + (b - a) * frac);
+  }
+  return x * m.minuteVolatility;
+}
+
+// Evaluates the log-offset at consecutive minutes, keeping each octave's two lattice values until
+// the minute leaves their cell.
+class Walker {
+ public:
+  Walker(const MarketSpec& m, std::uint64_t key) : m_(m), key_(key) {}
+  double at(std::int64_t minute) {
+    double x = 0;
+    for (int k = 0; k < kOctaves; ++k) {
+      auto& o = octaves_[k];
+      const std::int64_t spacing = std::int64_t{1} << k;
+      const auto cell = floorDiv(minute, spacing);
+      if (!o.valid || cell != o.cell) {
+        const auto stream = octave + static_cast<std::uint64_t>(k);
+        o.a = (o.valid && cell == o.cell + 1) ? o.b : symmetric(mix(key_, stream, cell));
+        o.b = k == 0 ? o.a : symmetric(mix(key_, stream, cell + 1));
+        o.cell = cell;
+        o.valid = true;
+      }
+      const double frac = static_cast<double>(minute - cell * spacing) / static_cast<double>(spacing);
+      x += octaveWeight(k) * (o.a + (o.b - o.a) * frac);
+    }
+    return x * m_.minuteVolatility;
+  }
+
+ private:
+  struct Octave {
+    bool valid = false;
+    std::int64_t cell = 0;
+    double a = 0, b = 0;
+  };
+  const MarketSpec& m_;
+  std::uint64_t key_;
+  Octave octaves_[kOctaves];
+};
+
+std::int64_t toTicks(const MarketSpec& m, double logOffsetValue) {
+  const double ticks = static_cast<double>(m.basePriceTicks) * std::exp(logOffsetValue);
+  return std::max<std::int64_t>(1, std::llround(ticks));
+}
+
+}  // namespace
+
+std::uint64_t mix(std::uint64_t key, std::uint64_t stream, std::int64_t counter) {
+  return splitmix(key ^ splitmix(stream * 0xd6e8feb86659fd93ULL ^ static_cast<std::uint64_t>(counter)));
+}
+
+std::uint64_t marketKey(const MarketSpec& m) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a of the code
+  for (const char c : m.coin) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return splitmix(h ^ kMarketSeed);
+}
+
+std::int64_t priceAt(const MarketSpec& m, std::int64_t minuteIndex) {
+  return toTicks(m, logOffset(m, marketKey(m), minuteIndex));
+}
+
+bool inHole(const MarketSpec& m, std::int64_t minuteIndex) {
+  // About one day in forty has one outage of 20 minutes to 4 hours, starting within that day
+  // (it may run into the next one, so the previous day is checked too).
+  const auto key = marketKey(m);
+  const auto day = floorDiv(minuteIndex, kDayMinutes);
+  for (const auto d : {day - 1, day}) {
+    if (mix(key, hole, d) % 40 != 0) continue;
+    const auto start = d * kDayMinutes + static_cast<std::int64_t>(mix(key, holeStart, d) % kDayMinutes);
+    const auto length = 20 + static_cast<std::int64_t>(mix(key, holeLength, d) % 221);
+    if (minuteIndex >= start && minuteIndex < start + length) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool absent(const MarketSpec& m, std::int64_t minuteIndex) {
+  const auto startMs = minuteIndex * kMinuteMs;
+  return startMs < m.listedMs || (m.delistedMs && startMs >= *m.delistedMs) || inHole(m, minuteIndex);
+}
+
+MinuteBar barFrom(const MarketSpec& m, std::uint64_t key, std::int64_t minuteIndex, double x0, double x1) {
+  MinuteBar bar;
+  bar.present = true;
+  bar.open = toTicks(m, x0);
+  bar.close = toTicks(m, x1);
+  // Wicks reach a little beyond the body, never inside it.
+  const double up = std::max(x0, x1) + m.minuteVolatility * 0.6 * unit(mix(key, wickUp, minuteIndex));
+  const double down = std::min(x0, x1) - m.minuteVolatility * 0.6 * unit(mix(key, wickDown, minuteIndex));
+  bar.high = std::max({toTicks(m, up), bar.open, bar.close});
+  bar.low = std::min({toTicks(m, down), bar.open, bar.close});
+  // Busier when the price moves.
+  const double move = std::abs(x1 - x0) / m.minuteVolatility;
+  const double factor = (0.3 + 1.4 * unit(mix(key, volume, minuteIndex))) * (0.6 + 0.8 * std::min(move, 3.0));
+  bar.volume = std::max<std::int64_t>(1, std::llround(static_cast<double>(m.minuteVolumeUnits) * factor));
+  return bar;
+}
+
+}  // namespace
+
+MinuteBar minuteBar(const MarketSpec& m, std::int64_t minuteIndex) {
+  if (absent(m, minuteIndex)) return {};
+  const auto key = marketKey(m);
+  return barFrom(m, key, minuteIndex, logOffset(m, key, minuteIndex), logOffset(m, key, minuteIndex + 1));
+}
+
+void minuteBars(const MarketSpec& m, std::int64_t firstMinute, std::int64_t count, std::vector<MinuteBar>& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  const auto key = marketKey(m);
+  Walker walker(m, key);
+  double x0 = walker.at(firstMinute);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const auto minute = firstMinute + i;
+    const double x1 = walker.at(minute + 1);
+    out.push_back(absent(m, minute) ? MinuteBar{} : barFrom(m, key, minute, x0, x1));
+    x0 = x1;
+  }
+}
+
+}  // namespace tavro::market

@@ -148,6 +148,8 @@ export function usePoll<T>(key: string, options: UsePollOptions<T>): PollHandle<
     created.refresh();
     return () => {
       created.stop();
+      // A read cut short by the pause is no longer under way.
+      setState((state) => (state.reading ? { ...state, reading: false } : state));
     };
   }, [enabled, key]);
 

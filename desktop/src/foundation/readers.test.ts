@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "./apiError";
 import { apiPath } from "./apiPath";
-import { errorText } from "./errorText";
+import { errorText, silentAwareText } from "./errorText";
 import { array, decimalText, field, flag, network, number, text } from "./readers";
 
 function failure(read: () => unknown): ApiError {
@@ -82,6 +82,17 @@ describe("errorText", () => {
     ["no usable issue", new ApiError("Refusé.", 400, { issues: [{ message: "" }] }), "Refusé."],
   ])("%s", (_name, error, expected) => {
     expect(errorText(error)).toBe(expected);
+  });
+});
+
+describe("silentAwareText", () => {
+  const silent = "Le serveur de Tavro ne répond pas.";
+  it.each([
+    [new ApiError("Réponse inattendue du moteur : texte attendu.", null), silent],
+    [new ApiError("Déjà en cours.", 409, { issues: [{ message: "Attends." }] }), "Déjà en cours."],
+    [new TypeError("x"), "Erreur inattendue."],
+  ])("%o", (error, expected) => {
+    expect(silentAwareText(error, silent)).toBe(expected);
   });
 });
 

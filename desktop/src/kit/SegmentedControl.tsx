@@ -15,10 +15,11 @@ type Mark = { left: number; width: number };
 
 /** Options side by side; the selection mark glides to the newly pressed option. */
 export function SegmentedControl<T extends string>({ label, options, value, onChange }: Props<T>) {
-  const group = useRef<HTMLDivElement>(null);
+  const group = useRef<HTMLFieldSetElement>(null);
   const [mark, setMark] = useState<Mark | null>(null);
   const [glides, setGlides] = useState(false);
 
+  // biome-ignore lint/correctness/useExhaustiveDependencies: re-measured when the pressed option changes
   useLayoutEffect(() => {
     const element = group.current;
     const pressed = element?.querySelector<HTMLElement>("[aria-pressed='true']");
@@ -32,7 +33,7 @@ export function SegmentedControl<T extends string>({ label, options, value, onCh
   }, [value]);
 
   return (
-    <div ref={group} role="group" aria-label={label} className="kit-segmented">
+    <fieldset ref={group} aria-label={label} className="kit-segmented">
       {mark ? (
         <span
           className={`kit-segmented__mark${glides ? " is-gliding" : ""}`}
@@ -51,6 +52,6 @@ export function SegmentedControl<T extends string>({ label, options, value, onCh
           {option.label}
         </button>
       ))}
-    </div>
+    </fieldset>
   );
 }

@@ -31,8 +31,8 @@ export class ApiClient {
     this.routing = options.routing;
     this.silentText = options.silentText;
     this.tokens = options.tokens ?? signedOutTokenSource;
-    const send = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
-    this.send = send;
+    // Looked up at each call, so a fetch installed after start (tests, polyfills) is used.
+    this.send = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
     this.renewal = new SharedRenewal(() => this.tokens, options.now);
   }
 

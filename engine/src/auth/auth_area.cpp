@@ -90,11 +90,19 @@ Response storageFailure(int status, const std::string& error, const std::string&
 
 std::string avatarPath(const Request& req) { return std::string(req.param("userId")) + "/avatar.jpg"; }
 
+struct Upload {
+  std::string content;
+  std::string cacheControl;
+};
+
 // The picture of an upload: the multipart part the client library sends, or the raw body.
-std::string uploadedBytes(const Request& req) {
+Upload uploaded(const Request& req) {
   const auto type = req.header("Content-Type").value_or("");
-  if (type.starts_with("multipart/form-data")) return req.file("").value_or(req.file("file").value_or(""));
-  return std::string(req.body());
+  if (type.starts_with("multipart/form-data"))
+    return Upload{req.uploadedFile().value_or(""), req.formField("cacheControl").value_or("")};
+  std::string cache = req.header("cache-control").value_or("");
+  if (cache.starts_with("max-age=")) cache = cache.substr(8);
+  return Upload{std::string(req.body()), cache};
 }
 
 void installRoutes(app::Areas& a, AuthService& s) {
@@ -236,7 +244,8 @@ void installRoutes(app::Areas& a, AuthService& s) {
         });
   const auto upload = [&s, owner](const Request& req) {
     const Caller c = owner(req);
-    const std::string bytes = uploadedBytes(req);
+    const Upload up = uploaded(req);
+    const std::string& bytes = up.content;
     if (bytes.empty()) return storageFailure(400, "invalid_request", "Empty upload");
     if (bytes.size() > avatarMaxBytes) return storageFailure(413, "Payload too large", "The object exceeded the maximum allowed size");
     const auto type = sniffImageType(bytes);
@@ -244,8 +253,7 @@ void installRoutes(app::Areas& a, AuthService& s) {
     const std::string path = avatarPath(req);
     const bool upsert = req.header("x-upsert").value_or("false") == "true" || req.method() == Method::put;
     if (!upsert && s.records().object("avatars", path)) return storageFailure(409, "Duplicate", "The resource already exists");
-    std::string cache = req.query("cacheControl").value_or(req.header("cache-control").value_or("3600"));
-    if (cache.starts_with("max-age=")) cache = cache.substr(8);
+    std::string cache = up.cacheControl;
     if (cache.empty() || cache.size() > 9 || cache.find_first_not_of("0123456789") != std::string::npos) cache = "3600";
     s.records().putObject("avatars", path, StoredObject{c.user.id, *type, cache, bytes, s.nowMs()});
     return Response::json({{"Id", path}, {"Key", "avatars/" + path}});

@@ -57,6 +57,18 @@ std::optional<std::string> Request::bearer() const {
 
 std::string_view Request::body() const { return raw_.body; }
 
+std::optional<std::string> Request::uploadedFile() const {
+  for (const auto& [name, part] : raw_.files)
+    if (!part.filename.empty()) return part.content;
+  return std::nullopt;
+}
+
+std::optional<std::string> Request::formField(std::string_view name) const {
+  const std::string key(name);
+  if (!raw_.has_file(key)) return std::nullopt;
+  return raw_.get_file_value(key).content;
+}
+
 std::optional<std::string> Request::file(std::string_view field) const {
   const std::string key(field);
   if (!raw_.has_file(key)) return std::nullopt;

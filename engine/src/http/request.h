@@ -39,6 +39,10 @@ class Request {
   std::optional<std::string> bearer() const;
 
   std::string_view body() const;
+  // Parts of a multipart/form-data body (uploads), which then is not in `body()`: the first part
+  // carrying a file name, and a plain field by name.
+  std::optional<std::string> uploadedFile() const;
+  std::optional<std::string> formField(std::string_view name) const;
   // The content of a multipart/form-data part by field name (uploads), if sent.
   std::optional<std::string> file(std::string_view field) const;
   // The body parsed as JSON: 400 when malformed. `object()` also requires a JSON object.

@@ -1,0 +1,96 @@
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { Agent, fetch as undiciFetch } from "undici";
+import { inject } from "vitest";
+
+// Helpers for contract files: the running engine's origin, a fetch that trusts its certificate,
+// its command-line tools, and the auth client configured as the interface configures it.
+
+export const engineOrigin = inject("engineOrigin");
+export const engineDataDir = inject("engineDataDir");
+
+const engineBinary =
+  process.env.TAVRO_ENGINE_BIN ??
+  resolve(__dirname, "..", "..", "..", "build", "engine", "tavro-engine");
+
+const settings = JSON.parse(
+  readFileSync(resolve(__dirname, "..", "..", "..", "config", "local.json"), "utf8"),
+);
+export const publishableKey: string = settings.auth.publishableKey;
+
+const dispatcher = new Agent({
+  connect: { ca: readFileSync(join(engineDataDir, "tls", "cert.pem"), "utf8") },
+});
+
+// Node's own FormData is not the undici package's: encode it first, as a browser would send it.
+async function encodeForm(init?: RequestInit): Promise<RequestInit | undefined> {
+  if (!(init?.body instanceof FormData)) return init;
+  const encoded = new Request("https://localhost/", { method: "POST", body: init.body });
+  const headers = new Headers(init.headers);
+  headers.set("content-type", encoded.headers.get("content-type") ?? "");
+  return { ...init, headers, body: new Uint8Array(await encoded.arrayBuffer()) };
+}
+
+export const engineFetch = (async (input: string | URL | Request, init?: RequestInit) =>
+  undiciFetch(
+    input as never,
+    { ...((await encodeForm(init)) as object), dispatcher } as never,
+  )) as unknown as typeof fetch;
+
+export function tool(...args: string[]): string {
+  return execFileSync(engineBinary, ["--data-dir", engineDataDir, ...args], {
+    encoding: "utf8",
+  }).trim();
+}
+
+export class MemoryStorage {
+  readonly items = new Map<string, string>();
+  getItem(key: string) {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string) {
+    this.items.set(key, value);
+  }
+  removeItem(key: string) {
+    this.items.delete(key);
+  }
+}
+
+// Node 20 has no WebSocket; nothing here opens a realtime channel.
+class NoSocket {
+  readyState = 3;
+  close() {}
+  send() {}
+}
+
+export function authClient(storage = new MemoryStorage()): {
+  client: SupabaseClient;
+  storage: MemoryStorage;
+} {
+  const client = createClient(engineOrigin, publishableKey, {
+    auth: {
+      flowType: "pkce",
+      persistSession: true,
+      autoRefreshToken: false,
+      detectSessionInUrl: false,
+      storageKey: "tavro-account",
+      storage,
+    },
+    global: { fetch: engineFetch },
+    realtime: { transport: NoSocket as never },
+  });
+  return { client, storage };
+}
+
+let counter = 0;
+export function uniqueEmail(tag: string): string {
+  counter += 1;
+  return `${tag}-${Date.now()}-${counter}@exemple.fr`;
+}
+
+export function present<T>(value: T | null | undefined): T {
+  if (value === null || value === undefined) throw new Error("expected a value");
+  return value;
+}

@@ -1,16 +1,11 @@
-import { describe, expect, inject, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ApiClient } from "../../src/foundation/apiClient";
 import { keyAdvice, readHealth } from "../../src/foundation/health";
 import { buildRoutingContext } from "../../src/foundation/routing";
-
-declare module "vitest" {
-  export interface ProvidedContext {
-    engineOrigin: string;
-  }
-}
+import { engineFetch, engineOrigin } from "./engine";
 
 /** The client as the desktop shell builds it, with the running engine as its service. */
-function shellClient(engineOrigin: string): ApiClient {
+function shellClient(): ApiClient {
   const routing = buildRoutingContext({
     pageOrigin: "http://tavro.localhost",
     inApplication: true,
@@ -18,14 +13,16 @@ function shellClient(engineOrigin: string): ApiClient {
     apiOriginSetting: engineOrigin,
     copyOriginSetting: engineOrigin,
   });
-  return new ApiClient({ routing, silentText: "Le serveur de Tavro ne répond pas." });
+  return new ApiClient({
+    routing,
+    silentText: "Le serveur de Tavro ne répond pas.",
+    fetch: engineFetch,
+  });
 }
 
 describe("the engine's health", () => {
-  const engineOrigin = inject("engineOrigin");
-
   it("decodes with the interface's own reader", async () => {
-    const client = shellClient(engineOrigin);
+    const client = shellClient();
     expect(client.routing.apiOrigin).toBe(new URL(engineOrigin).origin);
     const health = await readHealth(client);
     expect(["mainnet", "testnet"]).toContain(health.network);
@@ -41,7 +38,7 @@ describe("the engine's health", () => {
   it("answers a cancelled read with an abort, not a failure", async () => {
     const controller = new AbortController();
     controller.abort();
-    await expect(readHealth(shellClient(engineOrigin), controller.signal)).rejects.toMatchObject({
+    await expect(readHealth(shellClient(), controller.signal)).rejects.toMatchObject({
       name: "AbortError",
     });
   });

@@ -103,7 +103,16 @@ export function AmbientSky({
     <canvas
       ref={canvas}
       className={`kit-sky${className ? ` ${className}` : ""}`}
-      style={bleed ? { inset: -bleed } : undefined}
+      style={
+        bleed
+          ? {
+              top: -bleed,
+              left: -bleed,
+              width: `calc(100% + ${2 * bleed}px)`,
+              height: `calc(100% + ${2 * bleed}px)`,
+            }
+          : undefined
+      }
       aria-hidden="true"
     />
   );

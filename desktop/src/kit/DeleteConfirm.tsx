@@ -8,6 +8,8 @@ type Props = {
   problem?: string | null;
   onConfirm: () => void;
   onCancel?: () => void;
+  /** Opens already confirming (when the deletion was asked for elsewhere). */
+  defaultOpen?: boolean;
   /** What the deletion takes away, shown above the buttons. */
   children?: ReactNode;
 };
@@ -19,9 +21,10 @@ export function DeleteConfirm({
   problem,
   onConfirm,
   onCancel,
+  defaultOpen = false,
   children,
 }: Props) {
-  const [open, setOpen] = useState(false);
+  const [open, setOpen] = useState(defaultOpen);
   if (!open) {
     return (
       <button

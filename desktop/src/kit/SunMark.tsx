@@ -35,6 +35,7 @@ export function SunMark({ state = "still", share = 0, size = 24, winking, classN
         strokeWidth={3.36}
         strokeLinecap="round"
         strokeDasharray={dash}
+        strokeOpacity={state === "filling" && filled === 0 ? 0 : 1}
       />
       <path className="kit-sun__disc" d={HALF_DISC} fill="#E85D04" />
     </svg>

@@ -10,7 +10,7 @@ type Props = { text: string; as?: ElementType; className?: string; charsPerFrame
 export function TypingText({ text, as: Tag = "span", className, charsPerFrame }: Props) {
   const shown = useTypingReveal(text, charsPerFrame);
   return (
-    <Tag className={className}>
+    <Tag className={`kit-typing${className ? ` ${className}` : ""}`}>
       <span aria-hidden="true">{text.slice(0, shown)}</span>
       <span className="visually-hidden">{text}</span>
     </Tag>

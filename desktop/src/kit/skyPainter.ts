@@ -83,11 +83,21 @@ export function paintSky(
   context.fillStyle = ground;
   context.fillRect(0, horizon, width, height - horizon);
   if (height > horizon) {
-    const glint = context.createLinearGradient(0, horizon, 0, height);
-    glint.addColorStop(0, "rgba(255, 209, 102, 0.35)");
-    glint.addColorStop(1, "rgba(255, 159, 28, 0)");
-    context.fillStyle = glint;
-    context.fillRect(sunX - radius * 1.3, horizon, radius * 2.6, height - horizon);
+    // The reflection: a column of short horizontal glints, narrowing and fading with depth.
+    const depth = height - horizon;
+    const rows = Math.max(4, Math.round(depth / Math.max(2, radius * 0.35)));
+    for (let row = 0; row < rows; row += 1) {
+      const share = row / rows;
+      const sway = Math.sin(phase * 7 + row * 1.7) * radius * 0.25;
+      const half = radius * (1.5 - share * 0.9) * (0.75 + 0.25 * Math.sin(row * 2.3 + phase * 5));
+      context.fillStyle = `rgba(255, ${Math.round(209 - share * 60)}, ${Math.round(102 - share * 70)}, ${(0.42 * (1 - share)).toFixed(3)})`;
+      context.fillRect(
+        sunX - half + sway,
+        horizon + share * depth,
+        half * 2,
+        Math.max(1, (depth / rows) * 0.55),
+      );
+    }
   }
   context.fillStyle = "rgba(255, 209, 102, 0.5)";
   context.fillRect(0, horizon, width, Math.max(1, height * 0.003));

@@ -48,7 +48,13 @@ export function FoldableSection({
           >
             <Icon name="chevron" className="kit-fold__chevron" />
             <span className="kit-fold__title">{title}</span>
-            {meta ? <span className="kit-fold__meta">{meta}</span> : null}
+            {/* The blank keeps "title meta" apart in the button's accessible name. */}
+            {meta ? (
+              <>
+                {" "}
+                <span className="kit-fold__meta">{meta}</span>
+              </>
+            ) : null}
           </button>
         </Heading>
         {actions ? <div className="kit-fold__actions">{actions}</div> : null}

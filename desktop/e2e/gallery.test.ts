@@ -86,6 +86,32 @@ describe("kit gallery", () => {
     await screenshot(page.locator("#sky"), "gallery-sky");
   });
 
+  it("moves the sky only while it is on screen and motion is allowed", async () => {
+    const skyChanges = (target: Page) =>
+      target.evaluate(async () => {
+        const canvas = document.querySelector<HTMLCanvasElement>("#sky canvas");
+        const read = () => canvas?.toDataURL() ?? "";
+        const before = read();
+        await new Promise((done) => setTimeout(done, 600));
+        return read() !== before;
+      });
+    await page.locator("#sky").scrollIntoViewIfNeeded();
+    expect(await skyChanges(page)).toBe(true);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.waitForTimeout(200);
+    expect(await skyChanges(page)).toBe(false);
+
+    const still = await newContext(browser, { reducedMotion: "reduce" });
+    await routeApp(still, galleryBuild);
+    const calm = await still.newPage();
+    await calm.goto(`${appOrigin}/gallery.html#sky`);
+    await calm.waitForFunction(() => document.documentElement.dataset.galleryReady === "1");
+    await calm.locator("#sky").scrollIntoViewIfNeeded();
+    await calm.waitForTimeout(200);
+    expect(await skyChanges(calm)).toBe(false);
+    await still.close();
+  });
+
   it("opens a dialog over an inert page and closes it on Escape", async () => {
     await page.getByRole("button", { name: "Ouvrir un dialogue", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "Renommer la stratégie" });

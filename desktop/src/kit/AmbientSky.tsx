@@ -34,8 +34,9 @@ export function AmbientSky({
 
   useEffect(() => {
     const element = canvas.current;
-    const context = element?.getContext("2d");
-    if (!element || !context) return;
+    if (!element) return;
+    // The drawing context is taken on the first paint with a size, never for an unlaid canvas.
+    let context: CanvasRenderingContext2D | null = null;
     const scene = { position, horizon, sunset };
     let phase = 0;
     let frame = 0;
@@ -43,8 +44,10 @@ export function AmbientSky({
     let onScreen = false;
     let release: (() => void) | null = null;
 
+    let laidOut = false;
     const size = () => {
       const box = element.getBoundingClientRect();
+      laidOut = box.width > 0 && box.height > 0;
       const width = Math.max(1, Math.round(box.width * resolution));
       const height = Math.max(1, Math.round(box.height * resolution));
       if (element.width !== width || element.height !== height) {
@@ -52,7 +55,11 @@ export function AmbientSky({
         element.height = height;
       }
     };
-    const draw = () => paintSky(context, element.width, element.height, scene, phase);
+    const draw = () => {
+      if (!laidOut) return;
+      context ??= element.getContext("2d");
+      if (context) paintSky(context, element.width, element.height, scene, phase);
+    };
     const tick = (now: number) => {
       frame = requestAnimationFrame(tick);
       if (now - last < FRAME_MS) return;
@@ -78,20 +85,27 @@ export function AmbientSky({
 
     size();
     draw();
-    const resize = new ResizeObserver(() => {
-      size();
-      draw();
-    });
-    resize.observe(element);
-    const visibility = new IntersectionObserver((entries) => {
-      onScreen = entries.some((entry) => entry.isIntersecting);
-      update();
-    });
-    visibility.observe(element);
+    // Hosts without the observers (test documents) get a still sky drawn once.
+    const resize =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() => {
+            size();
+            draw();
+          });
+    resize?.observe(element);
+    const visibility =
+      typeof IntersectionObserver === "undefined"
+        ? null
+        : new IntersectionObserver((entries) => {
+            onScreen = entries.some((entry) => entry.isIntersecting);
+            update();
+          });
+    visibility?.observe(element);
     document.addEventListener("visibilitychange", update);
     return () => {
-      resize.disconnect();
-      visibility.disconnect();
+      resize?.disconnect();
+      visibility?.disconnect();
       document.removeEventListener("visibilitychange", update);
       if (frame) cancelAnimationFrame(frame);
       release?.();

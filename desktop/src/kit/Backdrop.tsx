@@ -41,11 +41,11 @@ export function Backdrop({ scroller, still = false }: Props) {
     };
     draw();
     content.addEventListener("scroll", schedule, { passive: true });
-    const resize = new ResizeObserver(schedule);
-    resize.observe(content);
+    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+    resize?.observe(content);
     return () => {
       content.removeEventListener("scroll", schedule);
-      resize.disconnect();
+      resize?.disconnect();
       if (timer) clearTimeout(timer);
     };
   }, [scroller, still]);

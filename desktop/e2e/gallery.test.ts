@@ -136,6 +136,15 @@ describe("kit gallery", () => {
     await page.getByRole("dialog", { name: "Détails du trader" }).waitFor({ state: "detached" });
   });
 
+  it("gives a sheet for the same dialog in the phone form", async () => {
+    await page.getByRole("button", { name: "Passer en forme téléphone" }).click();
+    await page.getByRole("button", { name: "Ouvrir un dialogue", exact: true }).click();
+    await page.getByRole("button", { name: "Réduire la feuille" }).waitFor();
+    await page.getByRole("button", { name: "Fermer" }).click();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Revenir à la forme ordinateur" }).click();
+  });
+
   it("opens the floating menu under its button", async () => {
     const anchor = page.getByRole("button", { name: "Actions" });
     await anchor.scrollIntoViewIfNeeded();

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Dialog } from "./Dialog";
 import { KEEPS_ESCAPE } from "./modalLayer";
+import { markPhoneShell } from "./phoneShell";
 
 function Page({
   canClose,
@@ -128,5 +129,17 @@ describe("Dialog", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     settle();
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("gives a sheet at its large detent inside the phone frame", async () => {
+    const unmark = markPhoneShell();
+    try {
+      await openDialog();
+      expect(screen.getByRole("dialog", { name: "Renommer" })).toHaveClass("kit-sheet--large");
+      expect(screen.getByRole("button", { name: "Réduire la feuille" })).toBeInTheDocument();
+      expect(root.inert).toBe(true);
+    } finally {
+      unmark();
+    }
   });
 });

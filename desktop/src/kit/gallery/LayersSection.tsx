@@ -1,9 +1,10 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Dialog } from "../Dialog";
 import { FloatingMenu, MenuItem } from "../FloatingMenu";
 import { Icon } from "../icons";
 import { KEEPS_ESCAPE } from "../modalLayer";
 import { Presence } from "../Presence";
+import { markPhoneShell } from "../phoneShell";
 import { Sheet } from "../Sheet";
 import { GallerySection, Specimen } from "./GallerySection";
 
@@ -131,6 +132,22 @@ function PresenceDemo() {
   );
 }
 
+/** Marks the document as the phone shell, so the dialog above opens as a sheet. */
+function PhoneFormToggle() {
+  const [phone, setPhone] = useState(false);
+  useEffect(() => (phone ? markPhoneShell() : undefined), [phone]);
+  return (
+    <button
+      type="button"
+      className="kit-button"
+      aria-pressed={phone}
+      onClick={() => setPhone(!phone)}
+    >
+      {phone ? "Revenir à la forme ordinateur" : "Passer en forme téléphone"}
+    </button>
+  );
+}
+
 export function LayersSection() {
   return (
     <GallerySection id="layers" title="Dialogues, feuilles et menus">
@@ -146,6 +163,9 @@ export function LayersSection() {
         </Specimen>
         <Specimen label="Menu flottant">
           <MenuDemo />
+        </Specimen>
+        <Specimen label="Forme téléphone : les dialogues deviennent des feuilles">
+          <PhoneFormToggle />
         </Specimen>
         <Specimen label="Présence">
           <PresenceDemo />

@@ -5,6 +5,7 @@
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
+#include "rules/library/rules_area.h"
 #include "store/soak_tool.h"
 
 namespace tavro::app {
@@ -15,6 +16,7 @@ void installAreas(Areas& a) {
   market::install(a);
   auth::install(a);
   account::install(a);
+  rules::install(a);
   preview::install(a);
 }
 

@@ -1,6 +1,7 @@
 #include "http/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "log/log.h"
 
@@ -39,6 +40,12 @@ void Server::configure(httplib::SSLServer& s) {
   s.set_keep_alive_timeout(settings_.keepAliveTimeout.count());
   s.set_keep_alive_max_count(settings_.keepAliveMaxCount);
   s.set_payload_max_length(settings_.maxPayload);
+  // The library's default also sets SO_REUSEPORT, which would let a second engine share the port
+  // silently; only SO_REUSEADDR (quick restarts) is wanted.
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
     logQuery = false;

@@ -63,7 +63,7 @@ class Walker {
       const auto cell = floorDiv(minute, spacing);
       if (!o.valid || cell != o.cell) {
         const auto stream = octave + static_cast<std::uint64_t>(k);
-        o.a = (o.valid && cell == o.cell + 1) ? o.b : symmetric(mix(key_, stream, cell));
+        o.a = (k > 0 && o.valid && cell == o.cell + 1) ? o.b : symmetric(mix(key_, stream, cell));
         o.b = k == 0 ? o.a : symmetric(mix(key_, stream, cell + 1));
         o.cell = cell;
         o.valid = true;

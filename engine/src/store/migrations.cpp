@@ -1,4 +1,5 @@
 #include "auth/schema.h"
+#include "rules/library/strategy_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 
@@ -10,6 +11,7 @@ std::span<const Migration> migrations() {
   static const Migration list[] = {
       {1, "core", coreSchema},
       {2, "auth", auth::schemaSql},
+      {3, "rules", rules::strategySchemaSql},
   };
   return list;
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Ids of the strategy library. Never integer-like (the interface keys maps by strategy id and relies
+// on their insertion order, which integer-like keys would break), and checked before any lookup.
+#include <string>
+#include <string_view>
+
+namespace tavro::rules {
+
+// "st_" then 16 lower-case hexadecimal digits.
+std::string newStrategyId();
+bool isStrategyId(std::string_view text);
+
+// "fi_" then 16 lower-case hexadecimal digits.
+std::string newFileId();
+bool isFileId(std::string_view text);
+
+}  // namespace tavro::rules

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "market/candle_series.h"
+#include "market/funding.h"
+#include "market/interval.h"
+#include "market/market_directory.h"
+#include "market/price_model.h"
+
+using namespace tavro::market;
+
+namespace {
+constexpr std::int64_t kNow = 1'797'800'000'000;  // late 2026
+
+const MarketSpec& market(const char* coin) {
+  const auto* m = findMarket(coin);
+  if (!m) throw std::runtime_error(coin);
+  return *m;
+}
+}  // namespace
+
+TEST(MarketModel, IsAPureFunctionOfMarketAndMinute) {
+  for (const char* coin : {"BTC", "xyz:GOLD", "flx:US10Y", "kPEPE"}) {
+    const auto& m = market(coin);
+    std::vector<MinuteBar> run;
+    const auto first = kNow / 60'000 - 5000;
+    minuteBars(m, first, 3000, run);
+    // One pass, one minute at a time, and a pass started elsewhere all agree.
+    std::vector<MinuteBar> later;
+    minuteBars(m, first + 1234, 100, later);
+    for (std::size_t i = 0; i < run.size(); i += 97) {
+      const auto single = minuteBar(m, first + static_cast<std::int64_t>(i));
+      EXPECT_EQ(single.present, run[i].present);
+      EXPECT_EQ(single.open, run[i].open) << coin << " minute " << i;
+      EXPECT_EQ(single.close, run[i].close);
+      EXPECT_EQ(single.high, run[i].high);
+      EXPECT_EQ(single.volume, run[i].volume);
+    }
+    for (std::size_t i = 0; i < later.size(); ++i) EXPECT_EQ(later[i].close, run[1234 + i].close);
+    // Consecutive minutes join, and wicks hold the body.
+    for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+      if (!run[i].present) continue;
+      EXPECT_LE(run[i].low, std::min(run[i].open, run[i].close));
+      EXPECT_GE(run[i].high, std::max(run[i].open, run[i].close));
+      if (run[i + 1].present) {
+        EXPECT_EQ(run[i].close, run[i + 1].open);
+      }
+    }
+  }
+}
+
+TEST(MarketModel, MarketsDifferAndPricesStayNearTheirLevel) {
+  EXPECT_NE(priceAt(market("BTC"), 29'000'000), priceAt(market("ETH"), 29'000'000) * 20);
+  for (const auto& m : allMarkets()) {
+    for (std::int64_t minute = 27'000'000; minute < 30'000'000; minute += 100'003) {
+      const auto p = static_cast<double>(priceAt(m, minute)) / static_cast<double>(m.basePriceTicks);
+      EXPECT_GT(p, 0.2) << m.coin;
+      EXPECT_LT(p, 5.0) << m.coin;
+    }
+  }
+}
+
+// Every longer candle must be exactly the aggregate of the 1m candles it covers.
+TEST(MarketCandles, AgreeAcrossIntervals) {
+  const struct {
+    const char* coin;
+    const char* interval;
+    std::int64_t endMs;
+  } cases[] = {
+      {"BTC", "5m", kNow},       {"BTC", "1h", kNow + 12'345}, {"ETH", "4h", kNow},
+      {"xyz:GOLD", "1d", kNow},  {"flx:JPY", "30m", kNow},     {"SOL", "12h", kNow - 7 * 86'400'000},
+      {"kPEPE", "3m", kNow},     {"flx:CARBON", "8h", kNow},   {"LUNA", "1d", 1'709'251'200'000 + 86'400'000 * 3},
+  };
+  for (const auto& c : cases) {
+    const auto& m = market(c.coin);
+    const auto iv = *parseInterval(c.interval);
+    const auto big = candles(m, iv, c.endMs, 6);
+    ASSERT_FALSE(big.empty()) << c.coin << " " << c.interval;
+    const auto minutesNeeded = static_cast<int>((c.endMs - big.front().t) / 60'000 + 1);
+    const auto small = candles(m, *parseInterval("1m"), c.endMs, minutesNeeded);
+    for (const auto& k : big) {
+      std::vector<Candle> inside;
+      std::copy_if(small.begin(), small.end(), std::back_inserter(inside),
+                   [&](const Candle& s) { return s.t >= k.t && s.t < k.t + iv.ms; });
+      ASSERT_FALSE(inside.empty()) << c.coin << " " << c.interval << " " << k.t;
+      std::int64_t hi = 0, lo = INT64_MAX, vol = 0;
+      for (const auto& s : inside) {
+        hi = std::max(hi, s.high);
+        lo = std::min(lo, s.low);
+        vol += s.volume;
+      }
+      EXPECT_EQ(k.open, inside.front().open) << c.coin << " " << c.interval << " " << k.t;
+      EXPECT_EQ(k.close, inside.back().close);
+      EXPECT_EQ(k.high, hi);
+      EXPECT_EQ(k.low, lo);
+      EXPECT_EQ(k.volume, vol);
+    }
+  }
+}
+
+TEST(MarketCandles, StopAtTheLastEndedMinuteAndRespectListing) {
+  const auto& btc = market("BTC");
+  const auto list = candles(btc, *parseInterval("1m"), kNow, 3);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_LE(list.back().t + 60'000, kNow);
+  EXPECT_GT(list.back().t + 120'000, kNow);
+
+  const auto& luna = market("LUNA");
+  // A delisted market keeps its history, which ends at the delisting.
+  const auto past = candles(luna, *parseInterval("1h"), kNow, 10);
+  ASSERT_EQ(past.size(), 10u);
+  EXPECT_EQ(past.back().t + 3'600'000, *luna.delistedMs);
+  const auto& hype = market("HYPE");
+  const auto early = candles(hype, *parseInterval("1d"), hype.listedMs + 2 * 86'400'000, 10);
+  ASSERT_FALSE(early.empty());
+  EXPECT_GE(early.front().t, hype.listedMs);
+  EXPECT_LE(early.size(), 2u);
+}
+
+TEST(MarketCandles, HaveDeterministicHoles) {
+  const auto& m = market("ETH");
+  const auto first = kNow / 60'000 - 200 * 1440;
+  std::vector<MinuteBar> bars;
+  minuteBars(m, first, 200 * 1440, bars);
+  const auto missing = std::count_if(bars.begin(), bars.end(), [](const MinuteBar& b) { return !b.present; });
+  EXPECT_GT(missing, 0);
+  EXPECT_LT(missing, 200 * 1440 / 50);
+  for (std::size_t i = 0; i < bars.size(); i += 1440) EXPECT_EQ(bars[i].present, !inHole(m, first + static_cast<std::int64_t>(i)));
+}
+
+TEST(MarketDirectory, CoversEveryCategoryAndTwoDexFamilies) {
+  std::set<std::string_view> categories, dexes;
+  int delisted = 0;
+  for (const auto& m : allMarkets()) {
+    EXPECT_TRUE(validCoin(m.coin)) << m.coin;
+    categories.insert(m.category);
+    if (const auto colon = m.coin.find(':'); colon != m.coin.npos) {
+      dexes.insert(m.coin.substr(0, colon));
+      EXPECT_EQ(m.deployer, m.coin.substr(0, colon));
+    } else {
+      EXPECT_EQ(m.deployer, "Hyperliquid");
+    }
+    delisted += m.delistedMs.has_value();
+  }
+  EXPECT_EQ(categories, (std::set<std::string_view>{"crypto", "stocks", "indices", "metals", "energy", "forex", "etf", "rates", "other"}));
+  EXPECT_TRUE(dexes.contains("xyz"));
+  EXPECT_GE(dexes.size(), 2u);
+  EXPECT_GE(delisted, 2);
+}
+
+TEST(MarketDirectory, ChecksCodes) {
+  for (const char* ok : {"BTC", "kPEPE", "xyz:GOLD", "a1:B2"}) EXPECT_TRUE(validCoin(ok)) << ok;
+  for (const char* bad : {"", ":BTC", "XYZ:GOLD", "xyz:", "btc/usd", "a:b:c", "abcdefghijklmnopqrstu:X", "../etc"})
+    EXPECT_FALSE(validCoin(bad)) << bad;
+}
+
+TEST(MarketFunding, IsBoundedAndDeterministic) {
+  const auto& m = market("BTC");
+  for (std::int64_t h = 0; h < 48; ++h) {
+    const auto at = kNow / 3'600'000 * 3'600'000 - h * 3'600'000;
+    const auto r = fundingRate(m, at);
+    EXPECT_EQ(r.scale(), 8);
+    EXPECT_TRUE(r == fundingRate(m, at));
+    EXPECT_LE(std::abs(r.units()), 400'000);
+  }
+}

@@ -3,29 +3,18 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { get } from "node:https";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
-import { type Browser, type BrowserContext, chromium, type Route } from "playwright-core";
+import { join, resolve } from "node:path";
+import type { Browser, BrowserContext } from "playwright-core";
+import { appOrigin, desktopDir, distDir, launchChromium, newContext, routeApp } from "./browser";
 
 // The account and frame tests' stage: a fresh engine on a free port with its own data folder, and
 // Chromium where http://tavro.localhost serves the built interface and the local profile's auth
 // origin (https://localhost:8443) is relayed to that engine, so tests never need port 8443.
 
-const desktop = resolve(__dirname, "..");
-const dist = join(desktop, "dist");
 const engineBinary =
-  process.env.TAVRO_ENGINE_BIN ?? resolve(desktop, "..", "build", "engine", "tavro-engine");
+  process.env.TAVRO_ENGINE_BIN ?? resolve(desktopDir, "..", "build", "engine", "tavro-engine");
 export const configuredOrigin = "https://localhost:8443";
-export const appOrigin = "http://tavro.localhost";
-
-const contentTypes: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".woff2": "font/woff2",
-  ".woff": "font/woff",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
+export { appOrigin };
 
 function freePort(): Promise<number> {
   return new Promise((done, fail) => {
@@ -58,7 +47,7 @@ export class TestEngine {
     this.origin = `https://localhost:${port}`;
     this.process = spawn(
       engineBinary,
-      ["serve", "--data-dir", this.dataDir, "--port", String(port), "--web-root", dist],
+      ["serve", "--data-dir", this.dataDir, "--port", String(port), "--web-root", distDir],
       {
         stdio: "ignore",
       },
@@ -99,31 +88,12 @@ export interface Stage {
   close(): Promise<void>;
 }
 
-async function serveBuilt(route: Route): Promise<void> {
-  const url = new URL(route.request().url());
-  const asked = join(dist, decodeURIComponent(url.pathname));
-  const file =
-    asked.startsWith(dist) && existsSync(asked) && extname(asked) !== ""
-      ? asked
-      : join(dist, "index.html");
-  await route.fulfill({
-    body: readFileSync(file),
-    contentType: contentTypes[extname(file)] ?? "application/octet-stream",
-  });
-}
-
 export async function openStage(engine: TestEngine): Promise<Stage> {
-  if (!existsSync(join(dist, "index.html")))
+  if (!existsSync(join(distDir, "index.html"))) {
     throw new Error("build the interface first (./tavro build)");
-  const browser = await chromium.launch({
-    executablePath: process.env.TAVRO_CHROMIUM ?? "/usr/bin/chromium",
-    args: ["--no-sandbox"],
-  });
-  const context = await browser.newContext({
-    ignoreHTTPSErrors: true,
-    viewport: { width: 1280, height: 800 },
-    locale: "fr-FR",
-  });
+  }
+  const browser = await launchChromium();
+  const context = await newContext(browser, { viewport: { width: 1280, height: 800 } });
   const stage: Stage = {
     browser,
     context,
@@ -131,7 +101,7 @@ export async function openStage(engine: TestEngine): Promise<Stage> {
     callback: null,
     close: () => browser.close(),
   };
-  await context.route(`${appOrigin}/**`, serveBuilt);
+  await routeApp(context);
   await context.route(`${configuredOrigin}/**`, async (route) => {
     if (stage.engineDown) return route.abort("connectionrefused");
     const request = route.request();

@@ -1,4 +1,5 @@
 import { type ComponentType, lazy } from "react";
+import { StrategiesModule } from "../../strategies/StrategiesModule";
 import type { ModuleId } from "../moduleIds";
 import type { ModuleProps } from "./moduleProps";
 import { PlaceholderModule } from "./PlaceholderModule";
@@ -6,7 +7,7 @@ import { PlaceholderModule } from "./PlaceholderModule";
 /** The page of each module; modules replace their placeholder here as they are built. */
 export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   today: PlaceholderModule,
-  strategies: PlaceholderModule,
+  strategies: StrategiesModule,
   maker: PlaceholderModule,
   learn: lazy(() => import("./LearnModule")),
   copy: PlaceholderModule,

@@ -7,9 +7,9 @@ import { SkeletonTable } from "../kit/Skeleton";
 import { FirstRunPanel } from "./FirstRunPanel";
 import { librarySections, SEARCH_FROM, type TypeFilter } from "./libraryList";
 import type { LibraryReads } from "./libraryReads";
-import { useMarketDirectory } from "./marketDirectory";
 import { BuildingRow, FinishedRow } from "./StrategyRows";
 import { TrashSection } from "./TrashSection";
+import { useMarketDirectory } from "./useMarketDirectory";
 
 const typeOptions: readonly { value: TypeFilter; label: string }[] = [
   { value: "all", label: "Toutes" },

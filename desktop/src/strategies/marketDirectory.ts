@@ -1,6 +1,4 @@
-import { useSyncExternalStore } from "react";
 import type { ApiClient } from "../foundation/apiClient";
-import { apiClient } from "../foundation/service";
 import { fallbackMarketEntry, type MarketEntry, readMarketDirectory } from "./marketEntry";
 
 export const DIRECTORY_RETRY_MS = 60_000;
@@ -81,16 +79,7 @@ export function readMarkets(client: Pick<ApiClient, "getJson">): Promise<MarketE
   return client.getJson("/api/markets").then(readMarketDirectory);
 }
 
-export const marketDirectory = new MarketDirectory(() => readMarkets(apiClient));
-
 /** The market entry of a code in a directory copy, or its fallback entry. */
 export function marketEntryOf(copy: DirectoryCopy | null, coin: string): MarketEntry {
   return copy?.entries.get(coin) ?? fallbackMarketEntry(coin);
-}
-
-/** The shared directory copy for a view, null until the first one is read. */
-export function useMarketDirectory(
-  directory: MarketDirectory = marketDirectory,
-): DirectoryCopy | null {
-  return useSyncExternalStore(directory.subscribe, directory.current);
 }

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { wording } from "../../foundation/platform";
+import { AmbientHalos } from "../../kit/AmbientHalos";
 import { Wordmark } from "../../kit/Wordmark";
 import { AccountSky } from "./AccountSky";
 import "./screens.css";
@@ -10,7 +11,7 @@ type Props = { title?: string; movingMark?: boolean; children: ReactNode };
 export function ScreenFrame({ title, movingMark, children }: Props) {
   return (
     <div className="account-screen">
-      <div className="account-screen__halo" aria-hidden="true" />
+      <AmbientHalos />
       <main className="account-card">
         <AccountSky />
         <div className="account-card__body">

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useAccount } from "../../account/useAccount";
+import { Backdrop } from "../../kit/Backdrop";
 import { Icon } from "../../kit/icons";
 import { BrandButton } from "../../kit/Wordmark";
 import type { ApiClient } from "../apiClient";
@@ -11,7 +12,7 @@ import { buildSettings } from "../settings";
 import { AccountMenu } from "./AccountMenu";
 import { ModuleNav } from "./ModuleNav";
 import { ModulePane } from "./ModulePane";
-import { keptAliveModules } from "./moduleCatalogue";
+import { keptAliveModules, moduleEntry } from "./moduleCatalogue";
 import { NavigationStore } from "./navigation";
 import { StatusChips } from "./StatusChips";
 import { useSettingsShortcut } from "./settingsShortcut";
@@ -40,10 +41,8 @@ export function Frame({ client }: { client: ApiClient }) {
   const panes: ModuleId[] = [...state.kept, ...(keptAliveModules.has(page) ? [] : [page])];
 
   return (
-    <div
-      className={`frame${page === "maker" || page === "learn" || page === "journal" ? " frame--fill" : ""}`}
-    >
-      <div className="frame-backdrop" aria-hidden="true" />
+    <div className="frame">
+      <Backdrop scroller={content} still={moduleEntry(page).layout === "fill"} />
       <header className="frame-bar">
         <BrandButton
           title="Page d'ouverture"

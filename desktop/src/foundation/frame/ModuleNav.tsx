@@ -1,4 +1,4 @@
-import { type KeyboardEvent, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Icon } from "../../kit/icons";
 import type { ModuleId } from "../moduleIds";
 import { ModuleIcon } from "./ModuleIcon";
@@ -120,14 +120,26 @@ function NavGroup({
   const menu = useRef<HTMLDivElement>(null);
   const first = moduleEntry(group.items[0] as ModuleId);
   const several = group.items.length > 1;
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+
+  // The strip scrolls sideways, so the menu is placed against the window rather than inside it.
+  useLayoutEffect(() => {
+    if (!open) return;
+    const rect = root.current?.getBoundingClientRect();
+    if (rect)
+      setPlace({
+        top: rect.bottom + 6,
+        left: Math.max(8, Math.min(rect.left, window.innerWidth - 360)),
+      });
+  }, [open]);
 
   useEffect(() => {
     if (current) root.current?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
   }, [current]);
 
   useEffect(() => {
-    if (open?.focusFirst) menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
-  }, [open]);
+    if (open?.focusFirst && place) menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
+  }, [open, place]);
 
   const openByKeyboard = (event: KeyboardEvent) => {
     event.preventDefault();
@@ -210,6 +222,7 @@ function NavGroup({
           className="frame-nav__menu"
           role="menu"
           aria-label={group.title}
+          style={place ?? { visibility: "hidden" }}
           onKeyDown={onMenuKey}
         >
           <p className="frame-nav__menu-title">{group.title}</p>

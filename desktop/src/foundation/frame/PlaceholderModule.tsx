@@ -10,7 +10,6 @@ export function PlaceholderModule({ id }: ModuleProps) {
       {entry.layout === "own-head" ? <PageBar label={entry.label} /> : null}
       <section className="frame-placeholder__card">
         <p className="frame-placeholder__eyebrow">Pas encore dans cette version</p>
-        <h2>{entry.label}</h2>
         <p>{entry.hint}</p>
         <p className="frame-placeholder__note">
           Ce module n'est pas encore construit : il arrive dans une prochaine version de Tavro.

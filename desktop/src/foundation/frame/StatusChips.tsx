@@ -1,3 +1,4 @@
+import { StatusDot } from "../../kit/StatusDot";
 import type { HealthState } from "../health";
 import { keyAdvice } from "../health";
 import type { Wording } from "../wording";
@@ -21,7 +22,7 @@ export function StatusChips({
     return (
       <div className="frame-chips">
         <span className="frame-chip frame-chip--down">
-          <span className="frame-dot frame-dot--down" aria-hidden="true" />
+          <StatusDot state="down" />
           {wording.unreachable}
         </span>
       </div>
@@ -32,7 +33,7 @@ export function StatusChips({
     return (
       <div className="frame-chips">
         <span className="frame-chip frame-chip--warn" title={keyAdvice(ai, remote)}>
-          <span className="frame-dot frame-dot--warn" aria-hidden="true" />
+          <StatusDot state="warn" />
           {remote || ai.key === "configured" ? "IA indisponible" : keyChipText[ai.key]}
         </span>
       </div>

@@ -67,7 +67,13 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
           reads={reads}
           onOpen={openStrategy}
           onOpenMaker={(strategyId) => navigate("maker", strategyId ?? "")}
-          bar={(controls) => <PageBar label="Stratégies" end={controls} />}
+          bar={(controls) => (
+            <PageBar
+              label="Stratégies"
+              start={<span className="strategies-eyebrow">En direct · backtests · règles</span>}
+              end={controls}
+            />
+          )}
         />
       </div>
       {openId !== null ? (

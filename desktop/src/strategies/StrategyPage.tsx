@@ -51,27 +51,22 @@ export function StrategyPage({
   const summary = found ? summaryFromDetail(found, listed) : listed;
 
   const [stored] = useState(() => readTabChoices().get(strategyId) ?? null);
-  const [tab, setTab] = useState<StrategyTab>(() =>
-    startingTab({ requested: tabRequest?.tab ?? null, running: false, stored, fallback: null }),
-  );
-  const [chosen, setChosen] = useState(false);
+  // The tab the user picked, or that a request named; until then the page follows its facts.
+  const [picked, setPicked] = useState<StrategyTab | null>(tabRequest?.tab ?? null);
   const [fileRequest, setFileRequest] = useState<{ fileId: string; page: number | null } | null>(
     null,
   );
   const [confirming, setConfirming] = useState(false);
 
   useEffect(() => {
-    if (tabRequest) setTab(tabRequest.tab);
+    if (tabRequest) setPicked(tabRequest.tab);
   }, [tabRequest]);
 
   const fallback = found && !empty ? fallbackTab(found) : null;
-  useEffect(() => {
-    if (fallback && !chosen && !tabRequest && stored === null) setTab(fallback);
-  }, [fallback, chosen, tabRequest, stored]);
+  const tab = startingTab({ requested: picked, running: false, stored, fallback });
 
   const choose = (next: StrategyTab) => {
-    setChosen(true);
-    setTab(next);
+    setPicked(next);
     storeTabChoice(strategyId, next);
   };
 
@@ -88,7 +83,7 @@ export function StrategyPage({
         summary={summary}
         detail={found}
         actions={
-          missing ? null : (
+          missing && !empty ? null : (
             <div className="strategy-page__actions">
               {empty ? null : (
                 <button type="button" className="kit-button" onClick={openMaker}>
@@ -116,9 +111,7 @@ export function StrategyPage({
           onCancel={() => setConfirming(false)}
         />
       ) : null}
-      {missing ? (
-        <Notice tone="warn">Cette stratégie n'est pas dans ta bibliothèque.</Notice>
-      ) : empty ? (
+      {empty ? (
         <section className="strategy-page__empty">
           <h2>Pas encore de version</h2>
           <p>
@@ -129,6 +122,8 @@ export function StrategyPage({
             Continuer avec l'agent
           </button>
         </section>
+      ) : missing ? (
+        <Notice tone="warn">Cette stratégie n'est pas dans ta bibliothèque.</Notice>
       ) : found === null ? (
         strategy.error !== null ? (
           <Notice tone="error">

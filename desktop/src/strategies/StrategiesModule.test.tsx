@@ -23,7 +23,7 @@ vi.mock("../foundation/service", () => {
         sent.push({ method, path });
         return answer(`${method} ${path}`);
       },
-      readBlob: async () => new Blob(["texte"], { type: "text/plain" }),
+      readBlob: async () => new Blob(["%PDF-1.4"], { type: "application/pdf" }),
     },
   };
 });
@@ -241,5 +241,42 @@ describe("a strategy's page", () => {
     await userEvent.click(await screen.findByRole("button", { name: "Continuer avec l'agent" }));
     expect(navigate).toHaveBeenCalledWith("maker", "st_e");
     expect(screen.queryByRole("tablist")).toBeNull();
+  });
+
+  it("lists the files, previews the first at its page and words the deletion", async () => {
+    URL.createObjectURL = () => "blob:tavro/1";
+    URL.revokeObjectURL = () => {};
+    answers.set(`/api/rules/strategies/${id}`, detailJson());
+    renderModule({ target: id, sequence: 1, tab: "files" });
+    expect(await screen.findByText(/^PDF · 2\sKo · 3 pages$/)).toBeInTheDocument();
+    expect(screen.getByText("envoyé à l'agent")).toBeInTheDocument();
+    const preview = await screen.findByLabelText("méthode.pdf", { selector: "object" });
+    expect(preview).toHaveAttribute("data", "blob:tavro/1");
+    await userEvent.click(screen.getByRole("button", { name: "Supprimer ce fichier" }));
+    expect(
+      screen.getByText(
+        /^Supprimer « méthode\.pdf » \(fi_0000000000000001\) des fichiers de la stratégie \? L'agent l'a déjà lu/,
+      ),
+    ).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Ouvrir en grand" }));
+    expect(await screen.findByRole("dialog", { name: "méthode.pdf" })).toBeInTheDocument();
+  });
+
+  it("opens a point's source file at its page, from the rules tab", async () => {
+    URL.createObjectURL = () => "blob:tavro/2";
+    URL.revokeObjectURL = () => {};
+    const state = agentStateJson();
+    const point = (state.points as Record<string, unknown>[])[0];
+    state.points = [{ ...point, source: { file: "fi_0000000000000001", page: 2, message: 3 } }];
+    answers.set(`/api/rules/strategies/${id}/agent`, state);
+    answers.set(`/api/rules/strategies/${id}`, detailJson());
+    renderModule({ target: id, sequence: 1, tab: "rules" });
+    expect(await screen.findByText("1 élément · 1 dans les règles")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "méthode.pdf, page 2" }));
+    expect(screen.getByRole("tab", { name: "Fichiers" })).toHaveAttribute("aria-selected", "true");
+    expect(await screen.findByLabelText("méthode.pdf", { selector: "object" })).toHaveAttribute(
+      "data",
+      "blob:tavro/2#page=2",
+    );
   });
 });

@@ -1,19 +1,24 @@
+import type { ApiClient } from "../foundation/apiClient";
 import { apiClient } from "../foundation/service";
 import { ServiceFiles } from "../kit/fileLoader";
 import { shownMediaType, UnshownFileType } from "./shownMediaType";
 
 /**
- * Strategy files as local addresses, made only for the allow-listed types, and always with the
- * allow-listed type itself, so the bytes can never be taken for a page.
+ * Reads a file's bytes for a local address: only allow-listed types pass, and always re-typed as
+ * the allow-listed type itself, so the bytes can never be taken for a page.
  */
-export const strategyFiles = new ServiceFiles({
-  readBlob: async (path, signal) => {
-    const blob = await apiClient.readBlob(path, signal);
-    const type = shownMediaType(blob.type);
-    if (type === null) throw new UnshownFileType();
-    return new Blob([blob], { type });
-  },
-});
+export function allowListedFiles(client: Pick<ApiClient, "readBlob">): Pick<ApiClient, "readBlob"> {
+  return {
+    readBlob: async (path, signal) => {
+      const blob = await client.readBlob(path, signal);
+      const type = shownMediaType(blob.type);
+      if (type === null) throw new UnshownFileType();
+      return new Blob([blob], { type });
+    },
+  };
+}
+
+export const strategyFiles = new ServiceFiles(allowListedFiles(apiClient));
 
 /** The Linux shell's navigation filter refuses object-address frames; elsewhere they show. */
 export function framesShowObjectAddresses(): boolean {

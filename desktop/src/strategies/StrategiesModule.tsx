@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { PageBar } from "../foundation/frame/PageBar";
+import { isPhoneShell } from "../kit/phoneShell";
 import { useLibraryReads } from "./libraryReads";
 import { StrategyLibrary } from "./StrategyLibrary";
 import { StrategyPage } from "./StrategyPage";
@@ -67,13 +68,17 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
           reads={reads}
           onOpen={openStrategy}
           onOpenMaker={(strategyId) => navigate("maker", strategyId ?? "")}
-          bar={(controls) => (
-            <PageBar
-              label="Stratégies"
-              start={<span className="strategies-eyebrow">En direct · backtests · règles</span>}
-              end={controls}
-            />
-          )}
+          bar={(controls) =>
+            isPhoneShell() ? (
+              <div className="strategies-phone-head">{controls}</div>
+            ) : (
+              <PageBar
+                label="Stratégies"
+                start={<span className="strategies-eyebrow">En direct · backtests · règles</span>}
+                end={controls}
+              />
+            )
+          }
         />
       </div>
       {openId !== null ? (

@@ -2,6 +2,7 @@ import { type ReactNode, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
+import { isPhoneShell } from "../kit/phoneShell";
 import { SegmentedControl } from "../kit/SegmentedControl";
 import { SkeletonTable } from "../kit/Skeleton";
 import { FirstRunPanel } from "./FirstRunPanel";
@@ -67,6 +68,8 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
   const firstRun = summaries.every((summary) => summary.status === "empty");
   const filtering = sections.searching || (sections.typed && type !== "all");
   const found = sections.finished.length + sections.building.length;
+  // The phone stacks only the sections that hold something.
+  const phone = isPhoneShell();
 
   const controls = (
     <div className="strategies-bar">
@@ -112,7 +115,7 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
           : ""}
       </p>
       {firstRun ? <FirstRunPanel onStart={() => onOpenMaker(null)} /> : null}
-      {firstRun ? null : (
+      {firstRun || (phone && sections.finished.length === 0) ? null : (
         <section className="strategies-section" aria-labelledby="strategies-finished">
           <h2
             id="strategies-finished"
@@ -150,34 +153,36 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
       {sections.searching && found === 0 ? (
         <p className="strategies-empty">Aucune stratégie ne correspond à « {search.trim()} ».</p>
       ) : null}
-      <section className="strategies-section" aria-labelledby="strategies-building">
-        <h2
-          id="strategies-building"
-          className="strategies-section__title"
-          title="Elles n'ont pas encore de version : l'agent et toi les écrivez dans Rododizud Azaze."
-        >
-          En construction · {sections.building.length}
-        </h2>
-        {sections.building.length === 0 ? (
-          <p className="strategies-empty">
-            {sections.searching
-              ? "Aucune stratégie en construction ici."
-              : "Une stratégie que tu décris à l'agent s'écrit ici, jusqu'à sa première version."}
-          </p>
-        ) : (
-          <ul className="strategies-rows">
-            {sections.building.map((summary) => (
-              <BuildingRow
-                key={summary.strategyId}
-                summary={summary}
-                twin={sections.twins.has(summary.strategyId)}
-                onOpen={() => onOpenMaker(summary.strategyId)}
-                onDeleted={reads.reload}
-              />
-            ))}
-          </ul>
-        )}
-      </section>
+      {phone && sections.building.length === 0 ? null : (
+        <section className="strategies-section" aria-labelledby="strategies-building">
+          <h2
+            id="strategies-building"
+            className="strategies-section__title"
+            title="Elles n'ont pas encore de version : l'agent et toi les écrivez dans Rododizud Azaze."
+          >
+            En construction · {sections.building.length}
+          </h2>
+          {sections.building.length === 0 ? (
+            <p className="strategies-empty">
+              {sections.searching
+                ? "Aucune stratégie en construction ici."
+                : "Une stratégie que tu décris à l'agent s'écrit ici, jusqu'à sa première version."}
+            </p>
+          ) : (
+            <ul className="strategies-rows">
+              {sections.building.map((summary) => (
+                <BuildingRow
+                  key={summary.strategyId}
+                  summary={summary}
+                  twin={sections.twins.has(summary.strategyId)}
+                  onOpen={() => onOpenMaker(summary.strategyId)}
+                  onDeleted={reads.reload}
+                />
+              ))}
+            </ul>
+          )}
+        </section>
+      )}
       {trash.value && trash.value.strategies.length > 0 ? (
         <TrashSection trash={trash.value} onRestored={reads.reload} />
       ) : null}

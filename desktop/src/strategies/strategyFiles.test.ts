@@ -23,7 +23,7 @@ describe("file addresses", () => {
   it("never makes an address for HTML, and re-types what it shows", async () => {
     const made: Blob[] = [];
     const urls = {
-      createObjectURL: (blob: Blob) => (made.push(blob), `blob:${made.length}`),
+      createObjectURL: (blob: Blob) => `blob:${made.push(blob)}`,
       revokeObjectURL: () => {},
     };
     const answer = (type: string) => ({ readBlob: async () => new Blob(["<b>x</b>"], { type }) });

@@ -138,7 +138,8 @@ function NavGroup({
   }, [current]);
 
   useEffect(() => {
-    if (open?.focusFirst && place) menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
+    if (open?.focusFirst && place)
+      menu.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
   }, [open, place]);
 
   const openByKeyboard = (event: KeyboardEvent) => {

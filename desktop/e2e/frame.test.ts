@@ -77,6 +77,18 @@ describe("frame", () => {
     ).toBe("page");
   });
 
+  it("opens a group's menu on hover and closes it when the pointer leaves", async () => {
+    await page.getByRole("button", { name: "Copie", exact: true }).hover();
+    const menu = page.getByRole("menu", { name: "Copier un trader" });
+    await menu.waitFor();
+    expect(await menu.getByRole("menuitem").allInnerTexts()).toEqual([
+      expect.stringContaining("Copie"),
+      expect.stringContaining("Traders en vogue"),
+    ]);
+    await page.mouse.move(640, 700);
+    await menu.waitFor({ state: "detached" });
+  });
+
   it("keeps a kept-alive page mounted and rebuilds the others", async () => {
     await page
       .locator("section[aria-label='Journal']")

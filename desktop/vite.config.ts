@@ -9,13 +9,30 @@ const settings = JSON.parse(
   readFileSync(resolve(__dirname, "..", "config", `${profile}.json`), "utf8"),
 );
 
-export default defineConfig({
+// The kit gallery (gallery.html) is a development page: the dev server serves it, and builds
+// include it only outside production mode (`vite build --mode gallery`).
+export default defineConfig(({ mode }) => ({
   plugins: [react()],
   define: { __TAVRO_SETTINGS__: JSON.stringify(settings) },
-  build: { outDir: "dist", emptyOutDir: true, assetsInlineLimit: 0, sourcemap: false },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    sourcemap: false,
+    ...(mode === "production"
+      ? {}
+      : {
+          rolldownOptions: {
+            input: {
+              main: resolve(__dirname, "index.html"),
+              gallery: resolve(__dirname, "gallery.html"),
+            },
+          },
+        }),
+  },
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "tests/unit/**/*.test.{ts,tsx}"],
     setupFiles: ["./tests/setup.ts"],
   },
-});
+}));

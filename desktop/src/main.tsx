@@ -1,23 +1,20 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { buildSettings } from "./foundation/settings";
+import { App } from "./App";
+import { accountSession } from "./account/account";
+import { apiClient } from "./foundation/service";
+import "./kit/styles/theme.css";
 import "./main.css";
 
-function App() {
-  return (
-    <main className="boot">
-      <h1>Tavro</h1>
-      <p>Version {buildSettings.version}</p>
-    </main>
-  );
-}
-
 const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-  document.documentElement.dataset.tavroReady = "1";
-}
+if (!root) throw new Error("index.html must contain an element with id 'root'");
+
+// Every call to the service carries the account's token and shares its one renewal.
+apiClient.setTokenSource(accountSession);
+
+createRoot(root).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);
+document.documentElement.dataset.tavroReady = "1";

@@ -1,0 +1,17 @@
+import { Gate } from "./account/Gate";
+import { Frame } from "./foundation/frame/Frame";
+import { platform } from "./foundation/platform";
+import { apiClient } from "./foundation/service";
+
+/** The sign-in gate around the desktop frame. */
+export function App() {
+  return (
+    <Gate
+      client={apiClient}
+      claimComputer={platform.previewWithoutService}
+      inShell={platform.kind === "windows"}
+    >
+      <Frame client={apiClient} />
+    </Gate>
+  );
+}

@@ -1,0 +1,41 @@
+import { Suspense } from "react";
+import { SkeletonCard } from "../../kit/Skeleton";
+import type { ModuleId } from "../moduleIds";
+import { moduleEntry } from "./moduleCatalogue";
+import { modulePages } from "./modulePages";
+import type { ModuleProps } from "./moduleProps";
+import { PageBar } from "./PageBar";
+
+type Props = Omit<ModuleProps, "id"> & { id: ModuleId; kept: boolean };
+
+/** One module's page: the page bar where its layout asks for one, and its view. */
+export function ModulePane({ id, kept, active, ...props }: Props) {
+  const entry = moduleEntry(id);
+  const Page = modulePages[id];
+  const view = <Page id={id} active={active} {...props} />;
+  return (
+    <section
+      className={`frame-pane frame-pane--${entry.layout}${kept ? " frame-pane--kept" : " frame-pane--rise"}`}
+      hidden={!active}
+      aria-label={entry.label}
+    >
+      {entry.layout !== "own-head" ? <PageBar label={entry.label} /> : null}
+      {id === "learn" ? (
+        <Suspense
+          fallback={
+            <div className="frame-pane__loading">
+              <SkeletonCard />
+              <span role="status" className="visually-hidden">
+                Chargement du cours…
+              </span>
+            </div>
+          }
+        >
+          {view}
+        </Suspense>
+      ) : (
+        view
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,20 @@
+import { moduleEntry } from "./moduleCatalogue";
+import type { ModuleProps } from "./moduleProps";
+import { PageBar } from "./PageBar";
+
+/** A module not built yet says so plainly, with its label and what it will do. */
+export function PlaceholderModule({ id }: ModuleProps) {
+  const entry = moduleEntry(id);
+  return (
+    <div className="frame-placeholder">
+      {entry.layout === "own-head" ? <PageBar label={entry.label} /> : null}
+      <section className="frame-placeholder__card">
+        <p className="frame-placeholder__eyebrow">Pas encore dans cette version</p>
+        <p>{entry.hint}</p>
+        <p className="frame-placeholder__note">
+          Ce module n'est pas encore construit : il arrive dans une prochaine version de Tavro.
+        </p>
+      </section>
+    </div>
+  );
+}

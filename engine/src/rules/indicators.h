@@ -15,12 +15,12 @@ Series ema(const Series& values, int period);
 Series rsi(const Series& closes, int period);
 
 struct Macd {
-  Series macd, signal, histogram;
+    Series macd, signal, histogram;
 };
 Macd macd(const Series& closes, int fast, int slow, int signal);
 
 struct Bands {
-  Series upper, middle, lower;
+    Series upper, middle, lower;
 };
 // Middle: the simple average; bands at `stdDev` population standard deviations.
 Bands bollinger(const Series& closes, int period, double stdDev);

@@ -1,6 +1,7 @@
 #include "app/areas.h"
 
 #include "account/account_area.h"
+#include "agent/agent_area.h"
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
@@ -17,6 +18,7 @@ void installAreas(Areas& a) {
   auth::install(a);
   account::install(a);
   rules::install(a);
+  agent::install(a);
   preview::install(a);
 }
 

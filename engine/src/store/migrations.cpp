@@ -1,3 +1,5 @@
+#include "agent/agent_schema.h"
+#include "ai/ai_schema.h"
 #include "auth/schema.h"
 #include "rules/library/strategy_schema.h"
 #include "store/core_schema.h"
@@ -12,6 +14,8 @@ std::span<const Migration> migrations() {
       {1, "core", coreSchema},
       {2, "auth", auth::schemaSql},
       {3, "rules", rules::strategySchemaSql},
+      {4, "ai", ai::aiSchemaSql},
+      {5, "agent", agent::agentSchemaSql},
   };
   return list;
 }

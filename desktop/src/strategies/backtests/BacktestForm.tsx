@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import { Notice } from "../../kit/Notice";
 import type { StrategyDetail } from "../strategyRecords";
-import { CAPITAL_STEP, ENGINE_ALONE, MAX_CAPITAL, MIN_CAPITAL } from "./backtestConstants";
+import { CAPITAL_STEP, ENGINE_ALONE, MAX_CAPITAL } from "./backtestConstants";
 import {
   type FormValues,
   normaliseCapital,
@@ -74,6 +74,8 @@ export function BacktestForm({
   return (
     <form
       className="backtest-form"
+      // The capital is normalised by the tab, never refused by the browser.
+      noValidate
       aria-labelledby={`${ids.help}-title`}
       onSubmit={(event) => {
         event.preventDefault();
@@ -109,7 +111,7 @@ export function BacktestForm({
             id={ids.capital}
             type="number"
             inputMode="decimal"
-            min={MIN_CAPITAL}
+            // No minimum: it would make the steps 100, 1 100, 2 100… instead of thousands.
             max={MAX_CAPITAL}
             step={CAPITAL_STEP}
             value={values.capitalText}

@@ -93,8 +93,7 @@ json agentStateJson(const StateView& v) {
       {"cost", {{"calls", v.row.spend.calls}, {"costUsd", static_cast<double>(v.row.spend.costMicroUsd) / 1e6}, {"inputTokens", v.row.spend.inputTokens},
                 {"outputTokens", v.row.spend.outputTokens}}},
       {"versions", versions},
-      {"limits", {{"maxFileBytes", rules::kMaxFileBytes}, {"maxTotalBytes", rules::kMaxTotalBytes},
-                  {"accept", rules::kAcceptedExtensions}}},
+      {"limits", rules::fileLimitsJson()},
   };
 }
 

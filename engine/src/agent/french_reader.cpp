@@ -237,7 +237,7 @@ struct OpPhrase {
   const char* op;
 };
 
-const std::array<OpPhrase, 31> kOperators = {{
+const std::array<OpPhrase, 33> kOperators = {{
     {{"croise", "au", "dessus"}, "crosses_above"},  {{"croise", "a", "la", "hausse"}, "crosses_above"},
     {{"repasse", "au", "dessus"}, "crosses_above"}, {{"passe", "au", "dessus"}, "crosses_above"},
     {{"casse", "a", "la", "hausse"}, "crosses_above"}, {{"franchit"}, "crosses_above"},
@@ -246,6 +246,7 @@ const std::array<OpPhrase, 31> kOperators = {{
     {{"passe", "en", "dessous"}, "crosses_below"},  {{"repasse", "sous"}, "crosses_below"},
     {{"passe", "sous"}, "crosses_below"},           {{"casse", "a", "la", "baisse"}, "crosses_below"},
     {{"enfonce"}, "crosses_below"},                 {{"casse"}, "breaks"},
+    {{"cassure"}, "breaks"},                        {{"franchissement"}, "crosses_above"},
     {{"superieur", "ou", "egal"}, ">="},            {{"superieure", "ou", "egale"}, ">="},
     {{">="}, ">="},                                 {{"inferieur", "ou", "egal"}, "<="},
     {{"inferieure", "ou", "egale"}, "<="},          {{"<="}, "<="},
@@ -398,20 +399,28 @@ void readTimeframe(const Part& p, const std::vector<bool>& used, std::vector<Fin
   }
 }
 
-std::optional<std::string> sideOf(const Part& p) {
-  const auto& t = p.toks;
-  bool buy = false, sell = false;
+struct Side {
+  std::string side;
+  std::size_t first = 0, last = 0;
+};
+
+// The direction a sentence trades, and the words that say it.
+std::optional<Side> sideOf(const Toks& t) {
+  std::optional<std::size_t> buy, sell, first, last;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const auto& w = t[i].text;
     if (i > 1 && t[i - 1].text == "d" && t[i - 2].text == "prix") continue;  // "prix d'achat"
-    if (seq(t, i, {"deux", "sens"}) || seq(t, i, {"2", "sens"})) return "both";
-    if (oneOf(w, {"achat", "acheter", "achete", "achetes", "acheteur", "long", "longs", "buy"})) buy = true;
-    if (oneOf(w, {"vente", "vendre", "vends", "vend", "short", "shorts", "shorter", "vendeur", "decouvert", "sell"})) sell = true;
+    if (const auto n = std::max(seq(t, i, {"deux", "sens"}), seq(t, i, {"2", "sens"})))
+      return Side{"both", i, i + n - 1};
+    const bool isBuy = oneOf(w, {"achat", "acheter", "achete", "achetes", "acheteur", "long", "longs", "buy"});
+    const bool isSell = oneOf(w, {"vente", "vendre", "vends", "vend", "short", "shorts", "shorter", "vendeur", "decouvert", "sell"});
+    if (!isBuy && !isSell) continue;
+    (isBuy ? buy : sell) = i;
+    if (!first) first = i;
+    last = i;
   }
-  if (buy && sell) return "both";
-  if (buy) return "long";
-  if (sell) return "short";
-  return std::nullopt;
+  if (!first) return std::nullopt;
+  return Side{buy && sell ? "both" : buy ? "long" : "short", *first, *last};
 }
 
 void readStop(const Part& p, std::vector<Finding>& out) {
@@ -436,8 +445,10 @@ void readStop(const Part& p, std::vector<Finding>& out) {
   for (std::size_t i = 0; i < n && stop.is_null(); ++i) {
     if (oneOf(t[i].text, {"stop", "sl", "loss", "invalidation"})) continue;
     if (auto o = operandAt(t, i, n); o && o->value.is_object() && !o->value.contains("times") &&
-                                     o->value.value("candle", "") != "close" && o->value.value("candle", "") != "volume")
+                                     o->value.value("candle", "") != "close" && o->value.value("candle", "") != "volume") {
+      o->value.erase("ago");  // a stop is read at the signal's close, that candle included
       stop = {{"kind", "level"}, {"level", o->value}};
+    }
     else if (o && o->value.is_number() && !o->percent)
       stop = {{"kind", "level"}, {"level", o->value}};
   }
@@ -589,10 +600,7 @@ void readPart(const Part& p, Kind kind, std::vector<Finding>& out) {
   }
   readTimeframe(p, used, out);
   if (!numeric) readDuration(p, out);
-  if (const auto side = sideOf(p)) {
-    const char* words = *side == "long" ? "à l'achat" : *side == "short" ? "à la vente" : "dans les deux sens";
-    add(out, "side", "Sens", std::string(p.text), *side, std::string("Entrée ") + words + ".");
-  }
+  if (sideOf(t)) return;  // the sentence's direction is read once, whole
   if (numeric || out.size() > before) return;
   for (const auto& tok : t)
     if (oneOf(tok.text, kUnknownIndicators)) {
@@ -684,15 +692,32 @@ std::vector<Finding> readDescription(string_view text) {
     const Piece inner = offset == std::string_view::npos
                             ? sentence
                             : Piece{sentence.begin + offset, sentence.begin + offset + framed.size()};
+    std::vector<std::pair<Part, Kind>> pieces;
     Kind carried = Kind::general;
+    std::optional<std::size_t> sideBegin, sideEnd;
+    bool buys = false, sells = false;
     for (const auto piece : parts(text, inner)) {
       Part p{text.substr(piece.begin, piece.end - piece.begin), {}};
       p.toks = tokenize(p.text);
       if (p.toks.empty()) continue;
       const auto kind = kindOf(p.toks, carried);
       if (kind == Kind::exit) carried = Kind::exit;
-      readPart(p, kind, out);
+      // The sentence's direction is read once, from the parts that are not about stops or exits.
+      if (const auto side = kind == Kind::general ? sideOf(p.toks) : std::nullopt) {
+        buys = buys || side->side != "short";
+        sells = sells || side->side != "long";
+        if (!sideBegin) sideBegin = piece.begin + p.toks[side->first].begin;
+        sideEnd = piece.begin + p.toks[side->last].end;
+      }
+      pieces.emplace_back(std::move(p), kind);
     }
+    if (sideBegin) {
+      const std::string side = buys && sells ? "both" : buys ? "long" : "short";
+      const char* words = side == "long" ? "à l'achat" : side == "short" ? "à la vente" : "dans les deux sens";
+      add(out, "side", "Sens", std::string(text.substr(*sideBegin, *sideEnd - *sideBegin)), side,
+          std::string("Entrée ") + words + ".");
+    }
+    for (const auto& [p, kind] : pieces) readPart(p, kind, out);
   }
   return out;
 }

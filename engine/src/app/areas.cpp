@@ -2,6 +2,7 @@
 
 #include "account/account_area.h"
 #include "agent/agent_area.h"
+#include "ai/ai_area.h"
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
@@ -18,6 +19,7 @@ void installAreas(Areas& a) {
   auth::install(a);
   account::install(a);
   rules::install(a);
+  ai::install(a);
   agent::install(a);
   preview::install(a);
 }

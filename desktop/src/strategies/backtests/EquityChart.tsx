@@ -104,6 +104,8 @@ export function EquityChart({ equity, capital, verificationFromMs }: Props) {
       lineWidth: 1,
       lineStyle: LineStyle.Dashed,
       axisLabelVisible: true,
+      axisLabelColor: "#30241b",
+      axisLabelTextColor: "#f6ead8",
       title: "capital de départ",
     });
     const fromSeconds = verificationFromMs === null ? null : verificationFromMs / 1000;

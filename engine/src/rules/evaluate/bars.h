@@ -1,0 +1,24 @@
+#pragma once
+// Candles as the evaluator and the backtester read them: columns, oldest first, prices in the
+// market's units. A missing candle (a hole in the history) is simply absent.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tavro::rules::evaluate {
+
+struct Bars {
+  std::int64_t intervalMs = 0;
+  std::vector<std::int64_t> t;  // opening instant, ms
+  std::vector<double> open, high, low, close, volume;
+
+  std::size_t size() const { return t.size(); }
+  void reserve(std::size_t n);
+  void push(std::int64_t time, double o, double h, double l, double c, double v);
+};
+
+// `bars` grouped into candles of `intervalMs` (a multiple of theirs), aligned on the epoch as
+// every candle of the market is: open of the first, close of the last, extremes, summed volume.
+Bars aggregate(const Bars& bars, std::int64_t intervalMs);
+
+}  // namespace tavro::rules::evaluate

@@ -1,5 +1,6 @@
 #include "auth/schema.h"
 #include "rules/library/strategy_schema.h"
+#include "rules/runs/run_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 
@@ -12,6 +13,7 @@ std::span<const Migration> migrations() {
       {1, "core", coreSchema},
       {2, "auth", auth::schemaSql},
       {3, "rules", rules::strategySchemaSql},
+      {4, "runs", rules::runs::runSchemaSql},
   };
   return list;
 }

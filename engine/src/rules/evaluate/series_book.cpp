@@ -139,7 +139,9 @@ std::int64_t warmupMs(const json& rules) {
   const auto base = intervalMs(rules.value("timeframe", std::string())).value_or(60'000);
   std::int64_t most = 0;
   std::vector<const json*> operands;
-  collectOperands(rules.value("entries", json::array()), operands);
+  static const json kNone = json::array();
+  const auto& entries = rules.contains("entries") ? rules.at("entries") : kNone;
+  collectOperands(entries, operands);
   for (const auto* op : operands) {
     std::int64_t ms = base;
     if (op->contains("timeframe")) ms = intervalMs(op->at("timeframe").get<std::string>()).value_or(base);
@@ -147,7 +149,7 @@ std::int64_t warmupMs(const json& rules) {
     // A longer timeframe also waits for its first candle to close.
     most = std::max(most, (candles + (ms > base ? 1 : 0)) * ms);
   }
-  for (const auto& entry : rules.value("entries", json::array())) {
+  for (const auto& entry : entries) {
     const auto& stop = entry.value("stop", json::object());
     if (stop.value("kind", std::string()) == "atr") most = std::max(most, (4 * stop.value("period", 0) + 2) * base);
   }

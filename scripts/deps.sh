@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
   libhowardhinnant-date-dev libjwt-dev
   # tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool wmctrl x11-utils minisign
+  libgtest-dev libgmock-dev libbenchmark-dev wrk xvfb xauth xdotool wmctrl x11-utils minisign
   chromium fonts-dejavu-core imagemagick
 )
 

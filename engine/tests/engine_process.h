@@ -1,5 +1,6 @@
 #pragma once
 #include <httplib.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -47,11 +48,16 @@ class EngineProcess {
   }
 
   // Starts `serve` on a free port and waits until /api/health answers.
-  EngineProcess(const std::filesystem::path& dataDir, std::vector<std::string> extra = {})
+  // With `logFile`, standard error goes there and the log level is info.
+  EngineProcess(const std::filesystem::path& dataDir, std::vector<std::string> extra = {},
+                const std::filesystem::path& logFile = {})
       : dataDir_(dataDir), port_(freePort()) {
-    std::vector<std::string> args = {"--data-dir", dataDir.string(), "--port", std::to_string(port_), "--log-level", "warn"};
+    std::vector<std::string> args = {"--data-dir", dataDir.string(), "--port", std::to_string(port_),
+                                     "--log-level", logFile.empty() ? "warn" : "info"};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_ = spawn(args, -1, -1);
+    const int err = logFile.empty() ? -1 : ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = spawn(args, -1, err);
+    if (err >= 0) ::close(err);
     for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ~EngineProcess() { stop(SIGTERM); }

@@ -127,7 +127,7 @@ describe("the auth stand-in with the official client library", () => {
         name: "Camille Essai",
       }).toString(),
     });
-    expect(consent.status).toBe(302);
+    expect(consent.status).toBe(303);
     const back = new URL(present(consent.headers.get("location")));
     expect(`${back.protocol}//${back.host}${back.pathname}`).toBe("tavro://auth/callback");
     const code = present(back.searchParams.get("code"));
@@ -177,6 +177,26 @@ describe("the auth stand-in with the official client library", () => {
     const code = present(
       new URL(present(consent.headers.get("location"))).searchParams.get("code"),
     );
+    // Refusing on the provider page goes back with the reason, and the flow is gone.
+    const other = await engineFetch(`${base}&redirect_to=tavro%3A%2F%2Fauth%2Fcallback`, {
+      redirect: "manual",
+    });
+    const otherFlow = present(
+      new URL(present(other.headers.get("location")), engineOrigin).searchParams.get("flow"),
+    );
+    const refused = await engineFetch(`${engineOrigin}/auth/v1/provider/refuse`, {
+      method: "POST",
+      redirect: "manual",
+      headers: { "content-type": "application/x-www-form-urlencoded", origin: engineOrigin },
+      body: new URLSearchParams({ flow: otherFlow }).toString(),
+    });
+    const refusal = new URL(present(refused.headers.get("location")));
+    expect(refusal.protocol).toBe("tavro:");
+    expect(refusal.searchParams.get("error")).toBe("access_denied");
+    expect(refusal.searchParams.get("code")).toBeNull();
+    const gone = await engineFetch(`${engineOrigin}/auth/v1/provider/consent?flow=${otherFlow}`);
+    expect(gone.status).toBe(404);
+
     const answer = await engineFetch(`${engineOrigin}/auth/v1/token?grant_type=pkce`, {
       method: "POST",
       headers: { apikey: publishableKey, "content-type": "application/json" },

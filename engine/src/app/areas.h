@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "app/options.h"
@@ -25,6 +26,9 @@ struct Areas {
   // Background work while serving (never for tools): each runs on its own thread until its stop
   // token is set, which happens before the store closes.
   std::vector<std::function<void(std::stop_token)>> workers;
+  // Run when the auth area erases an account after its deletion delay, before the account goes:
+  // each area that keeps data for users drops that user's.
+  std::vector<std::function<void(const std::string& userId)>> userErased;
 };
 
 // Every area's install function, in one list (areas.cpp).

@@ -122,7 +122,7 @@ int runEngine(const std::vector<std::string>& args) {
                                                       : clock::ScaledClock(clock::systemNowMs(), options.clockSpeed);
   http::Router router;
   ToolRegistry tools;
-  Areas areas{options, *store, clock, router, tools, {}, {}, {}};
+  Areas areas{options, *store, clock, router, tools, {}, {}, {}, {}};
   installAreas(areas);
 
   const bool serving = options.command.empty() || (options.command.size() == 1 && options.command[0] == "serve");

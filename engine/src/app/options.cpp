@@ -37,7 +37,7 @@ std::string usage() {
   return "usage: tavro-engine [serve] [--data-dir DIR] [--port N] [--log-level error|warn|info|debug]\n"
          "                    [--clock-start MS] [--clock-speed X] [--web-root DIR]\n"
          "                    [--auth-access-token-seconds N] [--auth-reauthenticate-after SECONDS]\n"
-         "                    [--auth-disable-provider google|apple]\n"
+         "                    [--auth-disable-provider google|apple] [--auth-email-interval SECONDS]\n"
          "       tavro-engine <tool> [arguments]   (tavro-engine tools lists them)\n";
 }
 
@@ -50,7 +50,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const bool engineFlag = a == "--data-dir" || a == "--port" || a == "--log-level" ||
                             a == "--clock-start" || a == "--clock-speed" || a == "--web-root" ||
                             a == "--auth-access-token-seconds" || a == "--auth-reauthenticate-after" ||
-                            a == "--auth-disable-provider";
+                            a == "--auth-disable-provider" || a == "--auth-email-interval";
     if (a == "--help" || a == "-h") return {std::nullopt, "help"};
     if (!engineFlag) {
       if (a.starts_with("--") && o.command.empty()) return {std::nullopt, "unknown option " + a};
@@ -78,6 +78,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--auth-reauthenticate-after") {
       if (!parseNumber(v, o.authReauthenticateAfterSeconds) || o.authReauthenticateAfterSeconds < 0)
         return {std::nullopt, "--auth-reauthenticate-after needs a number of seconds"};
+    } else if (a == "--auth-email-interval") {
+      if (!parseNumber(v, o.authEmailIntervalSeconds) || o.authEmailIntervalSeconds < 0 || o.authEmailIntervalSeconds > 3600)
+        return {std::nullopt, "--auth-email-interval needs a number of seconds from 0 to 3600"};
     } else if (a == "--auth-disable-provider") {
       if (v != "google" && v != "apple") return {std::nullopt, "--auth-disable-provider is google or apple"};
       o.authDisabledProviders.push_back(v);

@@ -22,6 +22,7 @@ struct Options {
   // providers switched off (`--auth-disable-provider apple`).
   int authAccessTokenSeconds = 3600;
   int authReauthenticateAfterSeconds = 24 * 3600;
+  int authEmailIntervalSeconds = 60;  // between two codes sent to one address
   std::vector<std::string> authDisabledProviders;
 };
 

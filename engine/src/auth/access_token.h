@@ -10,42 +10,42 @@ namespace tavro::auth {
 
 // What an access token says about its bearer.
 struct AccessClaims {
-  std::string userId;
-  std::string sessionId;
-  std::string email;
-  std::string role = "authenticated";
-  std::string aal = "aal1";
-  std::string signInMethod;  // amr entry: "otp", "password", "oauth"
-  std::int64_t signedInAt = 0;  // seconds
-  nlohmann::json appMetadata = nlohmann::json::object();
-  nlohmann::json userMetadata = nlohmann::json::object();
-  std::int64_t issuedAt = 0;   // seconds
-  std::int64_t expiresAt = 0;  // seconds
+    std::string userId;
+    std::string sessionId;
+    std::string email;
+    std::string role = "authenticated";
+    std::string aal = "aal1";
+    std::string signInMethod;     // amr entry: "otp", "password", "oauth"
+    std::int64_t signedInAt = 0;  // seconds
+    nlohmann::json appMetadata = nlohmann::json::object();
+    nlohmann::json userMetadata = nlohmann::json::object();
+    std::int64_t issuedAt = 0;   // seconds
+    std::int64_t expiresAt = 0;  // seconds
 };
 
 enum class TokenProblem { none, malformed, badSignature, expired, wrongAudience, wrongIssuer };
 
 struct TokenCheck {
-  std::optional<AccessClaims> claims;
-  TokenProblem problem = TokenProblem::none;
+    std::optional<AccessClaims> claims;
+    TokenProblem problem = TokenProblem::none;
 };
 
 // HS256 access tokens in the shape the auth client library and the service's verifier expect.
 class AccessTokens {
- public:
-  static constexpr std::string_view audience = "authenticated";
+  public:
+    static constexpr std::string_view audience = "authenticated";
 
-  AccessTokens(std::string secret, std::string issuer, std::int64_t lifetime_seconds);
+    AccessTokens(std::string secret, std::string issuer, std::int64_t lifetime_seconds);
 
-  std::int64_t lifetimeSeconds() const { return lifetime_; }
-  // Fills issuedAt and expiresAt from now, and signs.
-  std::string issue(AccessClaims& claims, std::int64_t nowSeconds) const;
-  TokenCheck verify(std::string_view token, std::int64_t nowSeconds) const;
+    std::int64_t lifetimeSeconds() const { return lifetime_; }
+    // Fills issuedAt and expiresAt from now, and signs.
+    std::string issue(AccessClaims& claims, std::int64_t nowSeconds) const;
+    TokenCheck verify(std::string_view token, std::int64_t nowSeconds) const;
 
- private:
-  std::string secret_;
-  std::string issuer_;
-  std::int64_t lifetime_;
+  private:
+    std::string secret_;
+    std::string issuer_;
+    std::int64_t lifetime_;
 };
 
 }  // namespace tavro::auth

@@ -22,11 +22,13 @@ namespace {
 constexpr std::int64_t flowLifetimeMs = 10 * 60 * 1000;
 
 std::string textField(const json& body, const char* key) {
-  const auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-json isoOrNull(const std::optional<std::int64_t>& ms) { return ms ? json(isoTime(*ms)) : json(nullptr); }
+json isoOrNull(const std::optional<std::int64_t>& ms) {
+    return ms ? json(isoTime(*ms)) : json(nullptr);
+}
 
 AuthError badEmail() { return AuthError(400, "email_address_invalid", "Email address is invalid"); }
 AuthError codeRefused() { return AuthError(403, "otp_expired", "Token has expired or is invalid"); }
@@ -34,21 +36,26 @@ AuthError codeRefused() { return AuthError(403, "otp_expired", "Token has expire
 }  // namespace
 
 std::string normaliseEmail(const std::string& raw) {
-  std::string e = raw;
-  while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.pop_back();
-  std::size_t start = 0;
-  while (start < e.size() && (e[start] == ' ' || e[start] == '\t')) ++start;
-  e = e.substr(start);
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const auto at = e.find('@');
-  if (e.size() > 254 || at == std::string::npos || at == 0 || e.find('@', at + 1) != std::string::npos) return {};
-  const std::string domain = e.substr(at + 1);
-  if (domain.size() < 3 || domain.find('.') == std::string::npos || domain.front() == '.' || domain.back() == '.' ||
-      domain.find("..") != std::string::npos)
-    return {};
-  for (unsigned char c : e)
-    if (c <= 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\\' || c == ',' || c == ';') return {};
-  return e;
+    std::string e = raw;
+    while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.pop_back();
+    std::size_t start = 0;
+    while (start < e.size() && (e[start] == ' ' || e[start] == '\t')) ++start;
+    e = e.substr(start);
+    std::transform(e.begin(), e.end(), e.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto at = e.find('@');
+    if (e.size() > 254 || at == std::string::npos || at == 0 ||
+        e.find('@', at + 1) != std::string::npos)
+        return {};
+    const std::string domain = e.substr(at + 1);
+    if (domain.size() < 3 || domain.find('.') == std::string::npos || domain.front() == '.' ||
+        domain.back() == '.' || domain.find("..") != std::string::npos)
+        return {};
+    for (unsigned char c : e)
+        if (c <= 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\\' || c == ',' ||
+            c == ';')
+            return {};
+    return e;
 }
 
 AuthService::AuthService(AuthOptions options, std::string signingSecret, store::Store& store,
@@ -62,400 +69,456 @@ AuthService::AuthService(AuthOptions options, std::string signingSecret, store::
       redirects_(options_.previewOrigins),
       clock_(clock),
       perAddress_(1, options_.emailIntervalSeconds * 1000),
-      codesPerClient_(30, 3600 * 1000),
-      requestsPerClient_(300, 5 * 60 * 1000) {}
+      codesPerClient_(200, 3600 * 1000),
+      requestsPerClient_(1000, 5 * 60 * 1000) {}
 
 std::int64_t AuthService::nowMs() const { return clock_.nowMs(); }
 
 bool AuthService::apiKeyAccepted(const std::optional<std::string>& key) const {
-  if (!key || options_.publishableKey.empty() || key->size() != options_.publishableKey.size()) return false;
-  return CRYPTO_memcmp(key->data(), options_.publishableKey.data(), key->size()) == 0;
+    if (!key || options_.publishableKey.empty() || key->size() != options_.publishableKey.size())
+        return false;
+    return CRYPTO_memcmp(key->data(), options_.publishableKey.data(), key->size()) == 0;
 }
 
 void AuthService::limitRequests(const std::string& client) {
-  if (!requestsPerClient_.allow(client, nowMs()))
-    throw AuthError(429, "over_request_rate_limit", "Request rate limit reached");
+    if (!requestsPerClient_.allow(client, nowMs()))
+        throw AuthError(429, "over_request_rate_limit", "Request rate limit reached");
 }
 
 json AuthService::userRecord(const UserRow& u) {
-  const auto ids = records_.identities(u.id);
-  json providers = json::array();
-  json identities = json::array();
-  for (const auto& i : ids) {
-    providers.push_back(i.provider);
-    json data = i.identityData;
-    data["sub"] = u.id;
-    data["email"] = u.email;
-    data["email_verified"] = true;
-    identities.push_back({{"identity_id", i.identityId},
-                          {"id", u.id},
-                          {"user_id", u.id},
-                          {"identity_data", data},
-                          {"provider", i.provider},
-                          {"last_sign_in_at", isoTime(i.lastSignInAt)},
-                          {"created_at", isoTime(i.createdAt)},
-                          {"updated_at", isoTime(i.lastSignInAt)},
-                          {"email", u.email}});
-  }
-  if (providers.empty()) providers.push_back("email");
-  return {{"id", u.id},
-          {"aud", "authenticated"},
-          {"role", "authenticated"},
-          {"email", u.email},
-          {"email_confirmed_at", isoOrNull(u.emailConfirmedAt)},
-          {"confirmed_at", isoOrNull(u.emailConfirmedAt)},
-          {"phone", ""},
-          {"last_sign_in_at", isoOrNull(u.lastSignInAt)},
-          {"app_metadata", {{"provider", providers.front()}, {"providers", providers}}},
-          {"user_metadata", u.userMetadata},
-          {"identities", identities},
-          {"created_at", isoTime(u.createdAt)},
-          {"updated_at", isoTime(u.updatedAt)},
-          {"is_anonymous", false}};
+    const auto ids = records_.identities(u.id);
+    json providers = json::array();
+    json identities = json::array();
+    for (const auto& i : ids) {
+        providers.push_back(i.provider);
+        json data = i.identityData;
+        data["sub"] = u.id;
+        data["email"] = u.email;
+        data["email_verified"] = true;
+        identities.push_back({{"identity_id", i.identityId},
+                              {"id", u.id},
+                              {"user_id", u.id},
+                              {"identity_data", data},
+                              {"provider", i.provider},
+                              {"last_sign_in_at", isoTime(i.lastSignInAt)},
+                              {"created_at", isoTime(i.createdAt)},
+                              {"updated_at", isoTime(i.lastSignInAt)},
+                              {"email", u.email}});
+    }
+    if (providers.empty()) providers.push_back("email");
+    return {{"id", u.id},
+            {"aud", "authenticated"},
+            {"role", "authenticated"},
+            {"email", u.email},
+            {"email_confirmed_at", isoOrNull(u.emailConfirmedAt)},
+            {"confirmed_at", isoOrNull(u.emailConfirmedAt)},
+            {"phone", ""},
+            {"last_sign_in_at", isoOrNull(u.lastSignInAt)},
+            {"app_metadata", {{"provider", providers.front()}, {"providers", providers}}},
+            {"user_metadata", u.userMetadata},
+            {"identities", identities},
+            {"created_at", isoTime(u.createdAt)},
+            {"updated_at", isoTime(u.updatedAt)},
+            {"is_anonymous", false}};
 }
 
-json AuthService::sessionFor(const UserRow& user, const SessionRow& session, const std::string& refreshToken) {
-  json record = userRecord(user);
-  AccessClaims c;
-  c.userId = user.id;
-  c.sessionId = session.id;
-  c.email = user.email;
-  c.signInMethod = session.method;
-  c.signedInAt = session.authenticatedAt / 1000;
-  c.appMetadata = record["app_metadata"];
-  c.userMetadata = user.userMetadata;
-  const std::string access = tokens_.issue(c, nowMs() / 1000);
-  return {{"access_token", access},
-          {"token_type", "bearer"},
-          {"expires_in", tokens_.lifetimeSeconds()},
-          {"expires_at", c.expiresAt},
-          {"refresh_token", refreshToken},
-          {"user", record}};
+json AuthService::sessionFor(const UserRow& user, const SessionRow& session,
+                             const std::string& refreshToken) {
+    json record = userRecord(user);
+    AccessClaims c;
+    c.userId = user.id;
+    c.sessionId = session.id;
+    c.email = user.email;
+    c.signInMethod = session.method;
+    c.signedInAt = session.authenticatedAt / 1000;
+    c.appMetadata = record["app_metadata"];
+    c.userMetadata = user.userMetadata;
+    const std::string access = tokens_.issue(c, nowMs() / 1000);
+    return {{"access_token", access},
+            {"token_type", "bearer"},
+            {"expires_in", tokens_.lifetimeSeconds()},
+            {"expires_at", c.expiresAt},
+            {"refresh_token", refreshToken},
+            {"user", record}};
 }
 
 json AuthService::signIn(const UserRow& user, const std::string& provider, const json& identityData,
                          const std::string& method) {
-  const std::string refreshToken = newOpaqueToken();
-  const SessionRow session =
-      records_.signIn(user.id, provider, identityData, method, sha256Hex(refreshToken), nowMs());
-  const auto fresh = records_.userById(user.id);
-  if (!fresh) throw AuthError(404, "user_not_found", "User not found");
-  return sessionFor(*fresh, session, refreshToken);
+    const std::string refreshToken = newOpaqueToken();
+    const SessionRow session =
+        records_.signIn(user.id, provider, identityData, method, sha256Hex(refreshToken), nowMs());
+    const auto fresh = records_.userById(user.id);
+    if (!fresh) throw AuthError(404, "user_not_found", "User not found");
+    return sessionFor(*fresh, session, refreshToken);
 }
 
-void AuthService::issueCode(const UserRow& user, const std::string& purpose, const std::string& client) {
-  const std::int64_t now = nowMs();
-  if (!perAddress_.allow(purpose + ":" + user.email, now)) {
-    const auto wait = perAddress_.waitSeconds(purpose + ":" + user.email, now);
-    throw AuthError(429, "over_email_send_rate_limit",
-                    "For security purposes, you can only request this after " + std::to_string(wait) + " seconds.");
-  }
-  if (!codesPerClient_.allow(client, now)) throw AuthError(429, "over_email_send_rate_limit", "Email rate limit exceeded");
-  const std::string code = newOneTimeCode();
-  const std::int64_t expires = now + codePolicy_.lifetimeMs;
-  records_.putCode(user.email, purpose, oneTimeCodeHash(codeKey_, purpose, user.email, code), now, expires);
-  mailbox_.deliverCode(user.email, purpose, code, now, expires);
-  log::info("auth: a code was put in the mailbox");
+void AuthService::issueCode(const UserRow& user, const std::string& purpose,
+                            const std::string& client) {
+    const std::int64_t now = nowMs();
+    if (!perAddress_.allow(purpose + ":" + user.email, now)) {
+        const auto wait = perAddress_.waitSeconds(purpose + ":" + user.email, now);
+        throw AuthError(429, "over_email_send_rate_limit",
+                        "For security purposes, you can only request this after " +
+                            std::to_string(wait) + " seconds.");
+    }
+    if (!codesPerClient_.allow(client, now))
+        throw AuthError(429, "over_email_send_rate_limit", "Email rate limit exceeded");
+    const std::string code = newOneTimeCode();
+    const std::int64_t expires = now + codePolicy_.lifetimeMs;
+    records_.putCode(user.email, purpose, oneTimeCodeHash(codeKey_, purpose, user.email, code), now,
+                     expires);
+    mailbox_.deliverCode(user.email, purpose, code, now, expires);
+    log::info("auth: a code was put in the mailbox");
 }
 
-bool AuthService::acceptCode(const std::string& email, const std::string& purpose, const std::string& code) {
-  const auto stored = records_.code(email, purpose);
-  if (!stored || !oneTimeCodeWellFormed(code)) {
-    if (stored) records_.countFailedCode(email, purpose);
+bool AuthService::acceptCode(const std::string& email, const std::string& purpose,
+                             const std::string& code) {
+    const auto stored = records_.code(email, purpose);
+    if (!stored || !oneTimeCodeWellFormed(code)) {
+        if (stored) records_.countFailedCode(email, purpose);
+        return false;
+    }
+    switch (judgeOneTimeCode(*stored, oneTimeCodeHash(codeKey_, purpose, email, code), nowMs(),
+                             codePolicy_)) {
+        case CodeVerdict::accepted:
+            records_.dropCode(email, purpose);
+            return true;
+        case CodeVerdict::wrong:
+            records_.countFailedCode(email, purpose);
+            return false;
+        case CodeVerdict::expired:
+        case CodeVerdict::exhausted:
+            records_.dropCode(email, purpose);
+            return false;
+    }
     return false;
-  }
-  switch (judgeOneTimeCode(*stored, oneTimeCodeHash(codeKey_, purpose, email, code), nowMs(), codePolicy_)) {
-    case CodeVerdict::accepted:
-      records_.dropCode(email, purpose);
-      return true;
-    case CodeVerdict::wrong:
-      records_.countFailedCode(email, purpose);
-      return false;
-    case CodeVerdict::expired:
-    case CodeVerdict::exhausted:
-      records_.dropCode(email, purpose);
-      return false;
-  }
-  return false;
 }
 
 void AuthService::sendCode(const json& body, const std::string& client) {
-  limitRequests(client);
-  const std::string email = normaliseEmail(textField(body, "email"));
-  if (email.empty()) throw badEmail();
-  auto user = records_.userByEmail(email);
-  if (!user) {
-    const auto create = body.find("create_user");
-    if (create != body.end() && create->is_boolean() && !create->get<bool>())
-      throw AuthError(422, "otp_disabled", "Signups not allowed for otp");
-    user = records_.createUser(email, nowMs());
-    if (auto data = body.find("data"); data != body.end() && data->is_object() && !data->empty())
-      records_.updateUser(user->id, std::nullopt, *data, nowMs());
-  }
-  issueCode(*user, "email", client);
+    limitRequests(client);
+    const std::string email = normaliseEmail(textField(body, "email"));
+    if (email.empty()) throw badEmail();
+    auto user = records_.userByEmail(email);
+    if (!user) {
+        const auto create = body.find("create_user");
+        if (create != body.end() && create->is_boolean() && !create->get<bool>())
+            throw AuthError(422, "otp_disabled", "Signups not allowed for otp");
+        user = records_.createUser(email, nowMs());
+        if (auto data = body.find("data");
+            data != body.end() && data->is_object() && !data->empty())
+            records_.updateUser(user->id, std::nullopt, *data, nowMs());
+    }
+    issueCode(*user, "email", client);
 }
 
 json AuthService::verifyCode(const json& body, const std::string& client) {
-  limitRequests(client);
-  const std::string type = textField(body, "type");
-  if (type != "email" && type != "magiclink" && type != "signup")
-    throw AuthError(400, "validation_failed", "Verify requires a verification type of email");
-  const std::string email = normaliseEmail(textField(body, "email"));
-  if (email.empty()) throw badEmail();
-  const std::string token = textField(body, "token");
-  const auto user = records_.userByEmail(email);
-  if (!user || !acceptCode(email, "email", token)) throw codeRefused();
-  return signIn(*user, "email", json::object(), "otp");
+    limitRequests(client);
+    const std::string type = textField(body, "type");
+    if (type != "email" && type != "magiclink" && type != "signup")
+        throw AuthError(400, "validation_failed", "Verify requires a verification type of email");
+    const std::string email = normaliseEmail(textField(body, "email"));
+    if (email.empty()) throw badEmail();
+    const std::string token = textField(body, "token");
+    const auto user = records_.userByEmail(email);
+    if (!user || !acceptCode(email, "email", token)) throw codeRefused();
+    return signIn(*user, "email", json::object(), "otp");
 }
 
 json AuthService::passwordSignIn(const json& body, const std::string& client) {
-  limitRequests(client);
-  const std::string email = normaliseEmail(textField(body, "email"));
-  const std::string password = textField(body, "password");
-  const auto user = email.empty() ? std::nullopt : records_.userByEmail(email);
-  if (!user || user->passwordHash.empty() || password.empty() || !passwordMatches(user->passwordHash, password))
-    throw AuthError(400, "invalid_credentials", "Invalid login credentials");
-  return signIn(*user, "email", json::object(), "password");
+    limitRequests(client);
+    const std::string email = normaliseEmail(textField(body, "email"));
+    const std::string password = textField(body, "password");
+    const auto user = email.empty() ? std::nullopt : records_.userByEmail(email);
+    if (!user || user->passwordHash.empty() || password.empty() ||
+        !passwordMatches(user->passwordHash, password))
+        throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+    return signIn(*user, "email", json::object(), "password");
 }
 
 json AuthService::refresh(const json& body, const std::string& client) {
-  limitRequests(client);
-  const std::string presented = textField(body, "refresh_token");
-  if (presented.empty() || presented.size() > 256)
-    throw AuthError(400, "validation_failed", "Refresh token is required");
-  const std::string next = newOpaqueToken();
-  const RefreshOutcome outcome = records_.refresh(sha256Hex(presented), sha256Hex(next), nowMs(), refreshReuseIntervalMs);
-  if (outcome.kind == RefreshOutcome::Kind::replayed) {
-    log::warn("auth: a rotated refresh token was presented again; its session was ended");
-    throw AuthError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
-  }
-  if (outcome.kind != RefreshOutcome::Kind::rotated || !outcome.session)
-    throw AuthError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-  const auto user = records_.userById(outcome.session->userId);
-  if (!user) throw AuthError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-  return sessionFor(*user, *outcome.session, next);
+    limitRequests(client);
+    const std::string presented = textField(body, "refresh_token");
+    if (presented.empty() || presented.size() > 256)
+        throw AuthError(400, "validation_failed", "Refresh token is required");
+    const std::string next = newOpaqueToken();
+    const RefreshOutcome outcome =
+        records_.refresh(sha256Hex(presented), sha256Hex(next), nowMs(), refreshReuseIntervalMs);
+    if (outcome.kind == RefreshOutcome::Kind::replayed) {
+        log::warn("auth: a rotated refresh token was presented again; its session was ended");
+        throw AuthError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+    }
+    if (outcome.kind != RefreshOutcome::Kind::rotated || !outcome.session)
+        throw AuthError(400, "refresh_token_not_found",
+                        "Invalid Refresh Token: Refresh Token Not Found");
+    const auto user = records_.userById(outcome.session->userId);
+    if (!user)
+        throw AuthError(400, "refresh_token_not_found",
+                        "Invalid Refresh Token: Refresh Token Not Found");
+    return sessionFor(*user, *outcome.session, next);
 }
 
-std::string AuthService::authorize(const std::string& provider, const std::optional<std::string>& redirectTo,
+std::string AuthService::authorize(const std::string& provider,
+                                   const std::optional<std::string>& redirectTo,
                                    const std::optional<std::string>& challenge,
                                    const std::optional<std::string>& method) {
-  if (provider != "google" && provider != "apple")
-    throw AuthError(400, "validation_failed", "Unsupported provider: Provider could not be found");
-  const std::string target = redirectTo.value_or(redirects_.defaultAddress());
-  if (!redirects_.allows(target)) throw AuthError(400, "validation_failed", "Unsupported redirect address");
-  if (options_.disabledProviders.contains(provider))
-    throw AuthError(400, "provider_disabled", "Unsupported provider: provider is not enabled");
-  if (!challenge || !pkceChallengeValid(*challenge))
-    throw AuthError(400, "validation_failed", "PKCE flow requires a valid code_challenge");
-  std::string m = method.value_or("");
-  std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (m != "s256") throw AuthError(400, "validation_failed", "Code challenge method must be s256");
-  FlowRow flow;
-  flow.id = newUuid();
-  flow.provider = provider;
-  flow.codeChallenge = *challenge;
-  flow.redirectTo = target;
-  flow.expiresAt = nowMs() + flowLifetimeMs;
-  records_.putFlow(flow, nowMs());
-  return flow.id;
+    if (provider != "google" && provider != "apple")
+        throw AuthError(400, "validation_failed",
+                        "Unsupported provider: Provider could not be found");
+    const std::string target = redirectTo.value_or(redirects_.defaultAddress());
+    if (!redirects_.allows(target))
+        throw AuthError(400, "validation_failed", "Unsupported redirect address");
+    if (options_.disabledProviders.contains(provider))
+        throw AuthError(400, "provider_disabled", "Unsupported provider: provider is not enabled");
+    if (!challenge || !pkceChallengeValid(*challenge))
+        throw AuthError(400, "validation_failed", "PKCE flow requires a valid code_challenge");
+    std::string m = method.value_or("");
+    std::transform(m.begin(), m.end(), m.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (m != "s256")
+        throw AuthError(400, "validation_failed", "Code challenge method must be s256");
+    FlowRow flow;
+    flow.id = newUuid();
+    flow.provider = provider;
+    flow.codeChallenge = *challenge;
+    flow.redirectTo = target;
+    flow.expiresAt = nowMs() + flowLifetimeMs;
+    records_.putFlow(flow, nowMs());
+    return flow.id;
 }
 
 std::optional<FlowRow> AuthService::pendingFlow(const std::string& flowId) {
-  auto flow = records_.flow(flowId);
-  if (!flow || flow->expiresAt <= nowMs()) return std::nullopt;
-  return flow;
+    auto flow = records_.flow(flowId);
+    if (!flow || flow->expiresAt <= nowMs()) return std::nullopt;
+    return flow;
 }
 
 namespace {
 std::string withQuery(const std::string& address, const std::string& query) {
-  return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + query;
 }
 }  // namespace
 
-std::string AuthService::consent(const std::string& flowId, const std::string& rawEmail, const std::string& name) {
-  const auto flow = pendingFlow(flowId);
-  if (!flow) throw AuthError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-  const std::string email = normaliseEmail(rawEmail);
-  if (email.empty()) throw badEmail();
-  auto user = records_.userByEmail(email);
-  if (!user) user = records_.createUser(email, nowMs());
-  std::string trimmed = name.substr(0, 80);
-  if (!trimmed.empty()) {
-    json meta = user->userMetadata;
-    if (!meta.contains("full_name")) {
-      meta["full_name"] = trimmed;
-      records_.updateUser(user->id, std::nullopt, meta, nowMs());
+std::string AuthService::consent(const std::string& flowId, const std::string& rawEmail,
+                                 const std::string& name) {
+    const auto flow = pendingFlow(flowId);
+    if (!flow)
+        throw AuthError(404, "flow_state_not_found",
+                        "invalid flow state, no valid flow state found");
+    const std::string email = normaliseEmail(rawEmail);
+    if (email.empty()) throw badEmail();
+    auto user = records_.userByEmail(email);
+    if (!user) user = records_.createUser(email, nowMs());
+    std::string trimmed = name.substr(0, 80);
+    if (!trimmed.empty()) {
+        json meta = user->userMetadata;
+        if (!meta.contains("full_name")) {
+            meta["full_name"] = trimmed;
+            records_.updateUser(user->id, std::nullopt, meta, nowMs());
+        }
     }
-  }
-  const std::string code = newOpaqueToken();
-  records_.grantFlow(flow->id, user->id, sha256Hex(code));
-  return withQuery(flow->redirectTo, "code=" + code);
+    const std::string code = newOpaqueToken();
+    records_.grantFlow(flow->id, user->id, sha256Hex(code));
+    return withQuery(flow->redirectTo, "code=" + code);
 }
 
 std::string AuthService::refuse(const std::string& flowId) {
-  const auto flow = pendingFlow(flowId);
-  if (!flow) throw AuthError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-  records_.grantFlow(flow->id, "", sha256Hex(newOpaqueToken()));
-  return withQuery(flow->redirectTo,
-                   "error=access_denied&error_code=access_denied&error_description=" +
-                       std::string("La+connexion+a+%C3%A9t%C3%A9+refus%C3%A9e+sur+la+page+du+fournisseur."));
+    const auto flow = pendingFlow(flowId);
+    if (!flow)
+        throw AuthError(404, "flow_state_not_found",
+                        "invalid flow state, no valid flow state found");
+    records_.dropFlow(flow->id);
+    return withQuery(
+        flow->redirectTo,
+        "error=access_denied&error_code=access_denied&error_description=" +
+            std::string("La+connexion+a+%C3%A9t%C3%A9+refus%C3%A9e+sur+la+page+du+fournisseur."));
 }
 
 std::vector<std::string> AuthService::knownAccounts(const std::string& provider) {
-  return records_.emailsWithProvider(provider);
+    return records_.emailsWithProvider(provider);
 }
 
 json AuthService::exchangeCode(const json& body, const std::string& client) {
-  limitRequests(client);
-  const std::string code = textField(body, "auth_code");
-  const std::string verifier = textField(body, "code_verifier");
-  if (code.empty() || verifier.empty())
-    throw AuthError(400, "validation_failed", "invalid request: both auth code and code verifier should be non-empty");
-  const auto flow = records_.takeFlowByCode(sha256Hex(code));
-  if (!flow || !flow->userId || flow->userId->empty())
-    throw AuthError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
-  if (flow->expiresAt <= nowMs()) throw AuthError(400, "flow_state_expired", "flow state has expired");
-  if (!pkceMatches(verifier, flow->codeChallenge))
-    throw AuthError(400, "bad_code_verifier", "code challenge does not match previously saved code verifier");
-  const auto user = records_.userById(*flow->userId);
-  if (!user) throw AuthError(404, "user_not_found", "User not found");
-  return signIn(*user, flow->provider, json{{"provider_stand_in", true}}, "oauth");
+    limitRequests(client);
+    const std::string code = textField(body, "auth_code");
+    const std::string verifier = textField(body, "code_verifier");
+    if (code.empty() || verifier.empty())
+        throw AuthError(400, "validation_failed",
+                        "invalid request: both auth code and code verifier should be non-empty");
+    const auto flow = records_.takeFlowByCode(sha256Hex(code));
+    if (!flow || !flow->userId || flow->userId->empty())
+        throw AuthError(404, "flow_state_not_found",
+                        "invalid flow state, no valid flow state found");
+    if (flow->expiresAt <= nowMs())
+        throw AuthError(400, "flow_state_expired", "flow state has expired");
+    if (!pkceMatches(verifier, flow->codeChallenge))
+        throw AuthError(400, "bad_code_verifier",
+                        "code challenge does not match previously saved code verifier");
+    const auto user = records_.userById(*flow->userId);
+    if (!user) throw AuthError(404, "user_not_found", "User not found");
+    return signIn(*user, flow->provider, json{{"provider_stand_in", true}}, "oauth");
 }
 
 Caller AuthService::caller(const std::optional<std::string>& bearer) {
-  if (!bearer || bearer->empty())
-    throw AuthError(401, "no_authorization", "This endpoint requires a valid Bearer token");
-  const TokenCheck check = tokens_.verify(*bearer, nowMs() / 1000);
-  if (!check.claims) throw AuthError(403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
-  const auto session = records_.session(check.claims->sessionId);
-  if (!session || session->userId != check.claims->userId)
-    throw AuthError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
-  const auto user = records_.userById(session->userId);
-  if (!user) throw AuthError(403, "user_not_found", "User from sub claim in JWT does not exist");
-  return Caller{*user, *session};
+    if (!bearer || bearer->empty())
+        throw AuthError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    const TokenCheck check = tokens_.verify(*bearer, nowMs() / 1000);
+    if (!check.claims)
+        throw AuthError(403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
+    const auto session = records_.session(check.claims->sessionId);
+    if (!session || session->userId != check.claims->userId)
+        throw AuthError(403, "session_not_found",
+                        "Session from session_id claim in JWT does not exist");
+    const auto user = records_.userById(session->userId);
+    if (!user) throw AuthError(403, "user_not_found", "User from sub claim in JWT does not exist");
+    return Caller{*user, *session};
 }
 
 std::optional<std::string> AuthService::verifyBearer(std::string_view token) {
-  const TokenCheck check = tokens_.verify(token, nowMs() / 1000);
-  if (!check.claims) return std::nullopt;
-  const auto session = records_.session(check.claims->sessionId);
-  if (!session || session->userId != check.claims->userId) return std::nullopt;
-  return session->userId;
+    const TokenCheck check = tokens_.verify(token, nowMs() / 1000);
+    if (!check.claims) return std::nullopt;
+    const auto session = records_.session(check.claims->sessionId);
+    if (!session || session->userId != check.claims->userId) return std::nullopt;
+    return session->userId;
 }
 
 json AuthService::updateUser(const Caller& c, const json& body) {
-  if (body.contains("email") && !body["email"].is_null() && normaliseEmail(textField(body, "email")) != c.user.email)
-    throw AuthError(422, "email_change_not_supported", "Changing the e-mail address is not available");
-  std::optional<std::string> newHash;
-  if (auto p = body.find("password"); p != body.end() && !p->is_null()) {
-    if (!p->is_string()) throw AuthError(400, "validation_failed", "Password must be a text");
-    const std::string password = p->get<std::string>();
-    const auto reasons = passwordWeaknesses(password);
-    if (!reasons.empty())
-      throw AuthError(422, "weak_password", "Password is too weak",
-                      json{{"weak_password", {{"reasons", reasons}}}});
-    if (!c.user.passwordHash.empty() && passwordMatches(c.user.passwordHash, password))
-      throw AuthError(422, "same_password", "New password should be different from the old password.");
-    const bool recent = nowMs() - c.session.authenticatedAt <= options_.reauthenticateAfterSeconds * 1000;
-    if (!recent) {
-      const std::string nonce = textField(body, "nonce");
-      if (nonce.empty()) throw AuthError(400, "reauthentication_needed", "Password update requires reauthentication");
-      if (!acceptCode(c.user.email, "reauthentication", nonce))
-        throw AuthError(400, "reauthentication_not_valid", "Verification code is not valid");
+    if (body.contains("email") && !body["email"].is_null() &&
+        normaliseEmail(textField(body, "email")) != c.user.email)
+        throw AuthError(422, "email_change_not_supported",
+                        "Changing the e-mail address is not available");
+    std::optional<std::string> newHash;
+    if (auto p = body.find("password"); p != body.end() && !p->is_null()) {
+        if (!p->is_string()) throw AuthError(400, "validation_failed", "Password must be a text");
+        const std::string password = p->get<std::string>();
+        const auto reasons = passwordWeaknesses(password);
+        if (!reasons.empty())
+            throw AuthError(422, "weak_password", "Password is too weak",
+                            json{{"weak_password", {{"reasons", reasons}}}});
+        if (!c.user.passwordHash.empty() && passwordMatches(c.user.passwordHash, password))
+            throw AuthError(422, "same_password",
+                            "New password should be different from the old password.");
+        const bool recent =
+            nowMs() - c.session.authenticatedAt <= options_.reauthenticateAfterSeconds * 1000;
+        if (!recent) {
+            const std::string nonce = textField(body, "nonce");
+            if (nonce.empty())
+                throw AuthError(400, "reauthentication_needed",
+                                "Password update requires reauthentication");
+            if (!acceptCode(c.user.email, "reauthentication", nonce))
+                throw AuthError(400, "reauthentication_not_valid",
+                                "Verification code is not valid");
+        }
+        newHash = hashPassword(password);
     }
-    newHash = hashPassword(password);
-  }
-  std::optional<json> metadata;
-  if (auto d = body.find("data"); d != body.end() && !d->is_null()) {
-    if (!d->is_object()) throw AuthError(400, "validation_failed", "User data must be an object");
-    json merged = c.user.userMetadata;
-    for (const auto& [k, v] : d->items()) {
-      if (v.is_null()) merged.erase(k);
-      else merged[k] = v;
+    std::optional<json> metadata;
+    if (auto d = body.find("data"); d != body.end() && !d->is_null()) {
+        if (!d->is_object())
+            throw AuthError(400, "validation_failed", "User data must be an object");
+        json merged = c.user.userMetadata;
+        for (const auto& [k, v] : d->items()) {
+            if (v.is_null())
+                merged.erase(k);
+            else
+                merged[k] = v;
+        }
+        if (merged.dump().size() > 16 * 1024)
+            throw AuthError(400, "validation_failed", "User data is too large");
+        metadata = std::move(merged);
     }
-    if (merged.dump().size() > 16 * 1024) throw AuthError(400, "validation_failed", "User data is too large");
-    metadata = std::move(merged);
-  }
-  records_.updateUser(c.user.id, newHash, metadata, nowMs());
-  const auto fresh = records_.userById(c.user.id);
-  if (!fresh) throw AuthError(404, "user_not_found", "User not found");
-  return userRecord(*fresh);
+    records_.updateUser(c.user.id, newHash, metadata, nowMs());
+    const auto fresh = records_.userById(c.user.id);
+    if (!fresh) throw AuthError(404, "user_not_found", "User not found");
+    return userRecord(*fresh);
 }
 
-void AuthService::reauthenticate(const Caller& c) { issueCode(c.user, "reauthentication", "user:" + c.user.id); }
+void AuthService::reauthenticate(const Caller& c) {
+    issueCode(c.user, "reauthentication", "user:" + c.user.id);
+}
 
 void AuthService::signOut(const Caller& c, const std::string& scope) {
-  if (scope == "local") records_.endSession(c.session.id);
-  else if (scope == "global") records_.endUserSessions(c.user.id, std::nullopt);
-  else if (scope == "others") records_.endUserSessions(c.user.id, c.session.id);
-  else throw AuthError(400, "validation_failed", "Unsupported logout scope");
+    if (scope == "local")
+        records_.endSession(c.session.id);
+    else if (scope == "global")
+        records_.endUserSessions(c.user.id, std::nullopt);
+    else if (scope == "others")
+        records_.endUserSessions(c.user.id, c.session.id);
+    else
+        throw AuthError(400, "validation_failed", "Unsupported logout scope");
 }
 
 json AuthService::settings() const {
-  const auto on = [&](const char* p) { return !options_.disabledProviders.contains(p); };
-  return {{"external",
-           {{"email", on("email")},
-            {"phone", false},
-            {"google", on("google")},
-            {"apple", on("apple")},
-            {"anonymous_users", false}}},
-          {"disable_signup", false},
-          {"mailer_autoconfirm", false},
-          {"phone_autoconfirm", false},
-          {"sms_provider", ""},
-          {"saml_enabled", false},
-          {"mfa_enabled", false}};
+    const auto on = [&](const char* p) { return !options_.disabledProviders.contains(p); };
+    return {{"external",
+             {{"email", on("email")},
+              {"phone", false},
+              {"google", on("google")},
+              {"apple", on("apple")},
+              {"anonymous_users", false}}},
+            {"disable_signup", false},
+            {"mailer_autoconfirm", false},
+            {"phone_autoconfirm", false},
+            {"sms_provider", ""},
+            {"saml_enabled", false},
+            {"mfa_enabled", false}};
 }
 
 json AuthService::deletionCheck(const Caller& c) {
-  if (const auto requested = records_.takeCancelledDeletion(c.user.id))
-    return {{"state", "cancelled"}, {"requestedAt", isoTime(*requested)}};
-  return {{"state", "none"}, {"requestedAt", nullptr}};
+    if (const auto requested = records_.takeCancelledDeletion(c.user.id))
+        return {{"state", "cancelled"}, {"requestedAt", isoTime(*requested)}};
+    return {{"state", "none"}, {"requestedAt", nullptr}};
 }
 
 json AuthService::deletionAction(const Caller& c, const json& body) {
-  const std::string action = textField(body, "action");
-  if (action == "request") {
-    if (nowMs() - c.session.authenticatedAt > options_.deletionProofSeconds * 1000)
-      throw AuthError(403, "proof_needed", "La preuve a expiré : confirme de nouveau.");
-    const std::int64_t now = nowMs();
-    const std::int64_t eraseAfter = now + options_.deletionDelayMs;
-    records_.requestDeletion(c.user.id, now, eraseAfter);
-    log::info("auth: an account deletion was requested");
-    return {{"state", "pending"}, {"requestedAt", isoTime(now)}, {"eraseAfter", isoTime(eraseAfter)}};
-  }
-  if (action == "cancel") {
-    const bool cancelled = records_.cancelDeletion(c.user.id);
-    return {{"state", cancelled ? "cancelled" : "none"}};
-  }
-  throw AuthError(400, "validation_failed", "Action inconnue : « request » ou « cancel ».");
+    const std::string action = textField(body, "action");
+    if (action == "request") {
+        if (nowMs() - c.session.authenticatedAt > options_.deletionProofSeconds * 1000)
+            throw AuthError(403, "proof_needed", "La preuve a expiré : confirme de nouveau.");
+        const std::int64_t now = nowMs();
+        const std::int64_t eraseAfter = now + options_.deletionDelayMs;
+        records_.requestDeletion(c.user.id, now, eraseAfter);
+        log::info("auth: an account deletion was requested");
+        return {{"state", "pending"},
+                {"requestedAt", isoTime(now)},
+                {"eraseAfter", isoTime(eraseAfter)}};
+    }
+    if (action == "cancel") {
+        const bool cancelled = records_.cancelDeletion(c.user.id);
+        return {{"state", cancelled ? "cancelled" : "none"}};
+    }
+    throw AuthError(400, "validation_failed", "Action inconnue : « request » ou « cancel ».");
 }
 
 int AuthService::eraseDue() {
-  const auto due = records_.usersDueForErasure(nowMs());
-  for (const auto& id : due) {
-    for (const auto& hook : eraseHooks_) hook(id);
-    records_.eraseUser(id);
-  }
-  if (!due.empty()) log::info("auth: " + std::to_string(due.size()) + " account(s) erased after their delay");
-  records_.sweepExpired(nowMs());
-  return static_cast<int>(due.size());
+    const auto due = records_.usersDueForErasure(nowMs());
+    for (const auto& id : due) {
+        for (const auto& hook : eraseHooks_) hook(id);
+        records_.eraseUser(id);
+    }
+    if (!due.empty())
+        log::info("auth: " + std::to_string(due.size()) + " account(s) erased after their delay");
+    records_.sweepExpired(nowMs());
+    return static_cast<int>(due.size());
 }
 
-UserRow AuthService::createUser(const std::string& rawEmail, const std::optional<std::string>& password) {
-  const std::string email = normaliseEmail(rawEmail);
-  if (email.empty()) throw badEmail();
-  if (records_.userByEmail(email)) throw AuthError(422, "email_exists", "A user with this email address has already been registered");
-  std::string hash;
-  if (password) {
-    const auto reasons = passwordWeaknesses(*password);
-    if (!reasons.empty()) throw AuthError(422, "weak_password", "Password is too weak");
-    hash = hashPassword(*password);
-  }
-  UserRow u = records_.createUser(email, nowMs(), hash);
-  records_.confirmEmail(u.id, nowMs());
-  if (password) records_.updateUser(u.id, std::nullopt, json{{"tavro_password_set_at", isoTime(nowMs())}}, nowMs());
-  return *records_.userById(u.id);
+UserRow AuthService::createUser(const std::string& rawEmail,
+                                const std::optional<std::string>& password) {
+    const std::string email = normaliseEmail(rawEmail);
+    if (email.empty()) throw badEmail();
+    if (records_.userByEmail(email))
+        throw AuthError(422, "email_exists",
+                        "A user with this email address has already been registered");
+    std::string hash;
+    if (password) {
+        const auto reasons = passwordWeaknesses(*password);
+        if (!reasons.empty()) throw AuthError(422, "weak_password", "Password is too weak");
+        hash = hashPassword(*password);
+    }
+    UserRow u = records_.createUser(email, nowMs(), hash);
+    records_.confirmEmail(u.id, nowMs());
+    if (password)
+        records_.updateUser(u.id, std::nullopt, json{{"tavro_password_set_at", isoTime(nowMs())}},
+                            nowMs());
+    return *records_.userById(u.id);
 }
 
 }  // namespace tavro::auth

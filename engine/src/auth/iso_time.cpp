@@ -7,8 +7,8 @@
 namespace tavro::auth {
 
 std::string isoTime(std::int64_t ms) {
-  const std::chrono::sys_time<std::chrono::milliseconds> t{std::chrono::milliseconds(ms)};
-  return date::format("%FT%TZ", t);
+    const std::chrono::sys_time<std::chrono::milliseconds> t{std::chrono::milliseconds(ms)};
+    return date::format("%FT%TZ", t);
 }
 
 }  // namespace tavro::auth

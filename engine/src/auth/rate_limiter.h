@@ -10,21 +10,22 @@ namespace tavro::auth {
 
 // Sliding-window counters in memory: at most `limit` events per key in any `windowMs`.
 class RateLimiter {
- public:
-  RateLimiter(int limit, std::int64_t windowMs) : limit_(limit), windowMs_(windowMs) {}
+  public:
+    RateLimiter(int limit, std::int64_t windowMs) : limit_(limit), windowMs_(windowMs) {}
 
-  // Counts the event and answers true when it is within the limit; a refused event is not counted.
-  bool allow(const std::string& key, std::int64_t nowMs);
-  // Seconds until the key may act again (0 when it may now).
-  std::int64_t waitSeconds(const std::string& key, std::int64_t nowMs);
+    // Counts the event and answers true when it is within the limit; a refused event is not
+    // counted.
+    bool allow(const std::string& key, std::int64_t nowMs);
+    // Seconds until the key may act again (0 when it may now).
+    std::int64_t waitSeconds(const std::string& key, std::int64_t nowMs);
 
- private:
-  void prune(std::deque<std::int64_t>& events, std::int64_t nowMs) const;
+  private:
+    void prune(std::deque<std::int64_t>& events, std::int64_t nowMs) const;
 
-  int limit_;
-  std::int64_t windowMs_;
-  std::mutex mutex_;
-  std::map<std::string, std::deque<std::int64_t>> events_;
+    int limit_;
+    std::int64_t windowMs_;
+    std::mutex mutex_;
+    std::map<std::string, std::deque<std::int64_t>> events_;
 };
 
 }  // namespace tavro::auth

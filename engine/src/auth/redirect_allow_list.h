@@ -10,17 +10,17 @@ namespace tavro::auth {
 // engine's own https origins). Anything else is refused rather than silently replaced, so a forged
 // authorisation address never carries a code to someone else's site.
 class RedirectAllowList {
- public:
-  static constexpr std::string_view desktopCallback = "tavro://auth/callback";
+  public:
+    static constexpr std::string_view desktopCallback = "tavro://auth/callback";
 
-  explicit RedirectAllowList(std::vector<std::string> previewOrigins);
+    explicit RedirectAllowList(std::vector<std::string> previewOrigins);
 
-  bool allows(std::string_view address) const;
-  // The preview's home, used when a request names no return address.
-  std::string defaultAddress() const;
+    bool allows(std::string_view address) const;
+    // The preview's home, used when a request names no return address.
+    std::string defaultAddress() const;
 
- private:
-  std::vector<std::string> origins_;
+  private:
+    std::vector<std::string> origins_;
 };
 
 }  // namespace tavro::auth

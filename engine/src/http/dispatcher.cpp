@@ -128,8 +128,10 @@ Identity Dispatcher::resolve(const httplib::Request& req, Access access) const {
     if (!site.empty() && site != "same-origin") throw HttpError(403, texts::crossSite);
     throw HttpError(401, texts::notSignedIn);
   }
+  // Only routes that act for a user need the owner (a read of the store); others skip it.
+  if (access != Access::user) return {IdentityMode::poste, std::nullopt};
   Identity identity{IdentityMode::poste, owner_ ? owner_() : std::nullopt};
-  if (access == Access::user && !identity.user) throw HttpError(403, texts::noOwner);
+  if (!identity.user) throw HttpError(403, texts::noOwner);
   return identity;
 }
 

@@ -17,7 +17,8 @@ namespace tavro::http {
 // Who may call a route.
 //  - open: anyone; no identity is resolved (health, the preview, the auth service's own routes,
 //    which read `Request::bearer()` themselves).
-//  - signedIn: a verified token (service) or a request of the preview itself (poste), owner or not.
+//  - signedIn: a verified token (service) or a request of the preview itself (poste), owner or not;
+//    a poste identity carries no user here.
 //  - user: a user: the token's, or the computer's owner for the preview. The default.
 enum class Access { open, signedIn, user };
 

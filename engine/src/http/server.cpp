@@ -1,6 +1,8 @@
 #include "http/server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "log/log.h"
@@ -41,10 +43,12 @@ void Server::configure(httplib::SSLServer& s) {
   s.set_keep_alive_max_count(settings_.keepAliveMaxCount);
   s.set_payload_max_length(settings_.maxPayload);
   // The library's default also sets SO_REUSEPORT, which would let a second engine share the port
-  // silently; only SO_REUSEADDR (quick restarts) is wanted.
+  // silently; only SO_REUSEADDR (quick restarts) is wanted. Without TCP_NODELAY a small answer
+  // written as headers then body waits on the client's delayed acknowledgement (~40 ms).
   s.set_socket_options([](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();

@@ -18,30 +18,38 @@ constexpr int kDefaultLimit = 500;
 constexpr int kMaxLimit = 5000;
 constexpr std::int64_t kHourMs = 3'600'000;
 
-// Volumes of the last 24 hours in dollars, for the directory; recomputed once a minute.
-class VolumeCache {
+double volume24hUsd(const MarketSpec& m, std::int64_t nowMs) {
+  double usd = 0;
+  for (const auto& c : candles(m, *parseInterval("1h"), nowMs, 24))
+    usd += static_cast<double>(c.volume) * static_cast<double>(c.close);
+  return std::round(usd / std::pow(10.0, m.sizeDecimals + m.priceDecimals));
+}
+
+// The directory answer changes with the listed markets and their 24-hour volumes only, so it is
+// encoded once a minute and shared by every request of that minute.
+class DirectoryAnswer {
  public:
-  double of(const MarketSpec& m, std::int64_t nowMs) {
-    std::lock_guard lock(mutex_);
+  std::shared_ptr<const std::string> at(std::int64_t nowMs) {
     const auto minute = nowMs / 60'000;
-    if (minute != minute_) {
-      values_.clear();
+    std::lock_guard lock(mutex_);
+    if (!body_ || minute != minute_) {
+      auto directory = nlohmann::json::array();
+      auto codes = nlohmann::json::array();
+      for (const auto& m : allMarkets()) {
+        if (!listedAt(m, nowMs)) continue;
+        directory.push_back(marketEntry(m, volume24hUsd(m, nowMs)));
+        codes.push_back(m.coin);
+      }
+      body_ = std::make_shared<const std::string>(nlohmann::json{{"directory", directory}, {"markets", codes}}.dump());
       minute_ = minute;
     }
-    for (const auto& [coin, v] : values_)
-      if (coin == m.coin) return v;
-    const auto hourly = candles(m, *parseInterval("1h"), nowMs, 24);
-    double usd = 0;
-    for (const auto& c : hourly) usd += static_cast<double>(c.volume) * static_cast<double>(c.close);
-    usd /= std::pow(10.0, m.sizeDecimals + m.priceDecimals);
-    values_.emplace_back(m.coin, std::round(usd));
-    return values_.back().second;
+    return body_;
   }
 
  private:
   std::mutex mutex_;
-  std::int64_t minute_ = -1;
-  std::vector<std::pair<std::string_view, double>> values_;
+  std::int64_t minute_ = 0;
+  std::shared_ptr<const std::string> body_;
 };
 
 const MarketSpec& coinParam(const http::Request& req) {
@@ -80,18 +88,10 @@ std::int64_t endParam(const http::Request& req, std::int64_t now) {
 void install(app::Areas& areas) {
   const auto& clock = areas.clock;
   const http::RouteOptions options{.access = http::Access::signedIn};
-  auto volumes = std::make_shared<VolumeCache>();
+  auto directory = std::make_shared<DirectoryAnswer>();
 
-  areas.router.get("/api/markets", options, [&clock, volumes](const http::Request&) {
-    const auto now = clock.nowMs();
-    auto directory = nlohmann::json::array();
-    auto codes = nlohmann::json::array();
-    for (const auto& m : allMarkets()) {
-      if (!listedAt(m, now)) continue;
-      directory.push_back(marketEntry(m, volumes->of(m, now)));
-      codes.push_back(m.coin);
-    }
-    return http::Response::json({{"directory", directory}, {"markets", codes}});
+  areas.router.get("/api/markets", options, [&clock, directory](const http::Request&) {
+    return http::Response::raw(*directory->at(clock.nowMs()), "application/json; charset=utf-8");
   });
 
   areas.router.get("/api/candles", options, [&clock](const http::Request& req) {

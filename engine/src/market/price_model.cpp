@@ -1,7 +1,10 @@
 #include "market/price_model.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace tavro::market {
 
@@ -37,15 +40,35 @@ double octaveWeight(int k) {
   return 0.55 * std::sqrt(static_cast<double>(std::int64_t{1} << capped));
 }
 
+// Where the minute lies in its cell of 2^k minutes, in [0, 1); exact in binary.
+constexpr std::array<double, kOctaves> kInverseSpacing = [] {
+  std::array<double, kOctaves> out{};
+  double v = 1.0;
+  for (auto& x : out) {
+    x = v;
+    v /= 2;
+  }
+  return out;
+}();
+
+double octaveFraction(std::int64_t minute, int k) {
+  return static_cast<double>(minute & ((std::int64_t{1} << k) - 1)) * kInverseSpacing[static_cast<std::size_t>(k)];
+}
+
+const std::array<double, kOctaves> kWeights = [] {
+  std::array<double, kOctaves> out{};
+  for (int k = 0; k < kOctaves; ++k) out[static_cast<std::size_t>(k)] = octaveWeight(k);
+  return out;
+}();
+
 double logOffset(const MarketSpec& m, std::uint64_t key, std::int64_t minute) {
   double x = 0;
   for (int k = 0; k < kOctaves; ++k) {
-    const std::int64_t spacing = std::int64_t{1} << k;
-    const auto cell = floorDiv(minute, spacing);
-    const double frac = static_cast<double>(minute - cell * spacing) / static_cast<double>(spacing);
+    const auto cell = minute >> k;  // floor division by 2^k, negatives included
+    const double frac = octaveFraction(minute, k);
     const double a = symmetric(mix(key, octave + static_cast<std::uint64_t>(k), cell));
     const double b = k == 0 ? a : symmetric(mix(key, octave + static_cast<std::uint64_t>(k), cell + 1));
-    x += octaveWeight(k) * (a + (b - a) * frac);
+    x += kWeights[static_cast<std::size_t>(k)] * (a + (b - a) * frac);
   }
   return x * m.minuteVolatility;
 }
@@ -59,8 +82,7 @@ class Walker {
     double x = 0;
     for (int k = 0; k < kOctaves; ++k) {
       auto& o = octaves_[k];
-      const std::int64_t spacing = std::int64_t{1} << k;
-      const auto cell = floorDiv(minute, spacing);
+      const auto cell = minute >> k;
       if (!o.valid || cell != o.cell) {
         const auto stream = octave + static_cast<std::uint64_t>(k);
         o.a = (k > 0 && o.valid && cell == o.cell + 1) ? o.b : symmetric(mix(key_, stream, cell));
@@ -68,8 +90,7 @@ class Walker {
         o.cell = cell;
         o.valid = true;
       }
-      const double frac = static_cast<double>(minute - cell * spacing) / static_cast<double>(spacing);
-      x += octaveWeight(k) * (o.a + (o.b - o.a) * frac);
+      x += kWeights[static_cast<std::size_t>(k)] * (o.a + (o.b - o.a) * octaveFraction(minute, k));
     }
     return x * m_.minuteVolatility;
   }
@@ -106,25 +127,46 @@ std::int64_t priceAt(const MarketSpec& m, std::int64_t minuteIndex) {
   return toTicks(m, logOffset(m, marketKey(m), minuteIndex));
 }
 
-bool inHole(const MarketSpec& m, std::int64_t minuteIndex) {
-  // About one day in forty has one outage of 20 minutes to 4 hours, starting within that day
-  // (it may run into the next one, so the previous day is checked too).
-  const auto key = marketKey(m);
-  const auto day = floorDiv(minuteIndex, kDayMinutes);
-  for (const auto d : {day - 1, day}) {
-    if (mix(key, hole, d) % 40 != 0) continue;
-    const auto start = d * kDayMinutes + static_cast<std::int64_t>(mix(key, holeStart, d) % kDayMinutes);
-    const auto length = 20 + static_cast<std::int64_t>(mix(key, holeLength, d) % 221);
-    if (minuteIndex >= start && minuteIndex < start + length) return true;
-  }
-  return false;
+namespace {
+
+// About one day in forty has one outage of 20 minutes to 4 hours, starting within that day (it
+// may run into the next one). Empty span [0, 0) on the other days.
+std::pair<std::int64_t, std::int64_t> holeOfDay(std::uint64_t key, std::int64_t day) {
+  if (mix(key, hole, day) % 40 != 0) return {0, 0};
+  const auto start = day * kDayMinutes + static_cast<std::int64_t>(mix(key, holeStart, day) % kDayMinutes);
+  return {start, start + 20 + static_cast<std::int64_t>(mix(key, holeLength, day) % 221)};
 }
+
+// Answers "in a hole?" for increasing minutes, hashing each day once.
+class HoleCursor {
+ public:
+  explicit HoleCursor(std::uint64_t key) : key_(key) {}
+  bool at(std::int64_t minute) {
+    const auto day = floorDiv(minute, kDayMinutes);
+    if (day != day_) {
+      previous_ = day == day_ + 1 ? current_ : holeOfDay(key_, day - 1);
+      current_ = holeOfDay(key_, day);
+      day_ = day;
+    }
+    return (minute >= previous_.first && minute < previous_.second) ||
+           (minute >= current_.first && minute < current_.second);
+  }
+
+ private:
+  std::uint64_t key_;
+  std::int64_t day_ = INT64_MIN;
+  std::pair<std::int64_t, std::int64_t> previous_{0, 0}, current_{0, 0};
+};
+
+}  // namespace
+
+bool inHole(const MarketSpec& m, std::int64_t minuteIndex) { return HoleCursor(marketKey(m)).at(minuteIndex); }
 
 namespace {
 
-bool absent(const MarketSpec& m, std::int64_t minuteIndex) {
+bool outsideListing(const MarketSpec& m, std::int64_t minuteIndex) {
   const auto startMs = minuteIndex * kMinuteMs;
-  return startMs < m.listedMs || (m.delistedMs && startMs >= *m.delistedMs) || inHole(m, minuteIndex);
+  return startMs < m.listedMs || (m.delistedMs && startMs >= *m.delistedMs);
 }
 
 MinuteBar barFrom(const MarketSpec& m, std::uint64_t key, std::int64_t minuteIndex, double x0, double x1) {
@@ -133,10 +175,12 @@ MinuteBar barFrom(const MarketSpec& m, std::uint64_t key, std::int64_t minuteInd
   bar.open = toTicks(m, x0);
   bar.close = toTicks(m, x1);
   // Wicks reach a little beyond the body, never inside it.
-  const double up = std::max(x0, x1) + m.minuteVolatility * 0.6 * unit(mix(key, wickUp, minuteIndex));
-  const double down = std::min(x0, x1) - m.minuteVolatility * 0.6 * unit(mix(key, wickDown, minuteIndex));
-  bar.high = std::max({toTicks(m, up), bar.open, bar.close});
-  bar.low = std::min({toTicks(m, down), bar.open, bar.close});
+  const double top = static_cast<double>(std::max(bar.open, bar.close));
+  const double bottom = static_cast<double>(std::min(bar.open, bar.close));
+  const double up = m.minuteVolatility * 0.6 * unit(mix(key, wickUp, minuteIndex));
+  const double down = m.minuteVolatility * 0.6 * unit(mix(key, wickDown, minuteIndex));
+  bar.high = std::max<std::int64_t>({std::llround(top * (1 + up)), bar.open, bar.close});
+  bar.low = std::max<std::int64_t>(1, std::min<std::int64_t>({std::llround(bottom * (1 - down)), bar.open, bar.close}));
   // Busier when the price moves.
   const double move = std::abs(x1 - x0) / m.minuteVolatility;
   const double factor = (0.3 + 1.4 * unit(mix(key, volume, minuteIndex))) * (0.6 + 0.8 * std::min(move, 3.0));
@@ -147,7 +191,7 @@ MinuteBar barFrom(const MarketSpec& m, std::uint64_t key, std::int64_t minuteInd
 }  // namespace
 
 MinuteBar minuteBar(const MarketSpec& m, std::int64_t minuteIndex) {
-  if (absent(m, minuteIndex)) return {};
+  if (outsideListing(m, minuteIndex) || inHole(m, minuteIndex)) return {};
   const auto key = marketKey(m);
   return barFrom(m, key, minuteIndex, logOffset(m, key, minuteIndex), logOffset(m, key, minuteIndex + 1));
 }
@@ -157,11 +201,12 @@ void minuteBars(const MarketSpec& m, std::int64_t firstMinute, std::int64_t coun
   out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
   const auto key = marketKey(m);
   Walker walker(m, key);
+  HoleCursor holes(key);
   double x0 = walker.at(firstMinute);
   for (std::int64_t i = 0; i < count; ++i) {
     const auto minute = firstMinute + i;
     const double x1 = walker.at(minute + 1);
-    out.push_back(absent(m, minute) ? MinuteBar{} : barFrom(m, key, minute, x0, x1));
+    out.push_back(outsideListing(m, minute) || holes.at(minute) ? MinuteBar{} : barFrom(m, key, minute, x0, x1));
     x0 = x1;
   }
 }

@@ -8,14 +8,14 @@ namespace tavro::rules {
 
 // A value as a French noun phrase: "le " + "RSI 14", "l'" + "EMA 20", "" + "30".
 struct Phrase {
-  std::string article;
-  std::string noun;
+    std::string article;
+    std::string noun;
 };
 
 // `percent`: a bare number is written as a percentage (it faces a percentage).
 Phrase operandPhrase(const nlohmann::json& operand, bool percent = false);
 std::string withArticle(const Phrase& phrase);  // "le RSI 14"
-std::string afterDe(const Phrase& phrase);      // "du RSI 14", "de la clôture", "de l'EMA 20", "de 30"
+std::string afterDe(const Phrase& phrase);  // "du RSI 14", "de la clôture", "de l'EMA 20", "de 30"
 
 // The replay's label of an operand: "RSI 14", "Clôture", "1,02 × SMA 50", "30".
 std::string operandLabel(const nlohmann::json& operand);

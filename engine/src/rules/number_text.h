@@ -12,9 +12,9 @@
 namespace tavro::rules {
 
 struct DecimalText {
-  std::string text;     // "-12.5", "0.0001", "30": no exponent, no trailing zero, no "-0"
-  int significant = 0;  // significant digits (1 for zero)
-  int decimals = 0;     // digits after the point
+    std::string text;     // "-12.5", "0.0001", "30": no exponent, no trailing zero, no "-0"
+    int significant = 0;  // significant digits (1 for zero)
+    int decimals = 0;     // digits after the point
 };
 
 // The decimal text of a JSON number; nothing for a non-number or a non-finite value.

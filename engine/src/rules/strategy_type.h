@@ -4,7 +4,8 @@
 // - systematic: no judgement condition anywhere;
 // - hybrid: judgement conditions, and at least one entry with a numeric condition, which the engine
 //   replays alone while the judgement conditions are left aside;
-// - discretionary: no entry has a numeric condition: every entry is a judgement, so the engine alone
+// - discretionary: no entry has a numeric condition: every entry is a judgement, so the engine
+// alone
 //   takes no entry.
 #include <nlohmann/json_fwd.hpp>
 #include <optional>

@@ -7,9 +7,9 @@
 namespace tavro::rules {
 
 struct SniffedFile {
-  std::string kind;       // pdf | image | text
-  std::string mediaType;  // what the file is served as
-  std::optional<int> pages;  // PDF pages, when they could be counted
+    std::string kind;          // pdf | image | text
+    std::string mediaType;     // what the file is served as
+    std::optional<int> pages;  // PDF pages, when they could be counted
 };
 
 // Nothing for bytes of any other kind (HTML and SVG included: they are neither images nor plain

@@ -15,19 +15,19 @@ inline constexpr std::int64_t kMaxFileBytes = 10 * 1024 * 1024;
 inline constexpr std::int64_t kMaxTotalBytes = 50 * 1024 * 1024;
 inline constexpr std::size_t kMaxFileNameChars = 200;
 // The extensions the maker offers in its file picker (what the content is decides, not these).
-inline const std::vector<std::string> kAcceptedExtensions = {".pdf", ".png", ".jpg", ".jpeg", ".gif",
-                                                             ".webp", ".txt", ".md", ".csv"};
+inline const std::vector<std::string> kAcceptedExtensions = {
+    ".pdf", ".png", ".jpg", ".jpeg", ".gif", ".webp", ".txt", ".md", ".csv"};
 
 struct FileRecord {
-  std::string id;
-  std::string name;
-  std::string mediaType;
-  std::string kind;
-  std::int64_t size = 0;
-  std::optional<int> pages;
-  std::int64_t addedAt = 0;
-  bool sent = false;
-  std::optional<std::string> warning;
+    std::string id;
+    std::string name;
+    std::string mediaType;
+    std::string kind;
+    std::int64_t size = 0;
+    std::optional<int> pages;
+    std::int64_t addedAt = 0;
+    bool sent = false;
+    std::optional<std::string> warning;
 };
 
 // The label of an upload from its percent-encoded `X-File-Name`: decoded, control characters
@@ -38,8 +38,8 @@ std::optional<std::string> fileLabel(const std::optional<std::string>& header);
 enum class AddFile { added, unknownStrategy, unknownKind, tooLarge, totalExceeded };
 
 struct AddedFile {
-  AddFile outcome = AddFile::added;
-  std::optional<FileRecord> file;
+    AddFile outcome = AddFile::added;
+    std::optional<FileRecord> file;
 };
 
 AddedFile addFile(store::Store& store, const std::string& userId, const std::string& strategyId,
@@ -50,14 +50,17 @@ std::optional<std::vector<FileRecord>> listFiles(store::Store& store, const std:
                                                  const std::string& strategyId);
 
 struct StoredFile {
-  FileRecord file;
-  std::string bytes;
+    FileRecord file;
+    std::string bytes;
 };
-std::optional<StoredFile> readFile(store::Store& store, const std::string& userId, const std::string& strategyId,
-                                   const std::string& fileId);
+std::optional<StoredFile> readFile(store::Store& store, const std::string& userId,
+                                   const std::string& strategyId, const std::string& fileId);
 
 bool deleteFile(store::Store& store, const std::string& userId, const std::string& strategyId,
                 const std::string& fileId);
+
+// The `limits` of a strategy's conversation, what the maker checks before uploading.
+nlohmann::json fileLimitsJson();
 
 // The `AgentFile` record.
 nlohmann::json fileJson(const FileRecord& file);

@@ -10,22 +10,23 @@ namespace {
 constexpr std::size_t kHexDigits = 16;
 
 std::string newId(std::string_view prefix) {
-  unsigned char bytes[kHexDigits / 2];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("rules: no random source for ids");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id(prefix);
-  for (unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 0x0F];
-  }
-  return id;
+    unsigned char bytes[kHexDigits / 2];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("rules: no random source for ids");
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(prefix);
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 0x0F];
+    }
+    return id;
 }
 
 bool isId(std::string_view prefix, std::string_view text) {
-  if (text.size() != prefix.size() + kHexDigits || !text.starts_with(prefix)) return false;
-  for (char c : text.substr(prefix.size()))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
+    if (text.size() != prefix.size() + kHexDigits || !text.starts_with(prefix)) return false;
+    for (char c : text.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 }  // namespace

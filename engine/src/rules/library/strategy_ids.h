@@ -1,6 +1,7 @@
 #pragma once
-// Ids of the strategy library. Never integer-like (the interface keys maps by strategy id and relies
-// on their insertion order, which integer-like keys would break), and checked before any lookup.
+// Ids of the strategy library. Never integer-like (the interface keys maps by strategy id and
+// relies on their insertion order, which integer-like keys would break), and checked before any
+// lookup.
 #include <string>
 #include <string_view>
 

@@ -13,7 +13,8 @@ struct Areas;
 namespace tavro::rules {
 
 // Creates the seed strategies for a user; answers their ids, in creation order.
-std::vector<std::string> seedLibrary(store::Store& store, const std::string& userId, std::int64_t nowMs);
+std::vector<std::string> seedLibrary(store::Store& store, const std::string& userId,
+                                     std::int64_t nowMs);
 
 // `tavro-engine seed strategies --user ID`.
 void installSeedTool(app::Areas& areas);

@@ -7,8 +7,8 @@
 namespace tavro::rules {
 
 struct RulesTemplate {
-  std::string id;
-  nlohmann::json rules;
+    std::string id;
+    nlohmann::json rules;
 };
 
 const std::vector<RulesTemplate>& templates();

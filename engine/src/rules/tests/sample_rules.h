@@ -5,7 +5,7 @@
 namespace tavro::rules::testing {
 
 inline nlohmann::json sampleRules() {
-  return nlohmann::json::parse(R"({
+    return nlohmann::json::parse(R"({
     "name": "Rebond RSI",
     "market": "BTC",
     "timeframe": "1h",

@@ -11,50 +11,54 @@ namespace {
 
 using nlohmann::json;
 
-TEST(Validate, SampleRulesHaveNoIssue) { EXPECT_EQ(validate(testing::sampleRules()), std::vector<Issue>{}); }
+TEST(Validate, SampleRulesHaveNoIssue) {
+    EXPECT_EQ(validate(testing::sampleRules()), std::vector<Issue>{});
+}
 
 TEST(Validate, EveryIndicatorAndKindIsAccepted) {
-  auto rules = testing::sampleRules();
-  auto& when = rules["entries"][0]["when"];
-  for (const char* text : {
-           R"({"indicator":"ema","period":20,"source":"high"})",
-           R"({"indicator":"macd","fast":12,"slow":26,"signal":9,"line":"histogram"})",
-           R"({"indicator":"bollinger","period":20,"stdDev":2.5,"band":"lower"})",
-           R"({"indicator":"atr","period":14})",
-           R"({"indicator":"donchian","period":20,"band":"lower","ago":1})",
-           R"({"candle":"open","ago":2,"times":1.02})",
-       })
-    when.push_back({{"left", {{"candle", "close"}}}, {"op", "<="}, {"right", json::parse(text)}});
-  when.push_back({{"left", {{"candle", "volume"}}}, {"op", ">"}, {"right", {{"indicator", "volume_sma"}, {"period", 20}}}});
-  when.push_back({{"judgment", "Le marché n'est pas dans une annonce de la Fed"}});
-  rules["entries"][1]["target"] = {{"kind", "percent"}, {"percent", 3}};
-  rules["entries"][1]["stop"] = {{"kind", "percent"}, {"percent", 2}};
-  rules["entries"][0]["stop"] = {{"kind", "level"}, {"level", 58000.5}};
-  rules["market"] = "xyz:GOLD";
-  EXPECT_EQ(validate(rules), std::vector<Issue>{});
+    auto rules = testing::sampleRules();
+    auto& when = rules["entries"][0]["when"];
+    for (const char* text : {
+             R"({"indicator":"ema","period":20,"source":"high"})",
+             R"({"indicator":"macd","fast":12,"slow":26,"signal":9,"line":"histogram"})",
+             R"({"indicator":"bollinger","period":20,"stdDev":2.5,"band":"lower"})",
+             R"({"indicator":"atr","period":14})",
+             R"({"indicator":"donchian","period":20,"band":"lower","ago":1})",
+             R"({"candle":"open","ago":2,"times":1.02})",
+         })
+        when.push_back(
+            {{"left", {{"candle", "close"}}}, {"op", "<="}, {"right", json::parse(text)}});
+    when.push_back({{"left", {{"candle", "volume"}}},
+                    {"op", ">"},
+                    {"right", {{"indicator", "volume_sma"}, {"period", 20}}}});
+    when.push_back({{"judgment", "Le marché n'est pas dans une annonce de la Fed"}});
+    rules["entries"][1]["target"] = {{"kind", "percent"}, {"percent", 3}};
+    rules["entries"][1]["stop"] = {{"kind", "percent"}, {"percent", 2}};
+    rules["entries"][0]["stop"] = {{"kind", "level"}, {"level", 58000.5}};
+    rules["market"] = "xyz:GOLD";
+    EXPECT_EQ(validate(rules), std::vector<Issue>{});
 }
 
 struct BadCase {
-  const char* what;
-  std::function<void(json&)> change;
-  std::string path;
-  std::string message;
+    const char* what;
+    std::function<void(json&)> change;
+    std::string path;
+    std::string message;
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
-
 class ValidateBad : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ValidateBad, ReportsThePathAndTheMessage) {
-  auto rules = testing::sampleRules();
-  GetParam().change(rules);
-  const auto issues = validate(rules);
-  std::string all;
-  for (const auto& issue : issues) all += issue.path + " (" + issue.message + ") ";
-  ASSERT_EQ(issues.size(), 1u) << GetParam().what << ": " << all;
-  EXPECT_EQ(issues[0].path, GetParam().path) << GetParam().what;
-  EXPECT_EQ(issues[0].message, GetParam().message) << GetParam().what;
+    auto rules = testing::sampleRules();
+    GetParam().change(rules);
+    const auto issues = validate(rules);
+    std::string all;
+    for (const auto& issue : issues) all += issue.path + " (" + issue.message + ") ";
+    ASSERT_EQ(issues.size(), 1u) << GetParam().what << ": " << all;
+    EXPECT_EQ(issues[0].path, GetParam().path) << GetParam().what;
+    EXPECT_EQ(issues[0].message, GetParam().message) << GetParam().what;
 }
 
 auto& entry0(json& r) { return r["entries"][0]; }
@@ -152,30 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "entries[0].exitWhen", "Tableau attendu."}));
 
 TEST(Validate, NotAnObject) {
-  EXPECT_EQ(validate(json::array()), (std::vector<Issue>{{"", "Les règles sont un objet JSON."}}));
+    EXPECT_EQ(validate(json::array()),
+              (std::vector<Issue>{{"", "Les règles sont un objet JSON."}}));
 }
 
 TEST(Validate, ReportsEveryIssueNotJustTheFirst) {
-  auto rules = testing::sampleRules();
-  rules.erase("name");
-  rules["entries"][1]["side"] = "up";
-  rules["entries"][0]["when"][1]["right"]["period"] = 0;
-  const auto issues = validate(rules);
-  std::vector<std::string> paths;
-  for (const auto& issue : issues) paths.push_back(issue.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"name", "entries[0].when[1].right.period", "entries[1].side"}));
+    auto rules = testing::sampleRules();
+    rules.erase("name");
+    rules["entries"][1]["side"] = "up";
+    rules["entries"][0]["when"][1]["right"]["period"] = 0;
+    const auto issues = validate(rules);
+    std::vector<std::string> paths;
+    for (const auto& issue : issues) paths.push_back(issue.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"name", "entries[0].when[1].right.period",
+                                               "entries[1].side"}));
 }
 
 TEST(Validate, TooManyEntriesStopsAtTheBound) {
-  auto rules = testing::sampleRules();
-  for (int i = 0; i < kMaxEntries; ++i) {
-    auto extra = rules["entries"][1];
-    extra["id"] = "X" + std::to_string(i);
-    rules["entries"].push_back(extra);
-  }
-  const auto issues = validate(rules);
-  ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0], (Issue{"entries", "10 entrées au plus."}));
+    auto rules = testing::sampleRules();
+    for (int i = 0; i < kMaxEntries; ++i) {
+        auto extra = rules["entries"][1];
+        extra["id"] = "X" + std::to_string(i);
+        rules["entries"].push_back(extra);
+    }
+    const auto issues = validate(rules);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0], (Issue{"entries", "10 entrées au plus."}));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class RunRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
     store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
-    areas_ = std::make_unique<app::Areas>(app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}});
+    areas_ = std::make_unique<app::Areas>(app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}, {}});
     rules::install(*areas_);
     install(*areas_);
     dispatcher_ = std::make_unique<http::Dispatcher>(router_, 8443);

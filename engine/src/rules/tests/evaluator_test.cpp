@@ -1,0 +1,87 @@
+#include "rules/evaluator.h"
+
+#include <gtest/gtest.h>
+
+namespace tavro::rules {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kHour = 3600 * 1000;
+
+Candles hourly(const Series& closes) {
+    Candles c;
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        c.t.push_back(static_cast<std::int64_t>(i) * kHour);
+        c.open.push_back(closes[i]);
+        c.high.push_back(closes[i] + 1);
+        c.low.push_back(closes[i] - 1);
+        c.close.push_back(closes[i]);
+        c.volume.push_back(100);
+    }
+    return c;
+}
+
+struct HoldsCase {
+    const char* condition;
+    std::size_t index;
+    std::optional<bool> holds;
+};
+
+void PrintTo(const HoldsCase& c, std::ostream* os) { *os << c.condition << " at " << c.index; }
+
+class Holds : public ::testing::TestWithParam<HoldsCase> {};
+
+TEST_P(Holds, AtTheClose) {
+    RuleEvaluator e("1h", {{"1h", hourly({5, 4, 3, 2, 3})}});
+    EXPECT_EQ(e.holds(json::parse(GetParam().condition), GetParam().index), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Holds,
+    ::testing::Values(
+        HoldsCase{R"({"left":{"candle":"close"},"op":"crosses_below","right":3.5})", 2, true},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"crosses_below","right":3.5})", 3, false},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"crosses_below","right":3.5})", 0,
+                  std::nullopt},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"crosses_above","right":2.5})", 4, true},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"crosses_above","right":3})", 4, false},
+        HoldsCase{R"({"left":{"candle":"close"},"op":">=","right":3})", 4, true},
+        HoldsCase{R"({"left":{"candle":"close"},"op":">","right":3})", 4, false},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"<","right":{"candle":"close","ago":1}})", 1,
+                  true},
+        HoldsCase{R"({"left":{"candle":"close"},"op":"<","right":{"candle":"close","ago":1}})", 0,
+                  std::nullopt},
+        HoldsCase{
+            R"({"left":{"candle":"high"},"op":"<=","right":{"indicator":"sma","period":3,"times":1.2}})",
+            3, true},
+        HoldsCase{R"({"left":{"indicator":"sma","period":3},"op":">","right":1})", 1, std::nullopt},
+        HoldsCase{R"({"judgment":"Le marché est calme"})", 3, std::nullopt}));
+
+TEST(Evaluator, ReadsALongerIntervalAtItsLastClosedCandle) {
+    Candles fourHours;
+    fourHours.t = {0, 4 * kHour};
+    fourHours.open = fourHours.high = fourHours.low = fourHours.close = {10, 20};
+    fourHours.volume = {1, 1};
+    RuleEvaluator e("1h", {{"1h", hourly({1, 2, 3, 4, 5, 6})}, {"4h", fourHours}});
+    const auto close4h = json::parse(R"({"candle":"close","timeframe":"4h"})");
+    EXPECT_EQ(e.value(close4h, 2),
+              std::nullopt);  // the first 4h candle closes with the fourth hour
+    EXPECT_EQ(e.value(close4h, 3), 10);
+    EXPECT_EQ(e.value(close4h, 5), 10);  // never the candle still open
+    EXPECT_EQ(e.value(json::parse(R"({"candle":"close","timeframe":"4h","ago":1})"), 5),
+              std::nullopt);
+}
+
+TEST(Evaluator, IndicatorsMatchTheirFunctions) {
+    const Series closes = {44, 44.3, 44.1, 43.6, 44.3, 44.8, 45.1, 45.4, 45.8, 46.1};
+    RuleEvaluator e("1h", {{"1h", hourly(closes)}});
+    const auto expected = rsi(closes, 3);
+    const auto op = json::parse(R"({"indicator":"rsi","period":3})");
+    for (std::size_t i = 3; i < closes.size(); ++i)
+        EXPECT_DOUBLE_EQ(*e.value(op, i), expected[i]) << i;
+    EXPECT_EQ(e.value(op, 2), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavro::rules

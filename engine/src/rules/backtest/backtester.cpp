@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/evaluate/condition.h"
-#include "rules/evaluate/series_book.h"
+#include <limits>
+
+#include "rules/evaluator.h"
+#include "rules/intervals.h"
 #include "rules/strategy_type.h"
 
 namespace tavro::rules::backtest {
 namespace {
 
-using evaluate::Bars;
-using evaluate::Condition;
-using evaluate::OperandRef;
+using Condition = RuleEvaluator::Condition;
+using OperandRef = RuleEvaluator::Operand;
 using nlohmann::json;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class StopKind { percent, atr, level };
 enum class TargetKind { none, r, percent, level, line };
@@ -36,20 +39,20 @@ struct Entry {
   std::int64_t maxCandles = 0;      // 0: none
 };
 
-std::vector<Entry> compileEntries(evaluate::SeriesBook& book, const json& rules) {
+std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
   std::vector<Entry> out;
   for (const auto& e : rules.at("entries")) {
     Entry entry;
     entry.id = e.at("id").get<std::string>();
     entry.side = e.at("side").get<std::string>() == "short" ? Side::short_ : Side::long_;
     for (const auto& c : e.at("when")) {
-      entry.when.push_back(evaluate::compileCondition(book, c));
+      entry.when.push_back(book.prepareCondition(c));
       entry.numeric = entry.numeric || !entry.when.back().judgment;
     }
     if (e.contains("trigger")) {
       entry.hasTrigger = true;
       entry.triggerAbove = e.at("trigger").at("direction").get<std::string>() == "above";
-      entry.triggerLevel = book.operand(e.at("trigger").at("level"));
+      entry.triggerLevel = book.prepare(e.at("trigger").at("level"));
     }
     const auto& stop = e.at("stop");
     const auto stopKind = stop.at("kind").get<std::string>();
@@ -58,10 +61,10 @@ std::vector<Entry> compileEntries(evaluate::SeriesBook& book, const json& rules)
     } else if (stopKind == "atr") {
       entry.stopKind = StopKind::atr;
       entry.stopValue = stop.at("times").get<double>();
-      entry.stopRef = book.atr(stop.at("period").get<int>());
+      entry.stopRef = book.prepare(json{{"indicator", "atr"}, {"period", stop.at("period")}});
     } else {
       entry.stopKind = StopKind::level;
-      entry.stopRef = book.operand(stop.at("level"));
+      entry.stopRef = book.prepare(stop.at("level"));
     }
     if (e.contains("target")) {
       const auto& target = e.at("target");
@@ -74,21 +77,31 @@ std::vector<Entry> compileEntries(evaluate::SeriesBook& book, const json& rules)
         entry.targetValue = target.at("percent").get<double>();
       } else if (kind == "level") {
         entry.targetKind = TargetKind::level;
-        entry.targetRef = book.operand(target.at("level"));
+        entry.targetRef = book.prepare(target.at("level"));
       } else {
         entry.targetKind = TargetKind::line;
-        entry.targetRef = book.operand(target.at("line"));
+        entry.targetRef = book.prepare(target.at("line"));
       }
     }
     if (e.contains("exitWhen"))
       for (const auto& c : e.at("exitWhen")) {
-        auto compiled = evaluate::compileCondition(book, c);
+        auto compiled = book.prepareCondition(c);
         if (!compiled.judgment) entry.exitWhen.push_back(compiled);
       }
     entry.maxCandles = e.value("maxCandles", std::int64_t{0});
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+// The evaluator over the strategy's candles and every longer interval the rules read.
+RuleEvaluator evaluatorFor(const json& rules, const Bars& bars) {
+  const auto timeframe = rules.at("timeframe").get<std::string>();
+  std::map<std::string, Candles> candles;
+  candles.emplace(timeframe, toCandles(bars));
+  for (const auto& interval : readIntervals(rules))
+    if (interval != timeframe) candles.emplace(interval, toCandles(aggregate(bars, *intervalMs(interval))));
+  return RuleEvaluator(timeframe, std::move(candles));
 }
 
 // Reasons a signal did not become a trade.
@@ -101,7 +114,7 @@ constexpr const char* kNoCapital = "capital épuisé";
 class Replay {
  public:
   Replay(const json& rules, const Bars& bars, std::span<const FundingPoint> funding, const BacktestSettings& s)
-      : bars_(bars), funding_(funding), s_(s), book_(bars), entries_(compileEntries(book_, rules)) {
+      : bars_(bars), funding_(funding), s_(s), book_(evaluatorFor(rules, bars)), entries_(compileEntries(book_, rules)) {
     const auto& sizing = rules.at("sizing");
     riskPct_ = sizing.at("riskPct").get<double>();
     maxLeverage_ = sizing.value("maxLeverage", s.defaultMaxLeverage);
@@ -149,6 +162,7 @@ class Replay {
     double level = 0;  // trigger level
   };
 
+  double at(const OperandRef& op, std::size_t i) const { return book_.value(op, i).value_or(kNaN); }
   double onTick(double price) const { return std::round(price * tick_) / tick_; }
   double sign() const { return pos_.trade.side == Side::long_ ? 1.0 : -1.0; }
 
@@ -229,7 +243,7 @@ class Replay {
         close(i, bars.close[i], ExitReason::end, bars.t[i] + bars.intervalMs);
       } else {
         if (e.targetKind == TargetKind::line) {
-          const double v = e.targetRef.at(i);
+          const double v = at(e.targetRef, i);
           if (!std::isnan(v)) {
             const double value = onTick(v);
             if (!t.target || value != *t.target) {
@@ -239,7 +253,7 @@ class Replay {
           }
         }
         for (const auto& c : e.exitWhen)
-          if (evaluate::holds(c, i).value_or(false)) {
+          if (book_.holds(c, i).value_or(false)) {
             exitAtOpen_ = ExitReason::exitRule;
             break;
           }
@@ -258,7 +272,7 @@ class Replay {
       bool all = true;
       for (const auto& c : e.when) {
         if (c.judgment) continue;
-        if (!evaluate::holds(c, i).value_or(false)) {
+        if (!book_.holds(c, i).value_or(false)) {
           all = false;
           break;
         }
@@ -267,7 +281,7 @@ class Replay {
       if (equity_ <= 0) return skip(kNoCapital);
       if (last || bars_.t[i + 1] != bars_.t[i] + bars_.intervalMs) return skip(kNoNextCandle);
       if (e.hasTrigger) {
-        const double level = e.triggerLevel.at(i);
+        const double level = at(e.triggerLevel, i);
         if (std::isnan(level)) return skip(kNoValue);
         armed_ = {true, &e, i, onTick(level)};
       } else {
@@ -283,8 +297,8 @@ class Replay {
     double stop = 0;
     switch (e.stopKind) {
       case StopKind::percent: stop = price * (1 - dir * e.stopValue / 100); break;
-      case StopKind::atr: stop = price - dir * e.stopValue * e.stopRef.at(signal); break;
-      case StopKind::level: stop = e.stopRef.at(signal); break;
+      case StopKind::atr: stop = price - dir * e.stopValue * at(e.stopRef, signal); break;
+      case StopKind::level: stop = at(e.stopRef, signal); break;
     }
     if (std::isnan(stop)) return skip(kNoValue);
     stop = onTick(stop);
@@ -296,7 +310,7 @@ class Replay {
       case TargetKind::r: target = price + dir * e.targetValue * distance; break;
       case TargetKind::percent: target = price * (1 + dir * e.targetValue / 100); break;
       case TargetKind::level:
-      case TargetKind::line: target = e.targetRef.at(signal); break;
+      case TargetKind::line: target = at(e.targetRef, signal); break;
     }
     if (target && std::isnan(*target)) return skip(kNoValue);
     if (target) {
@@ -326,13 +340,13 @@ class Replay {
     t.fees = quantity * price * s_.takerFeeRate;
     for (std::size_t k = 0; k < e.when.size(); ++k) {
       const auto& c = e.when[k];
-      ConditionAtSignal at{k, 0, 0, std::nullopt};
+      ConditionAtSignal seen{k, 0, 0, std::nullopt};
       if (!c.judgment) {
-        at.left = c.left.at(signal);
-        at.right = c.right.at(signal);
-        at.holds = evaluate::holds(c, signal);
+        seen.left = at(c.left, signal);
+        seen.right = at(c.right, signal);
+        seen.holds = book_.holds(c, signal);
       }
-      t.conditions.push_back(at);
+      t.conditions.push_back(seen);
     }
     pos_ = Position{true, &e, std::move(t), distance, inside};
   }
@@ -404,7 +418,7 @@ class Replay {
   const Bars& bars_;
   std::span<const FundingPoint> funding_;
   const BacktestSettings& s_;
-  evaluate::SeriesBook book_;
+  RuleEvaluator book_;
   std::vector<Entry> entries_;
   double riskPct_ = 1, maxLeverage_ = 50, tick_ = 1;
   double equity_ = 0, lastMtm_ = 0, peak_ = 0;
@@ -421,7 +435,7 @@ class Replay {
 
 }  // namespace
 
-BacktestOutcome backtest(const json& rules, const evaluate::Bars& bars, std::span<const FundingPoint> funding,
+BacktestOutcome backtest(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
                          const BacktestSettings& settings, const ReplayProgress& progress) {
   Replay replay(rules, bars, funding, settings);
   auto outcome = replay.run(progress);

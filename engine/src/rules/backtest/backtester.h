@@ -16,7 +16,7 @@
 
 #include "rules/backtest/report.h"
 #include "rules/backtest/trade.h"
-#include "rules/evaluate/bars.h"
+#include "rules/backtest/bars.h"
 
 namespace tavro::rules::backtest {
 
@@ -53,7 +53,7 @@ struct BacktestOutcome {
 // Told now and then the share of candles replayed (0 to 1).
 using ReplayProgress = std::function<void(double share)>;
 
-BacktestOutcome backtest(const nlohmann::json& rules, const evaluate::Bars& bars,
+BacktestOutcome backtest(const nlohmann::json& rules, const Bars& bars,
                          std::span<const FundingPoint> funding, const BacktestSettings& settings,
                          const ReplayProgress& progress = {});
 

@@ -10,7 +10,7 @@
 
 #include "market/market_spec.h"
 #include "rules/backtest/backtester.h"
-#include "rules/evaluate/bars.h"
+#include "rules/backtest/bars.h"
 
 namespace tavro::rules::runs {
 
@@ -39,7 +39,7 @@ struct Hole {
 };
 
 struct History {
-  evaluate::Bars bars;  // from the warm-up's start to the period's end
+  backtest::Bars bars;  // from the warm-up's start to the period's end
   std::vector<backtest::FundingPoint> funding;
   std::int64_t periodCandles = 0;
   std::vector<SourceSpan> sources, fundingSources;

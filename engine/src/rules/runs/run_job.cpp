@@ -4,7 +4,7 @@
 
 #include "log/log.h"
 #include "market/market_directory.h"
-#include "rules/evaluate/series_book.h"
+#include "rules/backtest/warmup.h"
 #include "rules/intervals.h"
 #include "rules/runs/candle_history.h"
 #include "rules/runs/run_period.h"
@@ -63,7 +63,7 @@ void carryOut(store::Store& store, const clock::Clock& clock, const RunJob& job,
   const auto timeframe = rules.at("timeframe").get<std::string>();
   const auto intervalMs = rules::intervalMs(timeframe).value_or(3'600'000);
   const auto period = runPeriod(*market, intervalMs, job.request.years, job.request.verificationPct, clock.nowMs());
-  const auto warmup = evaluate::warmupMs(rules);
+  const auto warmup = backtest::warmupMs(rules);
   const auto warmupFrom = (period.startMs - warmup) / intervalMs * intervalMs;
 
   ProgressWriter progress(store, job.id, stop);

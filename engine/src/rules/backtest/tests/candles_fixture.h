@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "rules/evaluate/bars.h"
+#include "rules/backtest/bars.h"
 
 namespace tavro::rules::backtest::fixture {
 
@@ -14,8 +14,8 @@ struct Ohlc {
   double o, h, l, c;
 };
 
-inline evaluate::Bars bars(const std::vector<Ohlc>& list) {
-  evaluate::Bars b;
+inline Bars bars(const std::vector<Ohlc>& list) {
+  Bars b;
   b.intervalMs = kHour;
   for (std::size_t i = 0; i < list.size(); ++i)
     b.push(kT0 + static_cast<std::int64_t>(i) * kHour, list[i].o, list[i].h, list[i].l, list[i].c, 1000);

@@ -1,11 +1,13 @@
 #pragma once
-// Candles as the evaluator and the backtester read them: columns, oldest first, prices in the
-// market's units. A missing candle (a hole in the history) is simply absent.
+// Candles as the backtester reads them: columns, oldest first, prices in the market's units, with
+// their interval. A missing candle (a hole in the history) is simply absent.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace tavro::rules::evaluate {
+#include "rules/evaluator.h"
+
+namespace tavro::rules::backtest {
 
 struct Bars {
   std::int64_t intervalMs = 0;
@@ -21,4 +23,7 @@ struct Bars {
 // every candle of the market is: open of the first, close of the last, extremes, summed volume.
 Bars aggregate(const Bars& bars, std::int64_t intervalMs);
 
-}  // namespace tavro::rules::evaluate
+// The same candles as the rules evaluator reads them.
+Candles toCandles(const Bars& bars);
+
+}  // namespace tavro::rules::backtest

@@ -1,8 +1,8 @@
-#include "rules/evaluate/bars.h"
+#include "rules/backtest/bars.h"
 
 #include <algorithm>
 
-namespace tavro::rules::evaluate {
+namespace tavro::rules::backtest {
 
 void Bars::reserve(std::size_t n) {
   t.reserve(n);
@@ -47,4 +47,8 @@ Bars aggregate(const Bars& bars, std::int64_t intervalMs) {
   return out;
 }
 
-}  // namespace tavro::rules::evaluate
+Candles toCandles(const Bars& bars) {
+  return Candles{bars.t, bars.open, bars.high, bars.low, bars.close, bars.volume};
+}
+
+}  // namespace tavro::rules::backtest

@@ -10,13 +10,13 @@
 namespace tavro::rules::backtest {
 
 struct Bars {
-  std::int64_t intervalMs = 0;
-  std::vector<std::int64_t> t;  // opening instant, ms
-  std::vector<double> open, high, low, close, volume;
+    std::int64_t intervalMs = 0;
+    std::vector<std::int64_t> t;  // opening instant, ms
+    std::vector<double> open, high, low, close, volume;
 
-  std::size_t size() const { return t.size(); }
-  void reserve(std::size_t n);
-  void push(std::int64_t time, double o, double h, double l, double c, double v);
+    std::size_t size() const { return t.size(); }
+    void reserve(std::size_t n);
+    void push(std::int64_t time, double o, double h, double l, double c, double v);
 };
 
 // `bars` grouped into candles of `intervalMs` (a multiple of theirs), aligned on the epoch as

@@ -21,31 +21,31 @@ inline constexpr std::int64_t kHyperliquidFromMs = 1'735'689'600'000;  // 2025-0
 inline constexpr std::int64_t kOverlapMs = 30LL * 24 * 3'600'000;
 
 struct SourceSpan {
-  std::string interval;  // empty for funding
-  std::string source;    // binance | hyperliquid
-  std::int64_t fromMs = 0, toMs = 0;
-  std::int64_t count = 0;
+    std::string interval;  // empty for funding
+    std::string source;    // binance | hyperliquid
+    std::int64_t fromMs = 0, toMs = 0;
+    std::int64_t count = 0;
 };
 
 struct Overlap {
-  std::string interval;
-  std::int64_t candles = 0;
-  std::optional<double> medianGapPct;
+    std::string interval;
+    std::int64_t candles = 0;
+    std::optional<double> medianGapPct;
 };
 
 struct Hole {
-  std::int64_t fromMs = 0, toMs = 0;
-  std::int64_t candles = 0;
+    std::int64_t fromMs = 0, toMs = 0;
+    std::int64_t candles = 0;
 };
 
 struct History {
-  backtest::Bars bars;  // from the warm-up's start to the period's end
-  std::vector<backtest::FundingPoint> funding;
-  std::int64_t periodCandles = 0;
-  std::vector<SourceSpan> sources, fundingSources;
-  std::vector<Overlap> overlap;
-  std::vector<Hole> holes;  // the first ones
-  std::int64_t missingCandles = 0;
+    backtest::Bars bars;  // from the warm-up's start to the period's end
+    std::vector<backtest::FundingPoint> funding;
+    std::int64_t periodCandles = 0;
+    std::vector<SourceSpan> sources, fundingSources;
+    std::vector<Overlap> overlap;
+    std::vector<Hole> holes;  // the first ones
+    std::int64_t missingCandles = 0;
 };
 
 inline constexpr std::size_t kHolesListed = 50;
@@ -53,7 +53,8 @@ inline constexpr std::size_t kHolesListed = 50;
 // Told of the share read (0 to 1) and the candles kept so far; throws to stop.
 using ReadProgress = std::function<void(double share, std::int64_t kept)>;
 
-History readHistory(const market::MarketSpec& market, const std::string& interval, std::int64_t intervalMs,
-                    std::int64_t warmupFromMs, std::int64_t startMs, std::int64_t endMs, const ReadProgress& progress);
+History readHistory(const market::MarketSpec& market, const std::string& interval,
+                    std::int64_t intervalMs, std::int64_t warmupFromMs, std::int64_t startMs,
+                    std::int64_t endMs, const ReadProgress& progress);
 
 }  // namespace tavro::rules::runs

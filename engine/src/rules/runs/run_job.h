@@ -15,6 +15,7 @@ inline constexpr const char* kPhaseReplay = "Rejeu de la stratégie";
 // Thrown through the run when the engine stops.
 struct RunStopped {};
 
-void carryOut(store::Store& store, const clock::Clock& clock, const RunJob& job, std::stop_token stop);
+void carryOut(store::Store& store, const clock::Clock& clock, const RunJob& job,
+              std::stop_token stop);
 
 }  // namespace tavro::rules::runs

@@ -8,7 +8,8 @@
 
 namespace tavro::rules::runs {
 
-void addRuns(store::Store& store, std::int64_t nowMs, const DetailRecord& detail, nlohmann::json& out);
+void addRuns(store::Store& store, std::int64_t nowMs, const DetailRecord& detail,
+             nlohmann::json& out);
 void addRunStats(store::Store& store, const SummaryRecord& summary, nlohmann::json& out);
 
 }  // namespace tavro::rules::runs

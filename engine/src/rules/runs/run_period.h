@@ -13,8 +13,8 @@ namespace tavro::rules::runs {
 inline constexpr std::int64_t kYearMs = 31'557'600'000;  // 365.25 days
 
 struct Period {
-  std::int64_t startMs = 0, endMs = 0;
-  std::optional<std::int64_t> verificationFromMs;
+    std::int64_t startMs = 0, endMs = 0;
+    std::optional<std::int64_t> verificationFromMs;
 };
 
 // The instant the market's history ends: now, or its delisting.
@@ -26,7 +26,7 @@ double defaultYears(const std::vector<double>& offered);
 
 // The last `years` before the history's end, on whole candles of `intervalMs`; the verification
 // is the last `verificationPct` % of it (none at 0).
-Period runPeriod(const market::MarketSpec& market, std::int64_t intervalMs, double years, double verificationPct,
-                 std::int64_t nowMs);
+Period runPeriod(const market::MarketSpec& market, std::int64_t intervalMs, double years,
+                 double verificationPct, std::int64_t nowMs);
 
 }  // namespace tavro::rules::runs

@@ -11,18 +11,18 @@
 namespace tavro::rules::runs {
 
 class RunQueue {
- public:
-  void push(std::string runId);
-  // Waits for a run; nothing once `stop` is requested.
-  std::optional<std::string> pop(std::stop_token stop);
-  // True for the one caller that must take up the runs a previous engine left running.
-  bool claimRecovery();
+  public:
+    void push(std::string runId);
+    // Waits for a run; nothing once `stop` is requested.
+    std::optional<std::string> pop(std::stop_token stop);
+    // True for the one caller that must take up the runs a previous engine left running.
+    bool claimRecovery();
 
- private:
-  std::mutex mutex_;
-  std::condition_variable_any ready_;
-  std::deque<std::string> ids_;
-  bool recovered_ = false;
+  private:
+    std::mutex mutex_;
+    std::condition_variable_any ready_;
+    std::deque<std::string> ids_;
+    bool recovered_ = false;
 };
 
 }  // namespace tavro::rules::runs

@@ -1,5 +1,6 @@
 #pragma once
-// What a finished backtest tells: its period, its history, its timings and the backtester's outcome.
+// What a finished backtest tells: its period, its history, its timings and the backtester's
+// outcome.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,18 +12,18 @@
 namespace tavro::rules::runs {
 
 struct Timings {
-  std::int64_t fillMs = 0, readMs = 0, replayMs = 0;
+    std::int64_t fillMs = 0, readMs = 0, replayMs = 0;
 };
 
 struct RunResult {
-  std::int64_t startMs = 0, endMs = 0;
-  const History* history = nullptr;
-  Timings timings;
-  std::vector<std::string> notes;
-  std::optional<std::string> strategyType;
-  double capital = 0;
-  std::optional<std::int64_t> verificationFromMs;
-  const backtest::BacktestOutcome* outcome = nullptr;
+    std::int64_t startMs = 0, endMs = 0;
+    const History* history = nullptr;
+    Timings timings;
+    std::vector<std::string> notes;
+    std::optional<std::string> strategyType;
+    double capital = 0;
+    std::optional<std::int64_t> verificationFromMs;
+    const backtest::BacktestOutcome* outcome = nullptr;
 };
 
 // Trades and equity points a result keeps (the views say when there were more trades).

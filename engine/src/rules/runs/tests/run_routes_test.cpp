@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "app/areas.h"
@@ -214,6 +215,135 @@ TEST_F(RunRoutes, DiscretionaryStrategyTakesNoEntry) {
     EXPECT_EQ(done["result"]["strategyType"], "discretionary");
     EXPECT_EQ(done["result"]["verification"], nullptr);
     EXPECT_EQ(done["result"]["verificationFromMs"], nullptr);
+}
+
+// Every key the interface requires of a finished run, with its type: a missing one rejects the
+// whole answer there.
+void expectKeys(const json& record, const std::vector<std::pair<const char*, const char*>>& keys,
+                const std::string& where) {
+    for (const auto& [key, kind] : keys) {
+        ASSERT_TRUE(record.contains(key)) << where << "." << key;
+        const auto& v = record[key];
+        const std::string k = kind;
+        const bool ok = k == "number"    ? v.is_number()
+                        : k == "number?" ? v.is_number() || v.is_null()
+                        : k == "text"    ? v.is_string()
+                        : k == "text?"   ? v.is_string() || v.is_null()
+                        : k == "array"   ? v.is_array()
+                        : k == "object"  ? v.is_object()
+                        : k == "object?" ? v.is_object() || v.is_null()
+                        : k == "boolean" ? v.is_boolean()
+                                         : false;
+        EXPECT_TRUE(ok) << where << "." << key << " is " << v.dump();
+    }
+}
+
+TEST_F(RunRoutes, AFinishedRunCarriesEveryKeyTheInterfaceReads) {
+    const auto run = launch(
+        ids_[0], {{"version", 2}, {"years", 1}, {"capital", 10000}, {"verificationPct", 33}});
+    const auto done = waitDone(ids_[0], run["runId"]);
+    expectKeys(done,
+               {{"runId", "text"},
+                {"version", "number"},
+                {"createdAt", "number"},
+                {"finishedAt", "number"},
+                {"status", "text"},
+                {"error", "text"},
+                {"request", "object"},
+                {"overall", "object"},
+                {"construction", "object"},
+                {"verification", "object"},
+                {"description", "array"},
+                {"result", "object"}},
+               "run");
+    const auto& r = done["result"];
+    expectKeys(r, {{"startMs", "number"},
+                   {"endMs", "number"},
+                   {"candles", "number"},
+                   {"timings", "object"},
+                   {"sources", "array"},
+                   {"overlap", "array"},
+                   {"fundingSources", "array"},
+                   {"notes", "array"},
+                   {"holes", "array"},
+                   {"missingCandles", "number"},
+                   {"skipped", "object"},
+                   {"strategyType", "text?"},
+                   {"judgmentsIgnored", "number?"},
+                   {"capital", "number"},
+                   {"verificationFromMs", "number?"},
+                   {"overall", "object"},
+                   {"construction", "object?"},
+                   {"verification", "object?"},
+                   {"tradeCount", "number"},
+                   {"trades", "array"},
+                   {"equity", "array"}},
+               "result");
+    expectKeys(r["timings"], {{"fillMs", "number"}, {"readMs", "number"}, {"replayMs", "number"}},
+               "timings");
+    for (const auto& s : r["sources"])
+        expectKeys(s,
+                   {{"interval", "text"},
+                    {"source", "text"},
+                    {"fromMs", "number"},
+                    {"toMs", "number"},
+                    {"count", "number"}},
+                   "source");
+    for (const auto& s : r["fundingSources"])
+        expectKeys(
+            s, {{"source", "text"}, {"fromMs", "number"}, {"toMs", "number"}, {"count", "number"}},
+            "fundingSource");
+    for (const auto& o : r["overlap"])
+        expectKeys(o, {{"interval", "text"}, {"candles", "number"}, {"medianGapPct", "number?"}},
+                   "overlap");
+    for (const char* part : {"overall", "construction", "verification"})
+        expectKeys(r[part],
+                   {{"startMs", "number"},
+                    {"endMs", "number"},
+                    {"trades", "number"},
+                    {"wins", "number"},
+                    {"losses", "number"},
+                    {"winRatePct", "number?"},
+                    {"averageWinPct", "number?"},
+                    {"averageLossPct", "number?"},
+                    {"averageWinR", "number?"},
+                    {"averageLossR", "number?"},
+                    {"expectancyR", "number?"},
+                    {"totalR", "number"},
+                    {"net", "number"},
+                    {"returnPct", "number"},
+                    {"maxDrawdownPct", "number"},
+                    {"fees", "number"},
+                    {"funding", "number"},
+                    {"averageRiskPct", "number?"},
+                    {"minRiskPct", "number?"},
+                    {"maxRiskPct", "number?"}},
+                   part);
+    ASSERT_FALSE(r["trades"].empty());
+    for (const auto& t : r["trades"]) {
+        expectKeys(t,
+                   {{"entryId", "text"},
+                    {"side", "text"},
+                    {"openedAt", "number"},
+                    {"entryPrice", "number"},
+                    {"stop", "number"},
+                    {"target", "number?"},
+                    {"closedAt", "number"},
+                    {"exitPrice", "number"},
+                    {"exitReason", "text"},
+                    {"net", "number"},
+                    {"fees", "number"},
+                    {"funding", "number"},
+                    {"r", "number"},
+                    {"returnPct", "number"},
+                    {"riskPct", "number?"},
+                    {"capped", "boolean"}},
+                   "trade");
+        EXPECT_TRUE(t["side"] == "long" || t["side"] == "short");
+        const std::set<std::string> reasons = {"stop", "target", "exit_rule", "time", "end"};
+        EXPECT_TRUE(reasons.count(t["exitReason"].get<std::string>())) << t["exitReason"];
+    }
+    for (const auto& point : r["equity"]) ASSERT_TRUE(point.is_array() && point.size() == 2);
 }
 
 TEST(RunStore, AFinishedRunNeverRunsAgain) {

@@ -8,6 +8,7 @@
 #include "market/market_area.h"
 #include "preview/preview_area.h"
 #include "rules/library/rules_area.h"
+#include "rules/runs/runs_area.h"
 #include "store/soak_tool.h"
 
 namespace tavro::app {
@@ -19,6 +20,7 @@ void installAreas(Areas& a) {
   auth::install(a);
   account::install(a);
   rules::install(a);
+  rules::runs::install(a);
   ai::install(a);
   agent::install(a);
   preview::install(a);

@@ -2,6 +2,7 @@
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
 #include "rules/library/strategy_schema.h"
+#include "rules/runs/run_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 
@@ -16,6 +17,7 @@ std::span<const Migration> migrations() {
       {3, "rules", rules::strategySchemaSql},
       {4, "ai", ai::aiSchemaSql},
       {5, "agent", agent::agentSchemaSql},
+      {6, "runs", rules::runs::runSchemaSql},
   };
   return list;
 }

@@ -1,9 +1,8 @@
 import { fixed } from "../../kit/formats/numberFormats";
 import { ProgressPanel } from "../../kit/ProgressPanel";
 import type { RunSummary } from "../runRecords";
+import { PHASES } from "./backtestConstants";
 import { capitalText, launchedText, periodLabel, verificationText } from "./runTexts";
-
-export const PHASES = ["Lecture de l'historique", "Rejeu de la stratégie"] as const;
 
 /** The phase of the list that the engine's text names, else the text itself. */
 export function matchedPhase(text: string): string {

@@ -7,3 +7,5 @@ export const VERIFICATION_CHOICES: readonly number[] = [0, 20, 33, 50];
 export const POLL_INTERVAL_MS = 1500;
 export const TRADES_PER_PAGE = 50;
 export const ENGINE_ALONE = "Moteur seul, sans IA : aucun appel payant.";
+/** The engine's phases, in order, as its progress texts name them. */
+export const PHASES = ["Lecture de l'historique", "Rejeu de la stratégie"] as const;

@@ -1,5 +1,6 @@
+import { readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
@@ -16,6 +17,9 @@ let stage: Stage;
 let page: Page;
 
 const password = "Soleil-levant-2026!";
+const publishableKey: string = JSON.parse(
+  readFileSync(resolve(__dirname, "..", "..", "config", "local.json"), "utf8"),
+).auth.publishableKey;
 
 beforeAll(async () => {
   await engine.start();
@@ -211,5 +215,33 @@ describe("account", () => {
     );
     await page.getByRole("alert").getByText("Connexion refusée").waitFor();
     expect(page.url()).toBe(`${appOrigin}/`);
+  });
+
+  it("shows the cancelled-deletion banner when signing in again cancels a deletion request", async () => {
+    await page.getByLabel("Adresse e-mail").fill(email);
+    await page.locator("#account-password").fill(password);
+    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    await frameShown();
+    const token = await page.evaluate(
+      () => JSON.parse(localStorage.getItem("tavro-account") ?? "{}").access_token,
+    );
+    const asked = await engine.post(
+      "/functions/v1/account-deletion",
+      { action: "request" },
+      token,
+      publishableKey,
+    );
+    expect(asked.status).toBe(200);
+    await signOut();
+    await page.getByLabel("Adresse e-mail").fill(email);
+    await page.locator("#account-password").fill(password);
+    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    const banner = page.getByText("Suppression annulée.");
+    await banner.waitFor();
+    expect(await page.locator(".account-banner").innerText()).toMatch(
+      /Tu t'es reconnecté : ton compte, dont tu avais demandé la suppression le \d{1,2} \S+ \d{4}, reste ouvert, avec tout ce qu'il contient\./,
+    );
+    await page.getByRole("button", { name: "Fermer" }).click();
+    await banner.waitFor({ state: "detached" });
   });
 });

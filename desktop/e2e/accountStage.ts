@@ -1,6 +1,6 @@
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { get } from "node:https";
+import { get, request } from "node:https";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -71,6 +71,43 @@ export class TestEngine {
     }).trim();
   }
 
+  /** Calls the engine as a signed-in client would, for the steps no screen of this issue offers. */
+  post(
+    path: string,
+    body: unknown,
+    token: string,
+    apiKey: string,
+  ): Promise<{ status: number; body: unknown }> {
+    const ca = readFileSync(join(this.dataDir, "tls", "cert.pem"), "utf8");
+    const payload = JSON.stringify(body);
+    return new Promise((done, fail) => {
+      const call = request(
+        `${this.origin}${path}`,
+        {
+          method: "POST",
+          ca,
+          headers: {
+            "Content-Type": "application/json",
+            Authorization: `Bearer ${token}`,
+            apikey: apiKey,
+            Origin: appOrigin,
+          },
+        },
+        (response) => {
+          let text = "";
+          response.on("data", (chunk) => {
+            text += chunk;
+          });
+          response.on("end", () =>
+            done({ status: response.statusCode ?? 0, body: JSON.parse(text || "null") }),
+          );
+        },
+      );
+      call.on("error", fail);
+      call.end(payload);
+    });
+  }
+
   stop(): void {
     this.process?.kill("SIGTERM");
     this.process = null;
@@ -127,7 +164,13 @@ export async function openStage(engine: TestEngine): Promise<Stage> {
         body: "<p>Retour vers Tavro</p>",
       });
     }
-    return route.fulfill({ response });
+    // The relay hands on the decoded body, so the engine's compression headers no longer apply.
+    const {
+      "content-encoding": _encoding,
+      "content-length": _length,
+      ...kept
+    } = response.headers();
+    return route.fulfill({ status: response.status(), headers: kept, body: await response.body() });
   });
   return stage;
 }

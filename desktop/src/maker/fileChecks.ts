@@ -1,5 +1,5 @@
-import type { AgentState } from "../strategies/agentRecords";
 import { byteSize } from "../kit/formats/byteSize";
+import type { AgentState } from "../strategies/agentRecords";
 
 export type FileLimits = AgentState["limits"];
 

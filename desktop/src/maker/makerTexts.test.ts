@@ -7,7 +7,12 @@ import { splitBlocking } from "./readiness";
 import { injectTemplate, templateText, uniqueName } from "./templateText";
 import { workSummary } from "./threadItems";
 
-const template = { name: "Rebond RSI", market: "BTC", timeframe: "1h", lines: ["Entrée : RSI < 30", "Stop : 2 %"] };
+const template = {
+  name: "Rebond RSI",
+  market: "BTC",
+  timeframe: "1h",
+  lines: ["Entrée : RSI < 30", "Stop : 2 %"],
+};
 const other = { name: "Cassure", market: "ETH", timeframe: "4h", lines: ["Entrée : cassure"] };
 
 describe("template injection", () => {
@@ -66,8 +71,16 @@ describe("capture names", () => {
 describe("work block summary", () => {
   it.each([
     ["3 appels à Claude, 0,012 $, 42 s", false, "L'agent a travaillé · 42 s · 3 appels · 0,012 $"],
-    ["1 appel à Claude, < 0,001 $, 75 s", false, "L'agent a travaillé · 1 min 15 s · 1 appel · < 0,001 $"],
-    ["2 appel(s) à Claude, 0,002 $, 60 s", false, "L'agent a travaillé · 1 min 00 s · 2 appels · 0,002 $"],
+    [
+      "1 appel à Claude, < 0,001 $, 75 s",
+      false,
+      "L'agent a travaillé · 1 min 15 s · 1 appel · < 0,001 $",
+    ],
+    [
+      "2 appel(s) à Claude, 0,002 $, 60 s",
+      false,
+      "L'agent a travaillé · 1 min 00 s · 2 appels · 0,002 $",
+    ],
     ["3 appels au simulateur, 0 $, 2 s", false, "3 appels au simulateur, 0 $, 2 s"],
     [null, true, "L'agent travaille…"],
     [null, false, "L'agent a réfléchi"],
@@ -77,11 +90,23 @@ describe("work block summary", () => {
 });
 
 describe("local file checks", () => {
-  const limits = { maxFileBytes: 2 * 1048576, maxTotalBytes: 3 * 1048576, accept: [".pdf", ".png"] };
+  const limits = {
+    maxFileBytes: 2 * 1048576,
+    maxTotalBytes: 3 * 1048576,
+    accept: [".pdf", ".png"],
+  };
   it.each([
     [{ name: "plan.PDF", size: 10 }, 0, null],
-    [{ name: "plan.exe", size: 10 }, 0, "plan.exe : type non pris en charge. Types acceptés : .pdf, .png."],
-    [{ name: "gros.pdf", size: 2621440 }, 0, "gros.pdf : 2,5\u00a0Mo, au-delà de 2\u00a0Mo par fichier."],
+    [
+      { name: "plan.exe", size: 10 },
+      0,
+      "plan.exe : type non pris en charge. Types acceptés : .pdf, .png.",
+    ],
+    [
+      { name: "gros.pdf", size: 2621440 },
+      0,
+      "gros.pdf : 2,5\u00a0Mo, au-delà de 2\u00a0Mo par fichier.",
+    ],
     [
       { name: "trop.png", size: 1048576 },
       2621440,

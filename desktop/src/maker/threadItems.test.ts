@@ -17,7 +17,13 @@ describe("thread", () => {
           { id: 4, at: 4, kind: "agent", text: "Quel stop ?" },
           { id: 5, at: 5, kind: "questions", questionsId: "q1", items: [question] },
           { id: 6, at: 6, kind: "cost", text: "3 appels au simulateur, 0 $, 2 s" },
-          { id: 7, at: 7, kind: "answers", label: "M2", items: [{ question: "Où ?", answer: "2 %" }] },
+          {
+            id: 7,
+            at: 7,
+            kind: "answers",
+            label: "M2",
+            items: [{ question: "Où ?", answer: "2 %" }],
+          },
           { id: 8, at: 8, kind: "trader", label: "M2", text: "Voilà" },
           { id: 9, at: 9, kind: "answers", items: [{ question: "Où ?", answer: "3 %" }] },
           { id: 10, at: 10, kind: "questions", questionsId: "q2", items: [question] },
@@ -37,7 +43,10 @@ describe("thread", () => {
       "notice",
     ]);
     expect(items[0]).toMatchObject({ label: "M1", number: 1, files: ["fi_1"] });
-    expect(items[1]).toMatchObject({ steps: [{ id: 2 }, { id: 3 }], cost: "3 appels au simulateur, 0 $, 2 s" });
+    expect(items[1]).toMatchObject({
+      steps: [{ id: 2 }, { id: 3 }],
+      cost: "3 appels au simulateur, 0 $, 2 s",
+    });
     expect(items[2]).toMatchObject({ first: true });
     expect(items[4]).toMatchObject({ label: "M2", text: "Voilà", answers: [{ answer: "2 %" }] });
     expect(items[5]).toMatchObject({ text: "", answers: [{ answer: "3 %" }] });

@@ -18,7 +18,11 @@ export type ThreadItem =
   | {
       readonly kind: "work";
       readonly key: string;
-      readonly steps: readonly { readonly id: number; readonly kind: string; readonly text: string }[];
+      readonly steps: readonly {
+        readonly id: number;
+        readonly kind: string;
+        readonly text: string;
+      }[];
       readonly cost: string | null;
     }
   | {
@@ -104,7 +108,14 @@ export function threadItems(state: AgentState): ThreadItem[] {
         break;
       }
       case "agent":
-        items.push({ kind: "agent", key, id: event.id, at: event.at, text: event.text, first: afterUser });
+        items.push({
+          kind: "agent",
+          key,
+          id: event.id,
+          at: event.at,
+          text: event.text,
+          first: afterUser,
+        });
         afterUser = false;
         break;
       case "notice":
@@ -114,7 +125,8 @@ export function threadItems(state: AgentState): ThreadItem[] {
         items.push({ kind: "error", key, text: event.text });
         break;
       case "questions":
-        if (event.questionsId !== pendingId) items.push({ kind: "questions", key, items: event.items });
+        if (event.questionsId !== pendingId)
+          items.push({ kind: "questions", key, items: event.items });
         break;
     }
   }

@@ -94,6 +94,7 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
             setLeftId(null);
             setOpenId(null);
           }}
+          onRunsChanged={reads.reload}
           navigate={navigate}
         />
       ) : null}

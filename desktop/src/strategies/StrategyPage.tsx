@@ -4,6 +4,7 @@ import type { Navigate } from "../foundation/frame/navigation";
 import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
 import { SkeletonCard } from "../kit/Skeleton";
+import { BacktestsTab } from "./backtests/BacktestsTab";
 import { FilesTab } from "./FilesTab";
 import { RulesTab } from "./RulesTab";
 import type { TabRequest } from "./StrategiesModule";
@@ -29,6 +30,8 @@ type Props = {
   tabRequest: TabRequest | null;
   onBack: () => void;
   onDeleted: () => void;
+  /** Its backtests changed: the library's state labels are read again. */
+  onRunsChanged?: () => void;
   navigate: Navigate;
 };
 
@@ -39,6 +42,7 @@ export function StrategyPage({
   tabRequest,
   onBack,
   onDeleted,
+  onRunsChanged,
   navigate,
 }: Props) {
   const listedEmpty = listed?.status === "empty";
@@ -168,6 +172,16 @@ export function StrategyPage({
                 conversation={conversation}
                 request={fileRequest}
                 onOpenMaker={openMaker}
+              />
+            ) : tab === "backtests" ? (
+              <BacktestsTab
+                detail={found}
+                active={active}
+                onChanged={() => {
+                  strategy.refresh();
+                  onRunsChanged?.();
+                }}
+                onOpenLive={() => choose("live")}
               />
             ) : (
               <TabPlaceholder tab={tab} />

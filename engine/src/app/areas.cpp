@@ -1,11 +1,14 @@
 #include "app/areas.h"
 
 #include "account/account_area.h"
+#include "agent/agent_area.h"
+#include "ai/ai_area.h"
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
 #include "rules/library/rules_area.h"
+#include "rules/runs/runs_area.h"
 #include "store/soak_tool.h"
 
 namespace tavro::app {
@@ -17,6 +20,9 @@ void installAreas(Areas& a) {
     auth::install(a);
     account::install(a);
     rules::install(a);
+    rules::runs::install(a);
+    ai::install(a);
+    agent::install(a);
     preview::install(a);
 }
 

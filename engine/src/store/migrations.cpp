@@ -1,5 +1,8 @@
+#include "agent/agent_schema.h"
+#include "ai/ai_schema.h"
 #include "auth/schema.h"
 #include "rules/library/strategy_schema.h"
+#include "rules/runs/run_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 
@@ -12,6 +15,9 @@ std::span<const Migration> migrations() {
         {1, "core", coreSchema},
         {2, "auth", auth::schemaSql},
         {3, "rules", rules::strategySchemaSql},
+        {4, "ai", ai::aiSchemaSql},
+        {5, "agent", agent::agentSchemaSql},
+        {6, "runs", rules::runs::runSchemaSql},
     };
     return list;
 }

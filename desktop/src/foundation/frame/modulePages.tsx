@@ -1,4 +1,5 @@
 import { type ComponentType, lazy } from "react";
+import { MakerModule } from "../../maker/MakerModule";
 import { StrategiesModule } from "../../strategies/StrategiesModule";
 import type { ModuleId } from "../moduleIds";
 import type { ModuleProps } from "./moduleProps";
@@ -8,7 +9,7 @@ import { PlaceholderModule } from "./PlaceholderModule";
 export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   today: PlaceholderModule,
   strategies: StrategiesModule,
-  maker: PlaceholderModule,
+  maker: MakerModule,
   learn: lazy(() => import("./LearnModule")),
   copy: PlaceholderModule,
   trending: PlaceholderModule,

@@ -13,6 +13,7 @@
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/library/templates.h"
+#include "rules/runs/run_listing.h"
 #include "rules/utf8.h"
 
 namespace tavro::rules {
@@ -87,8 +88,11 @@ void installRoutes(app::Areas& a) {
 
     r.get("/api/rules/strategies", read, [&store](const http::Request& req) {
         json list = json::array();
-        for (const auto& s : listStrategies(store, req.user().value))
-            list.push_back(summaryJson(s));
+        for (const auto& s : listStrategies(store, req.user().value)) {
+            auto summary = summaryJson(s);
+            runs::addRunStats(store, s, summary);
+            list.push_back(summary);
+        }
         return http::Response::json({{"strategies", list}});
     });
 
@@ -98,20 +102,24 @@ void installRoutes(app::Areas& a) {
         return http::Response::json({{"strategyId", id}, {"name", name}});
     });
 
-    r.get("/api/rules/strategies/{id:key}", read, [&store](const http::Request& req) {
+    r.get("/api/rules/strategies/{id:key}", read, [&store, &clock](const http::Request& req) {
         const auto detail = readStrategy(store, req.user().value, strategyParam(req));
         if (!detail) throw http::HttpError(404, kNotInLibrary);
-        return http::Response::json(detailJson(*detail));
+        auto out = detailJson(*detail);
+        runs::addRuns(store, clock.nowMs(), *detail, out);
+        return http::Response::json(out);
     });
 
     r.get("/api/rules/strategies/{id:key}/versions/{v:integer}", read,
-          [&store](const http::Request& req) {
+          [&store, &clock](const http::Request& req) {
               const auto id = strategyParam(req);
               const auto version = versionParam(req);
               const auto detail = readStrategy(store, req.user().value, id, version);
               if (!detail) throw http::HttpError(404, kNotInLibrary);
               if (!detail->shown) throw http::HttpError(404, "Cette version n'existe pas.");
-              return http::Response::json(detailJson(*detail));
+              auto out = detailJson(*detail);
+              runs::addRuns(store, clock.nowMs(), *detail, out);
+              return http::Response::json(out);
           });
 
     r.post("/api/rules/strategies/{id:key}/delete", small,

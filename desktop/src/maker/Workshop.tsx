@@ -1,0 +1,582 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { errorText } from "../foundation/errorText";
+import type { Navigate } from "../foundation/frame/navigation";
+import { apiClient } from "../foundation/service";
+import { Dialog } from "../kit/Dialog";
+import { byteSize } from "../kit/formats/byteSize";
+import { fixed } from "../kit/formats/numberFormats";
+import { Icon } from "../kit/icons";
+import { Notice } from "../kit/Notice";
+import { usePoll } from "../kit/poller";
+import { SkeletonText } from "../kit/Skeleton";
+import { ThinkingLine } from "../kit/ThinkingLine";
+import { FilesTab } from "../strategies/FilesTab";
+import {
+  type AgentAnswer,
+  readConversation,
+  readStrategy,
+  sendMessage,
+  stopAgentTurn,
+  uploadStrategyFile,
+} from "../strategies/strategyCalls";
+import type { StrategySummary } from "../strategies/strategyRecords";
+import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
+import { supersedes } from "./conversationOrder";
+import { dropHint, fileProblem } from "./fileChecks";
+import { useFileDrop } from "./fileDrop";
+import type { ComposerSeed } from "./firstMessage";
+import { POLL_FAILURES_SHOWN, POLL_MS, tooManyFilesText } from "./makerLimits";
+import { modelName } from "./modelName";
+import { QuestionBlock } from "./QuestionBlock";
+import { StrategySheet } from "./StrategySheet";
+import { Thread } from "./Thread";
+import { versionRulesText } from "./templateText";
+import { threadItems } from "./threadItems";
+import { ValidationBlock } from "./ValidationBlock";
+
+const STICK_PX = 80;
+const HIGHLIGHT_MS = 2000;
+
+type Props = {
+  strategyId: string;
+  summary: StrategySummary | undefined;
+  seed: ComposerSeed | null;
+  active: boolean;
+  sheetOpen: boolean;
+  narrow: boolean;
+  onFoldSheet: () => void;
+  onOpenSheet: () => void;
+  onListChanged: () => void;
+  navigate: Navigate;
+};
+
+function costText(usd: number): string {
+  return usd < 0.001 ? "< 0,001 $" : `${fixed(usd, 3)} $`;
+}
+
+let uploadKey = 0;
+
+/** One strategy's conversation with the agent, its dock and its sheet. */
+export function Workshop({
+  strategyId,
+  summary,
+  seed,
+  active,
+  sheetOpen,
+  narrow,
+  onFoldSheet,
+  onOpenSheet,
+  onListChanged,
+  navigate,
+}: Props) {
+  const conversation = usePoll(`maker-conversation-${strategyId}`, {
+    read: (signal) => readConversation(apiClient, strategyId, signal),
+    next: (state) => (state.turn.status === "running" ? POLL_MS : null),
+    supersedes,
+    retry: false,
+    enabled: active,
+  });
+  const state = conversation.value;
+  const running = state?.turn.status === "running";
+
+  const stateNow = useRef(state);
+  stateNow.current = state;
+
+  // A failed read is tried again after the same wait; only three in a row are shown.
+  const [failures, setFailures] = useState(0);
+  const refresh = conversation.refresh;
+  useEffect(() => {
+    if (conversation.error === null) {
+      setFailures(0);
+      return;
+    }
+    setFailures((n) => n + 1);
+    const shown = stateNow.current;
+    if (shown !== undefined && shown.turn.status !== "running") return;
+    const timer = setTimeout(refresh, POLL_MS);
+    return () => clearTimeout(timer);
+  }, [conversation.error, refresh]);
+
+  // When a turn ends, one more read a moment later picks up what came last.
+  const wasRunning = useRef(false);
+  useEffect(() => {
+    if (wasRunning.current && !running) {
+      const timer = setTimeout(refresh, POLL_MS);
+      wasRunning.current = false;
+      onListChanged();
+      return () => clearTimeout(timer);
+    }
+    wasRunning.current = running;
+  }, [running, refresh, onListChanged]);
+
+  const [text, setText] = useState(seed?.text ?? "");
+  const [selected, setSelected] = useState<readonly string[]>(seed?.fileIds ?? []);
+  const [uploading, setUploading] = useState<readonly { key: number; name: string }[]>([]);
+  const [problems, setProblems] = useState<readonly string[]>(seed?.problems ?? []);
+  const [sendError, setSendError] = useState<string | null>(seed?.error ?? null);
+  const [sending, setSending] = useState(false);
+  const [stopping, setStopping] = useState(false);
+  const [stopError, setStopError] = useState<string | null>(null);
+  const [drawer, setDrawer] = useState<{ fileId: string; page: number | null } | null>(null);
+  const [pointRequest, setPointRequest] = useState<{ id: string; sequence: number } | null>(null);
+  const [highlighted, setHighlighted] = useState<number | null>(null);
+  const [justValidated, setJustValidated] = useState<number | null>(null);
+  const [bannerBusy, setBannerBusy] = useState(false);
+  const [bannerUsed, setBannerUsed] = useState(false);
+  const [bannerError, setBannerError] = useState<string | null>(null);
+  const [questionsInView, setQuestionsInView] = useState(true);
+  const textField = useRef<HTMLTextAreaElement>(null);
+  const filePicker = useRef<HTMLInputElement>(null);
+  const log = useRef<HTMLDivElement>(null);
+  const questionsRef = useRef<HTMLDivElement>(null);
+  const stuck = useRef(true);
+  const typedAfter = useRef<number | null>(null);
+  const textNow = useRef(text);
+  textNow.current = text;
+
+  if (state !== undefined && typedAfter.current === null) {
+    typedAfter.current = state.events.at(-1)?.id ?? 0;
+  }
+  const items = useMemo(() => (state ? threadItems(state) : []), [state]);
+
+  // The log follows its end while the reader is near it.
+  useLayoutEffect(() => {
+    const box = log.current;
+    if (!box || !stuck.current) return;
+    box.scrollTop = box.scrollHeight;
+  });
+  useEffect(() => {
+    const box = log.current;
+    if (!box) return;
+    const follow = new ResizeObserver(() => {
+      if (stuck.current) box.scrollTop = box.scrollHeight;
+    });
+    for (const child of Array.from(box.children)) follow.observe(child);
+    follow.observe(box);
+    return () => follow.disconnect();
+  });
+  const onScroll = () => {
+    const box = log.current;
+    if (!box) return;
+    stuck.current = box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_PX;
+    const block = questionsRef.current;
+    if (block) {
+      const top = block.getBoundingClientRect();
+      const view = box.getBoundingClientRect();
+      setQuestionsInView(top.bottom > view.top && top.top < view.bottom);
+    }
+  };
+
+  const offer = conversation.offer;
+  const uploadFiles = async (files: readonly NamedFile[]) => {
+    let total = stateNow.current?.files.reduce((sum, file) => sum + file.size, 0) ?? 0;
+    const limits = stateNow.current?.limits;
+    if (!limits) return;
+    let anyDone = false;
+    for (const { file, name } of files) {
+      const problem = fileProblem({ name, size: file.size }, limits, total);
+      if (problem !== null) {
+        setProblems((before) => [...before, problem]);
+        continue;
+      }
+      const key = ++uploadKey;
+      setUploading((before) => [...before, { key, name }]);
+      try {
+        const added = await uploadStrategyFile(apiClient, strategyId, file, name);
+        total += added.size;
+        anyDone = true;
+        setSelected((before) => [...before, added.id]);
+      } catch (error) {
+        setProblems((before) => [...before, `${name} : pas joint (${errorText(error)})`]);
+      } finally {
+        setUploading((before) => before.filter((item) => item.key !== key));
+      }
+    }
+    if (anyDone) refresh();
+  };
+  const drop = useFileDrop(
+    (files) => void uploadFiles(files.map((file) => ({ file, name: file.name }))),
+  );
+
+  const send = (answers: AgentAnswer[] | null, messageText: string, fromComposer: boolean) => {
+    if (sending) return;
+    const files = selected.filter((id) =>
+      state?.files.some((file) => file.id === id && !file.sent),
+    );
+    setSending(true);
+    setSendError(null);
+    const sentText = fromComposer ? textNow.current : messageText;
+    sendMessage(apiClient, strategyId, { text: messageText.trim(), files, answers }).then(
+      (next) => {
+        setSending(false);
+        offer(next);
+        if (fromComposer && textNow.current === sentText) setText("");
+        setSelected((before) => before.filter((id) => !files.includes(id)));
+        setProblems([]);
+        stuck.current = true;
+      },
+      (error: unknown) => {
+        setSending(false);
+        setSendError(errorText(error));
+      },
+    );
+  };
+
+  const stop = () => {
+    setStopping(true);
+    setStopError(null);
+    stopAgentTurn(apiClient, strategyId).then(
+      (next) => {
+        setStopping(false);
+        offer(next);
+      },
+      (error: unknown) => {
+        setStopping(false);
+        setStopError(errorText(error));
+      },
+    );
+  };
+
+  const openFile = useCallback(
+    (fileId: string, page: number | null = null) => {
+      if (narrow) onFoldSheet();
+      setDrawer({ fileId, page });
+    },
+    [narrow, onFoldSheet],
+  );
+  const showPoint = (id: string) => {
+    onOpenSheet();
+    setPointRequest((before) => ({ id, sequence: (before?.sequence ?? 0) + 1 }));
+  };
+  const showMessage = (number: number) => {
+    if (narrow) onFoldSheet();
+    const node = log.current?.querySelector<HTMLElement>(`[data-message="${number}"]`);
+    stuck.current = false;
+    node?.scrollIntoView({ block: "center", behavior: "smooth" });
+    setHighlighted(number);
+    setTimeout(() => setHighlighted((now) => (now === number ? null : now)), HIGHLIGHT_MS);
+  };
+
+  const nextSteps = () => (
+    <div className="maker-next">
+      <button
+        type="button"
+        className="kit-button"
+        title="Dans Stratégies : le moteur la rejoue sur des années de bougies, sans IA. Une mesure du passé, jamais une promesse."
+        onClick={() => navigate("strategies", strategyId, { tab: "backtests" })}
+      >
+        Lancer un backtest
+      </button>
+      {state?.draft?.strategyType === "systematic" ? (
+        <button
+          type="button"
+          className="kit-button"
+          title="Dans Stratégies : elle tourne sur un compte fictif à elle ou ton compte démo, sans argent réel."
+          onClick={() => navigate("strategies", strategyId, { tab: "live" })}
+        >
+          La mettre en direct
+        </button>
+      ) : (
+        <p className="maker-quiet">
+          Le moteur rejoue la partie chiffrée ; les conditions de jugement attendront le juge IA.
+        </p>
+      )}
+    </div>
+  );
+
+  const giveRules = () => {
+    if (!summary) return;
+    setBannerBusy(true);
+    setBannerError(null);
+    readStrategy(apiClient, strategyId).then(
+      (detail) => {
+        setBannerBusy(false);
+        setBannerUsed(true);
+        const written = versionRulesText(detail.version, detail.lines);
+        setText((before) => (before.trim() === "" ? written : `${written}\n\n${before}`));
+        requestAnimationFrame(() => textField.current?.focus());
+      },
+      (error: unknown) => {
+        setBannerBusy(false);
+        setBannerError(errorText(error));
+      },
+    );
+  };
+
+  if (state === undefined) {
+    return (
+      <div className="maker-workshop">
+        <div className="maker-conversation">
+          {conversation.error !== null ? (
+            <Notice tone="error">{errorText(conversation.error)}</Notice>
+          ) : null}
+          <p className="maker-quiet">Chargement de la discussion…</p>
+          <SkeletonText lines={5} />
+        </div>
+      </div>
+    );
+  }
+
+  const pending = !running ? state.questions : null;
+  const lastIsAgent = items.at(-1)?.kind === "agent";
+  const unsent = state.files.filter((file) => !file.sent);
+  const chosen = unsent.filter((file) => selected.includes(file.id));
+  const notChosen = unsent.filter((file) => !selected.includes(file.id));
+  const tooMany = tooManyFilesText(chosen.length);
+  const empty = state.events.length === 0;
+  const model = modelName(state.model);
+  const showBanner =
+    !bannerUsed && (summary?.latestVersion ?? 0) > 0 && state.draft === null && empty;
+
+  const chips = (
+    <>
+      {chosen.map((file) => (
+        <FileChip
+          key={file.id}
+          name={file.name}
+          detail={byteSize(file.size)}
+          onRemove={() => setSelected((before) => before.filter((id) => id !== file.id))}
+        />
+      ))}
+      {uploading.map((item) => (
+        <FileChip key={`up-${item.key}`} name={item.name} detail="ajout…" />
+      ))}
+    </>
+  );
+
+  const placeholder = empty
+    ? "Ta stratégie, avec tes mots : le marché, l'unité de temps, quand tu entres, où tu sors, combien tu risques…"
+    : running
+      ? "Tu peux écrire la suite pendant que l'agent travaille…"
+      : pending
+        ? "Ou réponds avec tes mots, ou écris à l'agent…"
+        : "Réponds à l'agent, précise, corrige…";
+
+  const sheet = (
+    <StrategySheet
+      state={state}
+      pointRequest={pointRequest}
+      onOpenFile={openFile}
+      onShowMessage={showMessage}
+      foot={
+        <ValidationBlock
+          strategyId={strategyId}
+          state={state}
+          justValidated={justValidated}
+          onValidated={(next, version) => {
+            offer(next);
+            setJustValidated(version);
+            onListChanged();
+          }}
+          onShowWaiting={showPoint}
+          nextSteps={nextSteps}
+        />
+      }
+    />
+  );
+
+  return (
+    <div className={`maker-workshop${sheetOpen ? " has-sheet" : ""}${narrow ? " is-narrow" : ""}`}>
+      <div className="maker-conversation" {...drop.handlers}>
+        {drop.over ? (
+          <DropLayer title="Dépose tes fichiers pour les joindre" hint={dropHint(state.limits)} />
+        ) : null}
+        {failures >= POLL_FAILURES_SHOWN && conversation.error !== null ? (
+          <Notice tone="error">{errorText(conversation.error)}</Notice>
+        ) : null}
+        {showBanner ? (
+          <div className="maker-banner">
+            <p className="maker-banner__title">{`L'agent ne connaît pas encore les règles de la version ${summary?.latestVersion}.`}</p>
+            <p>
+              Cette version vient d'un modèle, pas d'une discussion. Pour la modifier avec l'agent,
+              donne-lui d'abord ses règles : elles s'écrivent dans ton message, que tu complètes
+              avant de l'envoyer.
+            </p>
+            <button
+              type="button"
+              className="kit-button"
+              aria-disabled={bannerBusy}
+              onClick={giveRules}
+            >
+              {bannerBusy ? "Lecture des règles…" : "Les lui donner"}
+            </button>
+            {bannerError !== null ? <Notice tone="error">{bannerError}</Notice> : null}
+          </div>
+        ) : null}
+        <div
+          ref={log}
+          className="maker-log"
+          role="log"
+          aria-label="Discussion avec l'agent"
+          onScroll={onScroll}
+        >
+          {empty ? (
+            <div
+              className="maker-log__empty"
+              title="L'agent lit ce que tu lui donnes, te pose ses questions avec des réponses à cliquer, puis écrit les règles avec toi. Chaque élément de ta stratégie s'inscrit dans la fiche, avec sa source : rien de ce que tu dis ne doit se perdre."
+            >
+              <p className="maker-log__empty-title">Décris ta stratégie à l'agent.</p>
+              <p className="maker-quiet">
+                Avec tes mots, collée telle quelle, ou en fichiers : PDF, captures, notes.
+              </p>
+            </div>
+          ) : (
+            <Thread
+              state={state}
+              items={items}
+              typedAfter={typedAfter.current ?? 0}
+              highlighted={highlighted}
+              onOpenFile={(fileId) => openFile(fileId)}
+              nextSteps={nextSteps}
+            />
+          )}
+          {pending ? (
+            <div ref={questionsRef} className="maker-pending">
+              {!lastIsAgent ? (
+                <p className="maker-quiet">{`L'agent a ${pending.items.length} question${pending.items.length > 1 ? "s" : ""} sur ta stratégie.`}</p>
+              ) : null}
+              <QuestionBlock
+                key={pending.id}
+                items={pending.items}
+                chips={chips}
+                blocked={tooMany !== null}
+                sending={sending}
+                onSend={(answers, message) => send(answers, message, false)}
+                onShowPoint={showPoint}
+              />
+            </div>
+          ) : null}
+        </div>
+        <div className="maker-dock">
+          {running ? (
+            <ThinkingLine
+              phase={state.turn.phase}
+              startedAt={state.turn.startedAt ?? Date.now()}
+              onStop={stop}
+              stopping={stopping}
+            />
+          ) : null}
+          {stopError !== null ? <Notice tone="error">{stopError}</Notice> : null}
+          {sendError !== null ? <Notice tone="error">{sendError}</Notice> : null}
+          {problems.map((problem) => (
+            <Notice key={problem} tone="warn">
+              {problem}
+            </Notice>
+          ))}
+          {tooMany !== null ? <Notice tone="warn">{tooMany}</Notice> : null}
+          {pending && !questionsInView ? (
+            <button
+              type="button"
+              className="kit-link-button"
+              onClick={() =>
+                questionsRef.current?.scrollIntoView({ block: "start", behavior: "smooth" })
+              }
+            >
+              {`Répondre aux questions (${pending.items.length})`}
+            </button>
+          ) : null}
+          <Composer
+            value={text}
+            onChange={setText}
+            onSend={() => send(null, text, true)}
+            onFiles={(files) => void uploadFiles(files)}
+            label="Ton message à l'agent"
+            placeholder={placeholder}
+            textRef={textField}
+            canSend={(text.trim() !== "" || chosen.length > 0) && tooMany === null}
+            busy={sending}
+            tools={
+              <>
+                {chips}
+                <button
+                  type="button"
+                  className="kit-button kit-button--quiet maker-attach"
+                  aria-label="Joindre des fichiers"
+                  title={`PDF, captures, notes, ${byteSize(state.limits.maxFileBytes)} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`}
+                  onClick={() => filePicker.current?.click()}
+                >
+                  <Icon name="plus" size={16} />
+                </button>
+                <input
+                  ref={filePicker}
+                  type="file"
+                  multiple
+                  hidden
+                  accept={state.limits.accept.join(",")}
+                  onChange={(event) => {
+                    const picked = Array.from(event.target.files ?? []);
+                    event.target.value = "";
+                    void uploadFiles(picked.map((file) => ({ file, name: file.name })));
+                  }}
+                />
+              </>
+            }
+          />
+          {notChosen.length > 0 ? (
+            <p className="maker-quiet">
+              {notChosen.length > 1 ? "Pas joints : " : "Pas joint : "}
+              {notChosen.map((file, index) => (
+                <span key={file.id}>
+                  {index > 0 ? ", " : ""}
+                  <button
+                    type="button"
+                    className="kit-link-button"
+                    aria-label={`Joindre ${file.name} au message`}
+                    onClick={() => setSelected((before) => [...before, file.id])}
+                  >
+                    {file.name}
+                  </button>
+                </span>
+              ))}
+            </p>
+          ) : null}
+          <p className="maker-dock__foot">
+            {pending ? (
+              <span>Envoyer un message sans répondre met les questions de côté.</span>
+            ) : null}
+            <span
+              className="figure"
+              title={`Coût de la discussion : ${state.cost.calls} appel${state.cost.calls > 1 ? "s" : ""} à ${model}, ${state.cost.inputTokens} tokens en entrée, ${state.cost.outputTokens} en sortie, au tarif de l'API Claude`}
+            >
+              {costText(state.cost.costUsd)}
+            </span>
+          </p>
+          <p className="maker-privacy">{`Tes messages et tes fichiers joints partent chez Anthropic (${model}) pour être lus par l'agent.`}</p>
+        </div>
+      </div>
+      {sheetOpen ? (
+        <aside
+          className="maker-sheet"
+          aria-label="Fiche de la stratégie"
+          onKeyDown={(event) => {
+            if (narrow && event.key === "Escape") {
+              event.preventDefault();
+              onFoldSheet();
+            }
+          }}
+        >
+          {sheet}
+        </aside>
+      ) : null}
+      {drawer !== null ? (
+        <Dialog
+          title="Fichiers de la stratégie"
+          size="wide"
+          onClose={() => setDrawer(null)}
+          footer={
+            <button type="button" className="kit-button" onClick={() => setDrawer(null)}>
+              Fermer les fichiers
+            </button>
+          }
+        >
+          <FilesTab
+            strategyId={strategyId}
+            conversation={conversation}
+            request={drawer}
+            onOpenMaker={() => setDrawer(null)}
+          />
+        </Dialog>
+      ) : null}
+    </div>
+  );
+}

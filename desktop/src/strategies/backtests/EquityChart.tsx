@@ -1,0 +1,133 @@
+import {
+  AreaSeries,
+  createChart,
+  type IChartApi,
+  type ISeriesApi,
+  LineStyle,
+  type UTCTimestamp,
+} from "lightweight-charts";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { fixed } from "../../kit/formats/numberFormats";
+
+type Props = {
+  equity: readonly (readonly [number, number])[];
+  capital: number;
+  verificationFromMs: number | null;
+};
+
+const VEIL_LABEL_MIN_PX = 110;
+
+/** Points in seconds, one per second (the later one wins), as the chart requires. */
+export function equityPoints(equity: Props["equity"]) {
+  const points: { time: UTCTimestamp; value: number }[] = [];
+  for (const [ms, value] of equity) {
+    const time = Math.floor(ms / 1000) as UTCTimestamp;
+    const last = points.at(-1);
+    if (last && last.time >= time) {
+      if (last.time === time) last.value = value;
+      continue;
+    }
+    points.push({ time, value });
+  }
+  return points;
+}
+
+type Veil = { left: number; width: number } | null;
+
+/** The fictitious capital through the period; created once, its data replaced when it changes. */
+export function EquityChart({ equity, capital, verificationFromMs }: Props) {
+  const box = useRef<HTMLDivElement>(null);
+  const chart = useRef<IChartApi | null>(null);
+  const series = useRef<ISeriesApi<"Area"> | null>(null);
+  const veilFrom = useRef<UTCTimestamp | null>(null);
+  const [veil, setVeil] = useState<Veil>(null);
+
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const style = getComputedStyle(element);
+    const created = createChart(element, {
+      autoSize: true,
+      layout: {
+        background: { color: "transparent" },
+        textColor: style.getPropertyValue("--text-faint").trim() || "#978670",
+        fontFamily: "IBM Plex Mono, monospace",
+        attributionLogo: false,
+      },
+      localization: { locale: "fr-FR", priceFormatter: (value: number) => fixed(value, 0) },
+      grid: {
+        vertLines: { color: "rgba(255, 209, 102, 0.06)" },
+        horzLines: { color: "rgba(255, 209, 102, 0.06)" },
+      },
+      rightPriceScale: { borderVisible: false },
+      timeScale: { borderVisible: false },
+      handleScroll: false,
+      handleScale: false,
+    });
+    series.current = created.addSeries(AreaSeries, {
+      lineColor: "#ffd166",
+      lineWidth: 2,
+      topColor: "rgba(255, 159, 28, 0.35)",
+      bottomColor: "rgba(232, 93, 4, 0.02)",
+      priceLineVisible: false,
+      lastValueVisible: false,
+    });
+    chart.current = created;
+    const place = () => {
+      const from = veilFrom.current;
+      if (from === null) return setVeil(null);
+      const left = created.timeScale().timeToCoordinate(from);
+      const width = element.clientWidth - created.priceScale("right").width();
+      if (left === null) return setVeil(null);
+      setVeil({ left, width: Math.max(0, width - left) });
+    };
+    created.timeScale().subscribeSizeChange(place);
+    created.timeScale().subscribeVisibleLogicalRangeChange(place);
+    return () => {
+      created.timeScale().unsubscribeSizeChange(place);
+      created.timeScale().unsubscribeVisibleLogicalRangeChange(place);
+      created.remove();
+      chart.current = null;
+      series.current = null;
+    };
+  }, []);
+
+  useEffect(() => {
+    const area = series.current;
+    if (!area || !chart.current) return;
+    const points = equityPoints(equity);
+    area.setData(points);
+    for (const line of area.priceLines()) area.removePriceLine(line);
+    area.createPriceLine({
+      price: capital,
+      color: "rgba(246, 234, 216, 0.55)",
+      lineWidth: 1,
+      lineStyle: LineStyle.Dashed,
+      axisLabelVisible: true,
+      axisLabelColor: "#30241b",
+      axisLabelTextColor: "#f6ead8",
+      title: "capital de départ",
+    });
+    const fromSeconds = verificationFromMs === null ? null : verificationFromMs / 1000;
+    veilFrom.current =
+      fromSeconds === null
+        ? null
+        : (points.find((point) => point.time >= fromSeconds)?.time ?? null);
+    chart.current.timeScale().fitContent();
+  }, [equity, capital, verificationFromMs]);
+
+  return (
+    <div className="equity-chart">
+      <div ref={box} className="equity-chart__canvas" />
+      {veil && veil.width > 0 ? (
+        <div
+          className="equity-chart__veil"
+          style={{ left: veil.left, width: veil.width }}
+          aria-hidden="true"
+        >
+          {veil.width > VEIL_LABEL_MIN_PX ? <span>VÉRIFICATION</span> : null}
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Wall time of a five-year hourly backtest through the API, from the launch to the first reading
+# that says `done` (polled every 10 ms), on a fresh engine whose clock stands in 2028 so that the
+# simulated BTC history covers five years; the first run reads a cold market, the next ones warm.
+# Usage: engine/bench/backtest_api.sh [build dir] [runs]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+count="${2:-3}"
+engine="$build/engine/tavro-engine"
+port=18459
+data="$(mktemp -d)"
+owner=0b7c6b6e-1f1d-4c55-9a57-0e8c3e3d4b21
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+
+"$engine" --data-dir "$data" --port "$port" --log-level warn --clock-start 1832976000000 &
+pid=$!
+base="https://localhost:$port"
+until curl -skf "$base/api/health" >/dev/null 2>&1; do sleep 0.005; done
+call() { curl -sk -H "Sec-Fetch-Site: same-origin" -H "Content-Type: application/json" "$@"; }
+call -X POST "$base/api/account/claim" -d "{\"userId\":\"$owner\",\"email\":\"bench@tavro.local\"}" >/dev/null
+strategy="$("$engine" --data-dir "$data" --log-level warn seed strategies --user "$owner" | head -1)"
+runs="$base/api/rules/strategies/$strategy/runs"
+for _ in $(seq "$count"); do
+  start=$(date +%s%N)
+  run="$(call -X POST "$runs" -d '{"version":2,"years":5,"capital":10000,"verificationPct":33}')"
+  id="$(grep -o '"runId":"bt_[0-9a-f]*"' <<<"$run" | cut -d'"' -f4)"
+  until grep -q '"status":"done"' <<<"$run"; do
+    grep -q '"status":"failed"' <<<"$run" && { echo "failed: $run"; exit 1; }
+    sleep 0.01
+    run="$(call "$runs/$id")"
+  done
+  wall=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "5 years of 1h: $wall ms wall, $(grep -o '"candles":[0-9]*' <<<"$run" | head -1), $(grep -o '"timings":{[^}]*}' <<<"$run")"
+done

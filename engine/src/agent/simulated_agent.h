@@ -1,0 +1,15 @@
+#pragma once
+// The engine's agent: the French reader and the rules it writes, with no model behind it. It says
+// so, costs nothing, and counts its tokens on the texts it reads and writes.
+#include "agent/agent_model.h"
+
+namespace tavro::agent {
+
+class SimulatedAgent final : public AgentModel {
+ public:
+  std::string id() const override;
+  std::string callsPhrase(std::int64_t calls) const override;
+  TurnPlan plan(const Conversation& before, const TurnInput& input) const override;
+};
+
+}  // namespace tavro::agent

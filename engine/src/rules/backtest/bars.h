@@ -1,0 +1,29 @@
+#pragma once
+// Candles as the backtester reads them: columns, oldest first, prices in the market's units, with
+// their interval. A missing candle (a hole in the history) is simply absent.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "rules/evaluator.h"
+
+namespace tavro::rules::backtest {
+
+struct Bars {
+    std::int64_t intervalMs = 0;
+    std::vector<std::int64_t> t;  // opening instant, ms
+    std::vector<double> open, high, low, close, volume;
+
+    std::size_t size() const { return t.size(); }
+    void reserve(std::size_t n);
+    void push(std::int64_t time, double o, double h, double l, double c, double v);
+};
+
+// `bars` grouped into candles of `intervalMs` (a multiple of theirs), aligned on the epoch as
+// every candle of the market is: open of the first, close of the last, extremes, summed volume.
+Bars aggregate(const Bars& bars, std::int64_t intervalMs);
+
+// The same candles as the rules evaluator reads them.
+Candles toCandles(const Bars& bars);
+
+}  // namespace tavro::rules::backtest

@@ -1,0 +1,27 @@
+#include "rules/runs/run_listing.h"
+
+#include "rules/runs/run_period.h"
+#include "rules/runs/run_records.h"
+#include "rules/runs/run_store.h"
+
+namespace tavro::rules::runs {
+
+using nlohmann::json;
+
+void addRuns(store::Store& store, std::int64_t nowMs, const DetailRecord& detail, json& out) {
+    json list = json::array();
+    for (const auto& run : listRuns(store, detail.strategy.id)) list.push_back(runSummaryJson(run));
+    out["runs"] = list;
+    const auto offered = offeredYears(detail.shown ? detail.shown->rules : json(nullptr), nowMs);
+    out["periods"] = offered;
+    out["defaultYears"] = defaultYears(offered);
+}
+
+void addRunStats(store::Store& store, const SummaryRecord& summary, json& out) {
+    if (!summary.latest) return;
+    const auto stats = runStats(store, summary.strategy.id, summary.latest->version);
+    out["runCount"] = stats.done;
+    out["lastRunAt"] = stats.lastDoneAt ? json(*stats.lastDoneAt) : json(nullptr);
+}
+
+}  // namespace tavro::rules::runs

@@ -1,0 +1,58 @@
+#include "rules/runs/run_workers.h"
+
+#include "app/areas.h"
+#include "log/log.h"
+#include "rules/runs/run_job.h"
+#include "rules/runs/run_store.h"
+
+namespace tavro::rules::runs {
+namespace {
+
+constexpr const char* kFailed = "Le backtest n'a pas abouti : le moteur a rencontré une erreur.";
+constexpr const char* kGivenUp =
+    "Le backtest a été interrompu à chaque démarrage du moteur : il est abandonné, tu peux le "
+    "relancer.";
+
+void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, std::stop_token stop) {
+    // Runs left `running` by a stopped engine are taken up again from the start: a run is a pure
+    // function of its version and settings, so starting over gives the same result.
+    if (queue.claimRecovery()) {
+        try {
+            for (auto& id : runningRunIds(store)) queue.push(std::move(id));
+        } catch (const std::exception& e) {
+            log::error(std::string("runs: cannot read the runs left running: ") + e.what());
+        }
+    }
+    while (auto id = queue.pop(stop)) {
+        try {
+            const auto job = takeUp(store, *id);
+            if (!job) continue;
+            if (job->attempts > kMaxAttempts) {
+                failRun(store, *id, kGivenUp, clock.nowMs());
+                continue;
+            }
+            carryOut(store, clock, *job, stop);
+        } catch (const RunStopped&) {
+            return;  // still running in the store: the next start takes it up
+        } catch (const std::exception& e) {
+            log::error("runs: " + *id + " failed: " + e.what());
+            try {
+                failRun(store, *id, kFailed, clock.nowMs());
+            } catch (const std::exception& again) {
+                log::error(std::string("runs: cannot mark the run failed: ") + again.what());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void installRunWorkers(app::Areas& a, std::shared_ptr<RunQueue> queue) {
+    auto& store = a.store;
+    const auto& clock = a.clock;
+    for (int i = 0; i < kRunWorkers; ++i)
+        a.workers.push_back(
+            [&store, &clock, queue](std::stop_token stop) { work(store, clock, *queue, stop); });
+}
+
+}  // namespace tavro::rules::runs

@@ -144,12 +144,7 @@ export async function openStage(engine: TestEngine): Promise<Stage> {
     const request = route.request();
     const url = new URL(request.url());
     const headers = { ...request.headers() };
-    // The provider page is the engine's own page: it speaks with the engine's own origin. Its
-    // `Referrer-Policy: no-referrer` makes Chromium send `Origin: null` on its form posts, which the
-    // engine refuses (reported); the relay stands in for the page's origin until that is mended.
-    const fromProviderPage =
-      url.pathname.startsWith("/auth/v1/provider/") && headers.origin === "null";
-    if (headers.origin === configuredOrigin || fromProviderPage) headers.origin = engine.origin;
+    if (headers.origin === configuredOrigin) headers.origin = engine.origin;
     const response = await route.fetch({
       url: `${engine.origin}${url.pathname}${url.search}`,
       headers,

@@ -88,7 +88,9 @@ Response page(const std::string& html, int status = 200) {
         .header("Content-Security-Policy",
                 "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'")
         .header("X-Frame-Options", "DENY")
-        .header("Referrer-Policy", "no-referrer");
+        // Not no-referrer: browsers would then post the page's own forms with `Origin: null`,
+        // which the origin policy refuses. Same-origin still keeps the address from other sites.
+        .header("Referrer-Policy", "same-origin");
 }
 
 Response storageFailure(int status, const std::string& error, const std::string& message) {

@@ -133,6 +133,17 @@ TEST_F(RunRoutes, RefusesBadSettingsFieldByField) {
     EXPECT_TRUE(call("GET", "/api/rules/strategies/" + ids_[0]).body["runs"].empty());
 }
 
+TEST_F(RunRoutes, RefusesAMarketWithoutHistory) {
+    auto rules = call("GET", "/api/rules/strategies/" + ids_[0]).body["strategy"];
+    rules["market"] = "ZZZ9";
+    const auto id = createStrategy(*store_, kAlice, "Ailleurs", kNow);
+    ASSERT_EQ(saveVersion(*store_, kAlice, id, rules, "", true, kNow), 1);
+    const auto a =
+        call("POST", runs(id), R"({"version":1,"years":1,"capital":10000,"verificationPct":0})");
+    EXPECT_EQ(a.status, 422);
+    EXPECT_EQ(a.body["issues"][0]["path"], "version");
+}
+
 TEST_F(RunRoutes, IdsAreCheckedAndScopedToTheirOwner) {
     const auto run = launch(
         ids_[0], {{"version", 2}, {"years", 0.5}, {"capital", 10000}, {"verificationPct", 0}});

@@ -201,6 +201,17 @@ std::optional<RunJob> takeUp(store::Store& store, const std::string& runId) {
     });
 }
 
+void releaseRun(store::Store& store, const std::string& runId) {
+    store.write([&](Database& db) {
+        Statement q(
+            db,
+            "UPDATE backtest_runs SET attempts = MAX(attempts - 1, 0), phase = NULL, share = NULL, "
+            "kept = 0 WHERE id = ? AND status = 'running'");
+        q.bind(1, runId);
+        q.exec();
+    });
+}
+
 void saveProgress(store::Store& store, const std::string& runId, const std::string& phase,
                   std::optional<double> share, std::int64_t kept) {
     store.write([&](Database& db) {

@@ -68,6 +68,8 @@ struct RunJob {
 std::vector<std::string> runningRunIds(store::Store& store);
 // Takes a running run up (one more attempt); nothing when it is no longer running.
 std::optional<RunJob> takeUp(store::Store& store, const std::string& runId);
+// A run the engine stopped on purpose: that start does not count against it.
+void releaseRun(store::Store& store, const std::string& runId);
 // Progress and the end change only a running run.
 void saveProgress(store::Store& store, const std::string& runId, const std::string& phase,
                   std::optional<double> share, std::int64_t kept);

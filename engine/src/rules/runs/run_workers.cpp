@@ -33,7 +33,14 @@ void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, std::
             }
             carryOut(store, clock, *job, stop);
         } catch (const RunStopped&) {
-            return;  // still running in the store: the next start takes it up
+            // Still running in the store: the next start takes it up, and a stop asked for does
+            // not count as one of its attempts.
+            try {
+                releaseRun(store, *id);
+            } catch (const std::exception& e) {
+                log::error(std::string("runs: cannot release the run: ") + e.what());
+            }
+            return;
         } catch (const std::exception& e) {
             log::error("runs: " + *id + " failed: " + e.what());
             try {

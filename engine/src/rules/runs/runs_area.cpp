@@ -4,6 +4,7 @@
 
 #include "app/areas.h"
 #include "http/error.h"
+#include "market/market_directory.h"
 #include "rules/library/strategy_ids.h"
 #include "rules/library/strategy_store.h"
 #include "rules/runs/run_period.h"
@@ -60,7 +61,14 @@ Launch readLaunch(store::Store& store, const std::string& userId, const std::str
         shown = readStrategy(store, userId, strategyId, launch.version);
         if (!shown) throw http::HttpError(404, kNotInLibrary);
     }
-    if (!shown || !shown->shown) issues.push_back({"version", "Cette version n'existe pas."});
+    if (!shown || !shown->shown) {
+        issues.push_back({"version", "Cette version n'existe pas."});
+    } else {
+        const auto market = shown->shown->rules.value("market", std::string());
+        if (!market::findMarket(market))
+            issues.push_back(
+                {"version", "Le marché « " + market + " » n'a pas d'historique dans le moteur."});
+    }
 
     const auto years = finiteNumber(body, "years");
     if (!years) {

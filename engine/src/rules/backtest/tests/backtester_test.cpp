@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rules/backtest/tests/candles_fixture.h"
 #include "rules/validate.h"
 
@@ -233,7 +235,13 @@ TEST(Backtester, ReportsSplitByTheVerificationStart) {
                                        kBelow};
     BacktestSettings s;
     s.verificationFromMs = at(4);
+    s.keepDrawdown = true;
     const auto out = run(rules(), candles, s);
+    // The replay's drawdown at every candle: its worst is the report's.
+    ASSERT_EQ(out.drawdownPct.size(), candles.size());
+    EXPECT_NEAR(*std::max_element(out.drawdownPct.begin(), out.drawdownPct.end()),
+                out.overall.maxDrawdownPct, 1e-12);
+    EXPECT_NEAR(out.drawdownPct[2], 0.1, 1e-9);
     ASSERT_EQ(out.trades.size(), 2u);
     EXPECT_NEAR(out.trades[0].r, 2, 1e-12);
     EXPECT_NEAR(out.trades[1].r, -1, 1e-12);

@@ -11,6 +11,7 @@
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/runs/run_store.h"
+#include "rules/runs/run_workers.h"
 #include "rules/runs/runs_area.h"
 #include "temp_dir.h"
 
@@ -130,6 +131,17 @@ TEST_F(RunRoutes, RefusesBadSettingsFieldByField) {
         EXPECT_EQ(a.body["issues"][0]["path"], row.path);
     }
     EXPECT_TRUE(call("GET", "/api/rules/strategies/" + ids_[0]).body["runs"].empty());
+}
+
+TEST_F(RunRoutes, RefusesAMarketWithoutHistory) {
+    auto rules = call("GET", "/api/rules/strategies/" + ids_[0]).body["strategy"];
+    rules["market"] = "ZZZ9";
+    const auto id = createStrategy(*store_, kAlice, "Ailleurs", kNow);
+    ASSERT_EQ(saveVersion(*store_, kAlice, id, rules, "", true, kNow), 1);
+    const auto a =
+        call("POST", runs(id), R"({"version":1,"years":1,"capital":10000,"verificationPct":0})");
+    EXPECT_EQ(a.status, 422);
+    EXPECT_EQ(a.body["issues"][0]["path"], "version");
 }
 
 TEST_F(RunRoutes, IdsAreCheckedAndScopedToTheirOwner) {
@@ -365,6 +377,31 @@ TEST(RunStore, AFinishedRunNeverRunsAgain) {
     EXPECT_EQ(read->status, "done");
     EXPECT_EQ(read->error, "");
     EXPECT_FALSE(read->phase.has_value());
+}
+
+TEST(RunWorkers, ARunThatKeepsStoppingTheEngineIsGivenUp) {
+    TempDir dir;
+    store::Store store(dir.path() / "tavro.db");
+    const auto ids = seedLibrary(store, kAlice, kNow);
+    const auto run = createRun(store, ids[0], 2, {0.5, 10000, 0}, kNow);
+    for (int start = 0; start < kMaxAttempts; ++start)
+        ASSERT_TRUE(takeUp(store, run.id));  // three crashes
+
+    app::Options options;
+    clock::ManualClock clock{kNow};
+    http::Router router;
+    app::ToolRegistry tools;
+    app::Areas areas{options, store, clock, router, tools, {}, {}, {}, {}};
+    install(areas);
+    {
+        std::vector<std::jthread> workers;
+        for (auto& w : areas.workers) workers.emplace_back(w);
+        for (int i = 0; i < 400 && readRun(store, kAlice, ids[0], run.id)->status == "running"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto read = readRun(store, kAlice, ids[0], run.id);
+    EXPECT_EQ(read->status, "failed");
+    EXPECT_NE(read->error.find("interrompu"), std::string::npos) << read->error;
 }
 
 }  // namespace

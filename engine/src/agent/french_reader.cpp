@@ -620,7 +620,8 @@ void readPart(const Part& p, Kind kind, std::vector<Finding>& out) {
 // A line the rules library writes ("Stop E1 : 2 % sous le prix d'entrée."), read back whole.
 bool isRulesLine(string_view line) {
   if (line.empty() || line.back() != '.') return false;
-  if (line.starts_with("Marché : ") || line.starts_with("Taille : ")) return true;
+  if (line.starts_with("Marché : ")) return line.find(" en bougies ") != string_view::npos;
+  if (line.starts_with("Taille : ")) return line.starts_with("Taille : chaque trade risque ");
   for (const string_view head : {"Entrée ", "Condition ", "Stop ", "Objectif ", "Sortie ", "Durée maximale "}) {
     if (!line.starts_with(head)) continue;
     auto rest = line.substr(head.size());

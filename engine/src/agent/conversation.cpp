@@ -53,7 +53,7 @@ json toJson(const Conversation& c) {
 
 Conversation conversationFrom(const json& j) {
   Conversation c;
-  if (!j.is_object()) return c;
+  if (!j.is_object() || j.empty()) return c;  // a row made when a file came first
   for (const auto& p : j.at("points")) {
     Point point;
     point.id = p.at("id");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "agent/simulated_agent.h"
+#include "rules/library/templates.h"
+#include "rules/lines.h"
 
 namespace tavro::agent {
 namespace {
@@ -204,6 +206,32 @@ TEST(AgentReader, FilesAreReadWhenTextAndSaidUnreadableOtherwise) {
   EXPECT_EQ(plan.filesRead, (std::vector<std::string>{notes.id, scan.id}));
   EXPECT_EQ(plan.calls.size(), 4u);  // the message, two files, the rules
   for (const auto& call : plan.calls) EXPECT_EQ(call.costMicroUsd, 0);
+}
+
+}  // namespace
+}  // namespace tavro::agent
+
+namespace tavro::agent {
+namespace {
+
+// A template written into a message the way the maker writes it is read back whole, and what the
+// trader changes applies on top.
+TEST(AgentReader, APastedTemplateIsReadBackWithTheTradersChange) {
+  for (const auto& t : rules::templates()) {
+    SCOPED_TRACE(t.id);
+    const auto lines = rules::lines(t.rules);
+    std::string text = "Je pars du modèle « " + t.rules["name"].get<std::string>() + " » (" +
+                       t.rules["market"].get<std::string>() + " · " + t.rules["timeframe"].get<std::string>() + ") :\n";
+    for (const auto& line : lines) text += "- " + line + "\n";
+    text += "\nCe que je veux changer : risque 0,5 % du capital";
+    const auto plan = readMessage(text);
+    ASSERT_TRUE(plan.after.draft) << plan.reply;
+    ASSERT_TRUE(plan.after.draft->valid) << plan.after.draft->strategy.dump();
+    auto expected = t.rules;
+    expected["sizing"]["riskPct"] = 0.5;
+    EXPECT_EQ(plan.after.draft->lines, rules::lines(expected));
+    EXPECT_FALSE(plan.after.questions);
+  }
 }
 
 }  // namespace

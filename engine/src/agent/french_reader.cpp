@@ -359,7 +359,7 @@ void readMarket(const Part& p, std::vector<Finding>& out) {
 
 bool durationWordBefore(const Toks& t, std::size_t i) {
   for (std::size_t k = i >= 2 ? i - 2 : 0; k < i; ++k)
-    if (oneOf(t[k].text, {"apres", "bout", "pendant", "dans", "max", "maximum", "durant", "depuis", "moins", "plus", "de"}) &&
+    if (oneOf(t[k].text, {"apres", "bout", "pendant", "dans", "max", "maximum", "maximale", "durant", "depuis", "moins", "plus", "de"}) &&
         !(t[k].text == "de" && k > 0 && oneOf(t[k - 1].text, {"bougies", "bougie", "chandeliers", "unite", "temps"})))
       return true;
   return false;

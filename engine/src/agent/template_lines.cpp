@@ -1,14 +1,10 @@
 #include "agent/template_lines.h"
 
-#if __has_include("rules/lines_reader.h")
 #include "rules/lines_reader.h"
-#define TAVRO_HAS_LINES_READER 1
-#endif
 
 namespace tavro::agent {
 
 LinesRead readRulesLines(const std::vector<std::string>& lines) {
-#ifdef TAVRO_HAS_LINES_READER
   auto read = rules::readLines(lines);
   LinesRead out{std::move(read.rules), std::vector<std::string>(lines.size())};
   for (const auto& issue : read.issues) {
@@ -20,9 +16,6 @@ LinesRead readRulesLines(const std::vector<std::string>& lines) {
     if (i < out.problems.size()) out.problems[i] = issue.message;
   }
   return out;
-#else
-  return {nullptr, std::vector<std::string>(lines.size(), "Je ne sais pas encore relire les lignes des règles.")};
-#endif
 }
 
 }  // namespace tavro::agent

@@ -6,6 +6,7 @@
 #include "app/areas.h"
 #include "http/dispatcher.h"
 #include "rules/library/rules_area.h"
+#include "rules/library/strategy_store.h"
 #include "temp_dir.h"
 
 namespace tavro::agent {
@@ -255,6 +256,25 @@ TEST_F(AgentRoutes, FileChangesMoveTheRevisionAndNamesAreOnlyLabels) {
     EXPECT_EQ(send("voici", nullptr, json::array({"../etc/passwd"})).status, 422);
     EXPECT_EQ(send(std::string(20001, 'a')).status, 422);
     EXPECT_EQ(send("").status, 422);
+}
+
+TEST_F(AgentRoutes, TheConversationGoesWithItsStrategy) {
+    const auto added = call("POST", "/api/rules/strategies/" + strategy_ + "/files", "BTC en 4h.",
+                            "alice", "n.txt");
+    ASSERT_EQ(added.status, 200);
+    turn("RSI sous 30", nullptr, json::array({added.body["id"]}));
+    ASSERT_EQ(call("POST", "/api/rules/strategies/" + strategy_ + "/delete", "{}").status, 200);
+    EXPECT_EQ(call("GET", agentPath()).status, 404);
+    EXPECT_EQ(send("encore").status, 404);
+    EXPECT_EQ(rules::purgeTrash(*store_, kNow + rules::kPurgeAfterMs + 1), 1);
+    const auto left = store_->read([](SQLite::Database& db) {
+        return db
+            .execAndGet(
+                "SELECT (SELECT COUNT(*) FROM agent_events) + (SELECT COUNT(*) FROM "
+                "agent_conversations)")
+            .getInt();
+    });
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace

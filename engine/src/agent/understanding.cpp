@@ -544,9 +544,11 @@ Readiness readiness(const Conversation& c, bool running) {
     if (!c.draft) {
         r.blocking.push_back("Aucune règle pour l'instant : décris ta stratégie à l'agent.");
     } else if (!c.draft->valid) {
-        for (const auto& issue : c.draft->issues)
-            r.blocking.push_back("Règles : " + issue.message +
-                                 (issue.path.empty() ? "" : " (" + issue.path + ")"));
+        // While points wait for the trader, what the validator misses is theirs to settle.
+        if (r.blocking.empty())
+            for (const auto& issue : c.draft->issues)
+                r.blocking.push_back("Règles : " + issue.message +
+                                     (issue.path.empty() ? "" : " (" + issue.path + ")"));
     } else if (c.draft->version) {
         r.blocking.push_back("Ces règles sont déjà la version " +
                              std::to_string(*c.draft->version) +

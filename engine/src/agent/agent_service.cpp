@@ -156,6 +156,7 @@ json AgentService::send(const std::string& userId, const std::string& strategyId
                      {"answered", answering},
                      {"answers", answering ? answersJson(*req.answers) : json::array()}};
         saveConversation(db, strategyId, row);
+        touchStrategy(db, strategyId, now);
         return state(db, strategyId, *name);
     });
     {

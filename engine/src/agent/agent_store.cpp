@@ -181,6 +181,13 @@ void markFilesSent(SQLite::Database& db, const std::string& strategyId,
     }
 }
 
+void touchStrategy(SQLite::Database& db, const std::string& strategyId, std::int64_t nowMs) {
+    Statement q(db, "UPDATE strategies SET updated_at = MAX(updated_at, ?) WHERE id = ?");
+    q.bind(1, nowMs);
+    q.bind(2, strategyId);
+    q.exec();
+}
+
 std::vector<std::string> runningTurns(SQLite::Database& db) {
     Statement q(db, "SELECT strategy_id FROM agent_conversations WHERE turn_status = 'running'");
     std::vector<std::string> out;

@@ -75,6 +75,9 @@ std::vector<std::pair<rules::FileRecord, std::string>> readFileBytes(
 void markFilesSent(SQLite::Database& db, const std::string& strategyId,
                    const std::vector<std::string>& ids);
 
+// A message is activity on the strategy: the lists order strategies by it.
+void touchStrategy(SQLite::Database& db, const std::string& strategyId, std::int64_t nowMs);
+
 // Strategies whose turn is marked running.
 std::vector<std::string> runningTurns(SQLite::Database& db);
 

@@ -120,7 +120,8 @@ TEST_F(AgentRoutes, ATurnTellsItsStepsThenAnswersAsksAndCounts) {
     clock_.advance(60'000);
     auto s = turn("Sur ETH en 1h, j'entre quand le prix croise au-dessus de la moyenne à 50.");
     // A message is activity: the strategy comes first in the lists.
-    EXPECT_EQ(call("GET", "/api/rules/strategies").body["strategies"][0]["updatedAt"], kNow + 60'000);
+    EXPECT_EQ(call("GET", "/api/rules/strategies").body["strategies"][0]["updatedAt"],
+              kNow + 60'000);
     std::vector<std::string> kinds;
     std::int64_t last = 0;
     for (const auto& e : s["events"]) {

@@ -344,15 +344,19 @@ bool AgentService::runNext(std::stop_token shutdown) {
         runTurn(id, shutdown);
     } catch (const std::exception& e) {
         log::error(std::string("agent: a turn failed: ") + e.what());
-        store_.write([&](SQLite::Database& db) {
-            auto row = loadConversation(db, id);
-            const std::string text =
-                "L'agent n'a pas pu finir son tour : renvoie ton message pour réessayer.";
-            appendEvent(db, id, row, clock_.nowMs(), "error", {{"text", text}});
-            row.turn = {"failed", "", row.turn.startedAt, text};
-            row.input = nullptr;
-            saveConversation(db, id, row);
-        });
+        try {
+            store_.write([&](SQLite::Database& db) {
+                auto row = loadConversation(db, id);
+                const std::string text =
+                    "L'agent n'a pas pu finir son tour : renvoie ton message pour réessayer.";
+                appendEvent(db, id, row, clock_.nowMs(), "error", {{"text", text}});
+                row.turn = {"failed", "", row.turn.startedAt, text};
+                row.input = nullptr;
+                saveConversation(db, id, row);
+            });
+        } catch (const std::exception& again) {
+            log::error(std::string("agent: the failed turn could not be marked: ") + again.what());
+        }
     }
     {
         std::lock_guard lock(mutex_);
@@ -364,7 +368,11 @@ bool AgentService::runNext(std::stop_token shutdown) {
 }
 
 void AgentService::work(std::stop_token stop) {
-    recover();
+    try {
+        recover();
+    } catch (const std::exception& e) {
+        log::error(std::string("agent: the interrupted turns could not be ended: ") + e.what());
+    }
     while (!stop.stop_requested()) {
         {
             std::unique_lock lock(mutex_);

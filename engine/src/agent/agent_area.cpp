@@ -16,55 +16,56 @@ using nlohmann::json;
 constexpr std::chrono::milliseconds kStepPause{300};
 
 std::string strategyParam(const http::Request& req) {
-  const std::string id(req.param("id"));
-  if (!rules::isStrategyId(id)) throw http::HttpError(404, http::texts::badParam);
-  return id;
+    const std::string id(req.param("id"));
+    if (!rules::isStrategyId(id)) throw http::HttpError(404, http::texts::badParam);
+    return id;
 }
 
 void installRoutes(app::Areas& a, const std::shared_ptr<AgentService>& agent) {
-  auto& r = a.router;
-  const std::string base = "/api/rules/strategies/{id:key}/agent";
-  r.get(base, {}, [agent](const http::Request& req) {
-    return http::Response::json(agent->read(req.user().value, strategyParam(req)));
-  });
-  r.post(base + "/messages", {.maxBody = 256 * 1024}, [agent](const http::Request& req) {
-    const auto id = strategyParam(req);
-    const auto body = sendRequest(req.object());
-    return http::Response::json(agent->send(req.user().value, id, body));
-  });
-  r.post(base + "/stop", {.maxBody = 4096}, [agent](const http::Request& req) {
-    const auto id = strategyParam(req);
-    req.object();
-    return http::Response::json(agent->stop(req.user().value, id));
-  });
-  r.post(base + "/validate", {.maxBody = 8192}, [agent](const http::Request& req) {
-    const auto id = strategyParam(req);
-    const auto note = changeNote(req.object());
-    try {
-      return http::Response::json(agent->validate(req.user().value, id, note));
-    } catch (const BlockedValidation& blocked) {
-      json body = http::errorBody("Cette version n'est pas encore prête à être validée.");
-      body["blocking"] = blocked.blocking();
-      return http::Response::json(body, 422);
-    }
-  });
-  r.post(base + "/import-profile", {.maxBody = 4096}, [agent](const http::Request& req) {
-    const auto id = strategyParam(req);
-    profileImport(req.object());
-    agent->read(req.user().value, id);  // 404 for a strategy that is not the user's
-    // The old profiles (v0) are not kept by this engine: none can be found.
-    throw http::HttpError(404, "Cet ancien profil est introuvable.");
-    return http::Response::json(json::object());
-  });
+    auto& r = a.router;
+    const std::string base = "/api/rules/strategies/{id:key}/agent";
+    r.get(base, {}, [agent](const http::Request& req) {
+        return http::Response::json(agent->read(req.user().value, strategyParam(req)));
+    });
+    r.post(base + "/messages", {.maxBody = 256 * 1024}, [agent](const http::Request& req) {
+        const auto id = strategyParam(req);
+        const auto body = sendRequest(req.object());
+        return http::Response::json(agent->send(req.user().value, id, body));
+    });
+    r.post(base + "/stop", {.maxBody = 4096}, [agent](const http::Request& req) {
+        const auto id = strategyParam(req);
+        req.object();
+        return http::Response::json(agent->stop(req.user().value, id));
+    });
+    r.post(base + "/validate", {.maxBody = 8192}, [agent](const http::Request& req) {
+        const auto id = strategyParam(req);
+        const auto note = changeNote(req.object());
+        try {
+            return http::Response::json(agent->validate(req.user().value, id, note));
+        } catch (const BlockedValidation& blocked) {
+            json body = http::errorBody("Cette version n'est pas encore prête à être validée.");
+            body["blocking"] = blocked.blocking();
+            return http::Response::json(body, 422);
+        }
+    });
+    r.post(base + "/import-profile", {.maxBody = 4096}, [agent](const http::Request& req) {
+        const auto id = strategyParam(req);
+        profileImport(req.object());
+        agent->read(req.user().value, id);  // 404 for a strategy that is not the user's
+        // The old profiles (v0) are not kept by this engine: none can be found.
+        throw http::HttpError(404, "Cet ancien profil est introuvable.");
+        return http::Response::json(json::object());
+    });
 }
 
 }  // namespace
 
 std::shared_ptr<AgentService> install(app::Areas& areas, std::chrono::milliseconds pace) {
-  auto agent = std::make_shared<AgentService>(areas.store, areas.clock, std::make_unique<SimulatedAgent>(), pace);
-  installRoutes(areas, agent);
-  areas.workers.push_back([agent](std::stop_token stop) { agent->work(stop); });
-  return agent;
+    auto agent = std::make_shared<AgentService>(areas.store, areas.clock,
+                                                std::make_unique<SimulatedAgent>(), pace);
+    installRoutes(areas, agent);
+    areas.workers.push_back([agent](std::stop_token stop) { agent->work(stop); });
+    return agent;
 }
 
 void install(app::Areas& areas) { install(areas, kStepPause); }

@@ -10,13 +10,13 @@
 namespace tavro::agent {
 
 struct StateView {
-  std::string strategyId;
-  std::string name;
-  std::string model;
-  ConversationRow row;
-  std::vector<Event> events;
-  std::vector<rules::FileRecord> files;
-  std::vector<VersionLine> versions;
+    std::string strategyId;
+    std::string name;
+    std::string model;
+    ConversationRow row;
+    std::vector<Event> events;
+    std::vector<rules::FileRecord> files;
+    std::vector<VersionLine> versions;
 };
 
 nlohmann::json agentStateJson(const StateView& view);

@@ -18,8 +18,8 @@ SendRequest sendRequest(const nlohmann::json& body);
 std::optional<std::string> changeNote(const nlohmann::json& body);
 
 struct ProfileImport {
-  std::string profileId;
-  int version = 0;
+    std::string profileId;
+    int version = 0;
 };
 ProfileImport profileImport(const nlohmann::json& body);
 

@@ -17,11 +17,11 @@ namespace tavro::agent {
 //  value: market code, interval, condition object, "long" | "short" | "both", stop or target
 //         object, number, {"candles"|"hours"|"days": n}, judgement text, the French line.
 struct Finding {
-  std::string slot;
-  std::string topic;
-  std::string words;  // the trader's words, as written
-  nlohmann::json value;
-  std::string note;
+    std::string slot;
+    std::string topic;
+    std::string words;  // the trader's words, as written
+    nlohmann::json value;
+    std::string note;
 };
 
 std::vector<Finding> readDescription(std::string_view text);

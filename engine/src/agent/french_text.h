@@ -10,23 +10,24 @@
 namespace tavro::agent {
 
 struct Token {
-  std::string text;      // folded: "au", "dessus", "1.5", "%", "<=", "x"
-  bool number = false;   // a decimal, written with a dot
-  std::size_t begin = 0;  // bytes in the original text
-  std::size_t end = 0;
-  bool attached = false;  // no space before it ("4h": "h" is attached to "4")
+    std::string text;       // folded: "au", "dessus", "1.5", "%", "<=", "x"
+    bool number = false;    // a decimal, written with a dot
+    std::size_t begin = 0;  // bytes in the original text
+    std::size_t end = 0;
+    bool attached = false;  // no space before it ("4h": "h" is attached to "4")
 };
 
 std::vector<Token> tokenize(std::string_view text);
 
 // The original text a run of tokens covers.
-std::string span(std::string_view text, const std::vector<Token>& tokens, std::size_t first, std::size_t last);
+std::string span(std::string_view text, const std::vector<Token>& tokens, std::size_t first,
+                 std::size_t last);
 
 // Pieces of a text the reader takes one at a time: lines and sentences, then the parts of a
 // sentence joined by "," ";" "et" "puis" "mais" (a decimal comma never cuts).
 struct Piece {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 std::vector<Piece> sentences(std::string_view text);
 std::vector<Piece> parts(std::string_view text, Piece sentence);

@@ -6,10 +6,11 @@
 namespace tavro::agent {
 
 class SimulatedAgent final : public AgentModel {
- public:
-  std::string id() const override;
-  std::string callsPhrase(std::int64_t calls) const override;
-  TurnPlan plan(const Conversation& before, const TurnInput& input) const override;
+  public:
+    std::string id() const override;
+    std::string costLine(std::int64_t calls, std::int64_t costMicroUsd,
+                         std::int64_t seconds) const override;
+    TurnPlan plan(const Conversation& before, const TurnInput& input) const override;
 };
 
 }  // namespace tavro::agent

@@ -8,8 +8,8 @@
 namespace tavro::agent {
 
 struct LinesRead {
-  nlohmann::json rules;               // without name or description
-  std::vector<std::string> problems;  // one per line: empty when the line was read
+    nlohmann::json rules;               // without name or description
+    std::vector<std::string> problems;  // one per line: empty when the line was read
 };
 
 LinesRead readRulesLines(const std::vector<std::string>& lines);

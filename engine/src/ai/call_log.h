@@ -9,15 +9,15 @@
 namespace tavro::ai {
 
 struct CallRecord {
-  std::string userId;
-  std::string service;  // the area that called: "rules.agent", ...
-  std::string task;     // what for: "read-message", "read-file", "write-rules"
-  std::string model;
-  std::int64_t inputTokens = 0;
-  std::int64_t outputTokens = 0;
-  std::int64_t costMicroUsd = 0;
-  std::int64_t durationMs = 0;
-  std::int64_t at = 0;
+    std::string userId;
+    std::string service;  // the area that called: "rules.agent", ...
+    std::string task;     // what for: "read-message", "read-file", "write-rules"
+    std::string model;
+    std::int64_t inputTokens = 0;
+    std::int64_t outputTokens = 0;
+    std::int64_t costMicroUsd = 0;
+    std::int64_t durationMs = 0;
+    std::int64_t at = 0;
 };
 
 // Inside the caller's write transaction, so a call and what it produced commit together.

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "agent/simulated_agent.h"
+#include "rules/library/templates.h"
+#include "rules/lines.h"
+
+namespace tavro::agent {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kNow = 1'780'000'000'000;
+
+TurnPlan readMessage(const std::string& text, const Conversation& before = {}, int message = 1,
+                     std::vector<std::pair<rules::FileRecord, std::string>> files = {}) {
+    TurnInput in;
+    in.message = message;
+    in.text = text;
+    in.files = std::move(files);
+    in.strategyName = "Essai";
+    in.nowMs = kNow;
+    return SimulatedAgent().plan(before, in);
+}
+
+const Point* pointFor(const Conversation& c, const std::string& slot) {
+    for (const auto& p : c.points)
+        if (p.slot == slot) return &p;
+    return nullptr;
+}
+
+std::vector<std::string> headers(const Conversation& c) {
+    std::vector<std::string> out;
+    if (c.questions)
+        for (const auto& q : c.questions->items) out.push_back(q.header);
+    return out;
+}
+
+struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, json>> points;  // slot and value, among the points
+    std::vector<std::string> questions;
+    std::vector<std::string> lines;  // empty: the draft is not valid yet
+};
+
+// What the reader makes of French descriptions: their points, the questions for what they leave
+// out, and the rules they become.
+TEST(AgentReader, DescriptionsBecomePointsQuestionsAndRules) {
+    const std::vector<Case> cases = {
+        {"Je trade le BTC en 4h. J'achète quand le RSI passe sous 30 et que le prix est au-dessus "
+         "de la SMA 200. "
+         "Stop à 1,5 ATR, objectif 2R. Je risque 1 % du capital.",
+         {{"market", "BTC"},
+          {"timeframe", "4h"},
+          {"side", "long"},
+          {"target", {{"kind", "r"}, {"times", 2}}},
+          {"risk", 1}},
+         {},
+         {"Marché : BTC en bougies 4h.",
+          "Taille : chaque trade risque 1\u00A0% du capital jusqu'au stop.",
+          "Entrée E1 : achat à l'ouverture suivante quand ses 2 conditions sont vraies à la "
+          "clôture.",
+          "Condition E1 : le RSI 14 passe sous 30.",
+          "Condition E1 : la clôture est au-dessus de la SMA 200.",
+          "Stop E1 : 1,5 × l'ATR 14 sous le prix d'entrée.",
+          "Objectif E1 : 2\u00A0R au-dessus du prix d'entrée."}},
+        {"Sur ETH en 1h, j'entre quand le prix croise au-dessus de la moyenne à 50.",
+         {{"condition",
+           {{"left", {{"candle", "close"}}},
+            {"op", "crosses_above"},
+            {"right", {{"indicator", "sma"}, {"period", 50}}}}},
+          {"side", "long"}},
+         {"Stop", "Risque"},
+         {}},
+        {"Long et short sur SOL en 15m : l'EMA 20 croise au-dessus de l'EMA 50. Stop 2 %, TP 4 %, "
+         "0,5 % du capital par trade.",
+         {{"side", "both"},
+          {"stop", {{"kind", "percent"}, {"percent", 2}}},
+          {"target", {{"kind", "percent"}, {"percent", 4}}}},
+         {},
+         {"Marché : SOL en bougies 15m.",
+          "Taille : chaque trade risque 0,5\u00A0% du capital jusqu'au stop.",
+          "Entrée L1 : achat à l'ouverture suivante quand sa condition est vraie à la clôture.",
+          "Condition L1 : l'EMA 20 passe au-dessus de l'EMA 50.",
+          "Stop L1 : 2\u00A0% sous le prix d'entrée.",
+          "Objectif L1 : 4\u00A0% au-dessus du prix d'entrée.",
+          "Entrée S1 : vente à l'ouverture suivante quand sa condition est vraie à la clôture.",
+          "Condition S1 : l'EMA 20 passe sous l'EMA 50.",
+          "Stop S1 : 2\u00A0% au-dessus du prix d'entrée.",
+          "Objectif S1 : 4\u00A0% sous le prix d'entrée."}},
+        {"J'achète la cassure du plus haut des 20 dernières bougies sur BTC en daily, stop sous le "
+         "plus bas des 10 "
+         "dernières bougies, risque 1 %. Je sors quand le RSI dépasse 70. Pas de trade avant une "
+         "annonce de la Fed.",
+         {{"exit",
+           {{"left", {{"indicator", "rsi"}, {"period", 14}}},
+            {"op", "crosses_above"},
+            {"right", 70}}},
+          {"judgment", "Pas de trade avant une annonce de la Fed"}},
+         {"Jugement"},
+         {"Marché : BTC en bougies 1d.",
+          "Taille : chaque trade risque 1\u00A0% du capital jusqu'au stop.",
+          "Entrée E1 : achat à l'ouverture suivante quand sa condition est vraie à la clôture.",
+          "Condition E1 : la clôture passe au-dessus du haut du canal de Donchian 20 d'il y a 1 "
+          "bougie.",
+          "Stop E1 : au niveau du bas du canal de Donchian 10 à la clôture du signal.",
+          "Sortie E1 : à l'ouverture suivante quand le RSI 14 passe au-dessus de 70."}},
+        {"Je vends le xyz:GOLD en H1 quand le RSI 7 est supérieur à 80. Stop 1 %, levier 3, risque "
+         "0,25 % du compte.",
+         {{"market", "xyz:GOLD"},
+          {"timeframe", "1h"},
+          {"side", "short"},
+          {"leverage", 3},
+          {"risk", 0.25},
+          {"condition",
+           {{"left", {{"indicator", "rsi"}, {"period", 7}}}, {"op", ">"}, {"right", 80}}}},
+         {},
+         {"Marché : xyz:GOLD en bougies 1h.",
+          "Taille : chaque trade risque 0,25\u00A0% du capital jusqu'au stop, avec un levier de 3 "
+          "au plus.",
+          "Entrée E1 : vente à l'ouverture suivante quand sa condition est vraie à la clôture.",
+          "Condition E1 : le RSI 7 est au-dessus de 80.",
+          "Stop E1 : 1\u00A0% au-dessus du prix d'entrée."}},
+        {"Bonjour, je débute.", {}, {"Marché", "Unité de temps", "Entrée", "Stop", "Risque"}, {}},
+        {"J'entre sur le nuage Ichimoku.",
+         {{"unsupported", nullptr}},
+         {"Marché", "Unité de temps", "Entrée", "Stop", "Risque"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto plan = readMessage(c.text);
+        const auto& after = plan.after;
+        for (const auto& [slot, value] : c.points) {
+            const bool found =
+                std::any_of(after.points.begin(), after.points.end(), [&](const Point& p) {
+                    return p.slot == slot && p.value == value &&
+                           (p.source.message == 1 || p.status == status::byDefault);
+                });
+            EXPECT_TRUE(found) << slot << " " << value;
+        }
+        EXPECT_EQ(headers(after), c.questions);
+        if (c.lines.empty()) {
+            EXPECT_TRUE(!after.draft || !after.draft->valid);
+        } else {
+            ASSERT_TRUE(after.draft && after.draft->valid);
+            EXPECT_EQ(after.draft->lines, c.lines);
+        }
+        // Every point a question is about waits for the trader; every other one is settled or
+        // aside.
+        for (const auto& p : after.points) {
+            const bool asked = after.questions &&
+                               std::any_of(after.questions->items.begin(),
+                                           after.questions->items.end(), [&](const Question& q) {
+                                               return std::find(q.points.begin(), q.points.end(),
+                                                                p.id) != q.points.end();
+                                           });
+            EXPECT_EQ(asked, p.status == status::asked) << p.id;
+        }
+        if (after.questions)
+            for (const auto& q : after.questions->items) {
+                EXPECT_GE(q.options.size(), 2u);
+                EXPECT_LE(q.options.size(), 4u);
+                EXPECT_FALSE(q.points.empty());
+            }
+        EXPECT_EQ(plan.reply.find("Claude"), std::string::npos);
+    }
+}
+
+TEST(AgentReader, EachRuleLineTracesBackToItsPoint) {
+    const auto plan = readMessage("BTC en 4h. RSI sous 30. Stop à 2 %. Risque 1 % du capital.");
+    ASSERT_TRUE(plan.after.draft && plan.after.draft->valid);
+    EXPECT_EQ(pointFor(plan.after, "condition")->rules,
+              std::vector<std::string>{"Condition E1 : le RSI 14 est sous 30."});
+    EXPECT_EQ(pointFor(plan.after, "stop")->rules,
+              std::vector<std::string>{"Stop E1 : 2\u00A0% sous le prix d'entrée."});
+    EXPECT_EQ(pointFor(plan.after, "condition")->words, "RSI sous 30");
+    // A later message that changes the risk replaces the earlier point.
+    const auto later = readMessage("Finalement 0,5 % du capital par trade.", plan.after, 2);
+    const auto& points = later.after.points;
+    const auto* earlier = pointFor(later.after, "risk");
+    EXPECT_EQ(earlier->source.message, 1);
+    EXPECT_TRUE(earlier->rules.empty());
+    EXPECT_EQ(earlier->note, "Remplacé par " + points.back().id + ".");
+    EXPECT_EQ(points.back().source.message, 2);
+    EXPECT_EQ(
+        points.back().rules,
+        std::vector<std::string>{"Taille : chaque trade risque 0,5 % du capital jusqu'au stop."});
+}
+
+TEST(AgentReader, AnswersSettleTheirPoints) {
+    const auto first =
+        readMessage("Sur ETH en 1h, j'entre quand le prix croise au-dessus de la moyenne à 50.");
+    ASSERT_EQ(headers(first.after), (std::vector<std::string>{"Stop", "Risque"}));
+    const auto stopId = first.after.questions->items[0].points[0];
+    const auto riskId = first.after.questions->items[1].points[0];
+
+    TurnInput in;
+    in.message = 2;
+    in.answered = true;
+    in.strategyName = "Essai";
+    in.answers = {{0, {"Stop à 1,5 × l'ATR 14"}, ""}, {1, {}, "je dirais 0,75 % de mon capital"}};
+    const auto second = SimulatedAgent().plan(first.after, in);
+    for (const auto& id : {stopId, riskId}) {
+        const auto p = std::find_if(second.after.points.begin(), second.after.points.end(),
+                                    [&](const Point& q) { return q.id == id; });
+        ASSERT_NE(p, second.after.points.end());
+        EXPECT_EQ(p->status, status::translated) << id;
+        EXPECT_EQ(p->source.message, 2);
+        EXPECT_FALSE(p->rules.empty()) << id;
+    }
+    EXPECT_FALSE(second.after.questions);
+    ASSERT_TRUE(second.after.draft && second.after.draft->valid);
+    EXPECT_EQ(second.after.draft->lines[1],
+              "Taille : chaque trade risque 0,75\u00A0% du capital jusqu'au stop.");
+    EXPECT_TRUE(readiness(second.after, false).ready);
+
+    // An answer the reader cannot use leaves its point pending and asks again.
+    in.answers = {{0, {}, "je ne sais pas"}, {1, {"1 % du capital"}, ""}};
+    const auto unclear = SimulatedAgent().plan(first.after, in);
+    EXPECT_EQ(headers(unclear.after), std::vector<std::string>{"Stop"});
+    const auto ready = readiness(unclear.after, false);
+    EXPECT_FALSE(ready.ready);
+    EXPECT_EQ(ready.blocking.front(), stopId + " attend la réponse du trader…");
+}
+
+TEST(AgentReader, JudgementsAreConfirmedOrSetAside) {
+    const auto first = readMessage(
+        "BTC en 1h, RSI sous 30, stop 2 %, risque 1 %. J'attends que le contexte soit haussier.");
+    ASSERT_EQ(headers(first.after), std::vector<std::string>{"Jugement"});
+    TurnInput in;
+    in.message = 2;
+    in.answered = true;
+    in.strategyName = "Essai";
+    in.answers = {{0, {"Le garder comme jugement"}, ""}};
+    const auto kept = SimulatedAgent().plan(first.after, in);
+    ASSERT_TRUE(kept.after.draft && kept.after.draft->valid);
+    EXPECT_EQ(kept.after.draft->strategyType, "hybrid");
+    EXPECT_EQ(pointFor(kept.after, "judgment")->status, status::judgment);
+    in.answers = {{0, {"L'écarter"}, ""}};
+    const auto dropped = SimulatedAgent().plan(first.after, in);
+    EXPECT_EQ(dropped.after.draft->strategyType, "systematic");
+    EXPECT_EQ(pointFor(dropped.after, "judgment")->status, status::setAside);
+}
+
+TEST(AgentReader, FilesAreReadWhenTextAndSaidUnreadableOtherwise) {
+    rules::FileRecord notes{"fi_0000000000000001",
+                            "notes.pdf",
+                            "text/plain; charset=utf-8",
+                            "text",
+                            40,
+                            std::nullopt,
+                            kNow,
+                            false,
+                            std::nullopt};
+    rules::FileRecord scan{
+        "fi_0000000000000002", "plan.pdf", "application/pdf", "pdf", 900, 3, kNow, false,
+        std::nullopt};
+    const auto plan = readMessage(
+        "", {}, 1, {{notes, "Marché : BTC. Stop à 3 %."}, {scan, "%PDF-1.7 RSI sous 20"}});
+    const auto* market = pointFor(plan.after, "market");
+    ASSERT_NE(market, nullptr);
+    EXPECT_EQ(market->source.file, notes.id);
+    EXPECT_EQ(market->source.message, std::nullopt);
+    EXPECT_TRUE(
+        pointFor(plan.after, "condition")->value.is_null());  // nothing is taken from the PDF
+    EXPECT_NE(plan.reply.find("Je ne sais pas lire le contenu de plan.pdf"), std::string::npos);
+    EXPECT_EQ(plan.filesRead, (std::vector<std::string>{notes.id, scan.id}));
+    EXPECT_EQ(plan.calls.size(), 4u);  // the message, two files, the rules
+    for (const auto& call : plan.calls) EXPECT_EQ(call.costMicroUsd, 0);
+}
+
+}  // namespace
+}  // namespace tavro::agent
+
+namespace tavro::agent {
+namespace {
+
+// A template written into a message the way the maker writes it is read back whole, and what the
+// trader changes applies on top.
+TEST(AgentReader, APastedTemplateIsReadBackWithTheTradersChange) {
+    for (const auto& t : rules::templates()) {
+        SCOPED_TRACE(t.id);
+        const auto lines = rules::lines(t.rules);
+        std::string text = "Je pars du modèle « " + t.rules["name"].get<std::string>() + " » (" +
+                           t.rules["market"].get<std::string>() + " · " +
+                           t.rules["timeframe"].get<std::string>() + ") :\n";
+        for (const auto& line : lines) text += "- " + line + "\n";
+        text += "\nCe que je veux changer : risque 0,5 % du capital";
+        const auto plan = readMessage(text);
+        ASSERT_TRUE(plan.after.draft) << plan.reply;
+        ASSERT_TRUE(plan.after.draft->valid) << plan.after.draft->strategy.dump();
+        auto expected = t.rules;
+        expected["sizing"]["riskPct"] = 0.5;
+        EXPECT_EQ(plan.after.draft->lines, rules::lines(expected));
+        EXPECT_FALSE(plan.after.questions);
+    }
+}
+
+}  // namespace
+}  // namespace tavro::agent

@@ -1,0 +1,104 @@
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { appOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { collectConsoleErrors, screenshot } from "./browser";
+
+// A new user makes a strategy with the agent: a template written into the first message, the
+// questions answered with the keys, a validation, and version 1 in Strategies.
+
+const engine = new TestEngine();
+let stage: Stage;
+let page: Page;
+let errors: string[];
+const password = "Soleil-levant-2026!";
+
+beforeAll(async () => {
+  await engine.start();
+  const email = uniqueEmail("maker");
+  engine.tool("user", "create", "--email", email, "--password", password);
+  stage = await openStage(engine);
+  page = await stage.context.newPage();
+  errors = collectConsoleErrors(page);
+  await page.goto(`${appOrigin}/`);
+  await page.getByLabel("Adresse e-mail").fill(email);
+  await page.locator("#account-password").fill(password);
+  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+  await page.getByRole("navigation", { name: "Modules" }).waitFor();
+});
+
+afterAll(async () => {
+  await stage?.close();
+  engine.stop();
+});
+
+const questions = () => page.getByRole("group", { name: "Questions de l'agent" });
+
+/** Answers every pending question with its first option, by the keys, then sends the recap. */
+async function answerByKeys(): Promise<void> {
+  const block = questions();
+  await block.waitFor();
+  const title = block.locator(".maker-questions__title");
+  const count = Number(/sur (\d+)/u.exec(await title.innerText())?.[1] ?? "1");
+  await block.focus();
+  for (let index = 0; index < count; index += 1) {
+    await page.keyboard.press("1");
+    await page.keyboard.press("Enter");
+  }
+  await block.getByText(/^Récapitulatif · /u).waitFor();
+  await block.getByRole("button", { name: "Envoyer mes réponses" }).click();
+}
+
+describe("the strategy maker", () => {
+  it("writes a template into the first message and names the strategy after it", async () => {
+    await page.getByRole("button", { name: "Menu Stratégies" }).click();
+    await page.getByRole("menuitem", { name: /Rododizud Azaze/u }).click();
+    await page.getByRole("heading", { name: "Fais ta stratégie." }).waitFor();
+    const template = page.locator(".maker-template").first();
+    await template.waitFor();
+    const name = await template.locator(".maker-template__name").innerText();
+    await page.getByLabel("Ta stratégie, pour l'agent").fill("Mon stop : 2 % sous l'entrée.");
+    await template.click();
+    await template.click();
+    const text = await page.getByLabel("Ta stratégie, pour l'agent").inputValue();
+    expect(text.match(/Je pars du modèle/gu)).toHaveLength(1);
+    expect(text.endsWith("\n\nMon stop : 2 % sous l'entrée.")).toBe(true);
+    expect(await page.getByLabel("Nom de ta stratégie").inputValue()).toBe(name);
+    await screenshot(page, "maker-home", { fullPage: true });
+    await page.getByLabel("Ta stratégie, pour l'agent").press("Enter");
+    await page.getByRole("log", { name: "Discussion avec l'agent" }).waitFor();
+    await page.waitForTimeout(3000);
+    await screenshot(page, "maker-workshop");
+  });
+
+  it("answers the agent's questions with the keys until the sheet is ready", async () => {
+    await page.locator(".maker-message.is-agent").first().waitFor();
+    for (let round = 0; round < 6; round += 1) {
+      const ready = page.getByRole("button", { name: /^Valider la version 1$/u });
+      await Promise.race([
+        questions().waitFor(),
+        page.getByText("Prête : chaque élément de ta stratégie a sa place").waitFor(),
+      ]);
+      if (round === 0) await screenshot(page, "maker-questions");
+      if ((await questions().count()) === 0) {
+        expect(await ready.getAttribute("aria-disabled")).toBe("false");
+        break;
+      }
+      await answerByKeys();
+      await page.getByText("L'agent réfléchit…").or(page.locator(".kit-thinking")).first()
+        .waitFor({ state: "detached", timeout: 20_000 })
+        .catch(() => undefined);
+    }
+    await page.getByText("Prête : chaque élément de ta stratégie a sa place").waitFor();
+    await screenshot(page, "maker-ready");
+  });
+
+  it("validates version 1 and shows it in Strategies", async () => {
+    await page.getByLabel("Note de version").fill("Première version");
+    await page.getByRole("button", { name: "Valider la version 1" }).click();
+    await page.getByText("Version 1 validée.", { exact: true }).waitFor();
+    await screenshot(page, "maker-validated");
+    await page.getByRole("button", { name: "Voir dans Stratégies" }).click();
+    await page.getByText("Première version").first().waitFor();
+    expect(errors).toEqual([]);
+  });
+});

@@ -72,23 +72,28 @@ describe("the strategy maker", () => {
 
   it("answers the agent's questions with the keys until the sheet is ready", async () => {
     await page.locator(".maker-message.is-agent").first().waitFor();
+    const readyLine = page.getByText("Prête : chaque élément de ta stratégie a sa place");
     for (let round = 0; round < 6; round += 1) {
-      const ready = page.getByRole("button", { name: /^Valider la version 1$/u });
-      await Promise.race([
-        questions().waitFor(),
-        page.getByText("Prête : chaque élément de ta stratégie a sa place").waitFor(),
-      ]);
+      await page.locator(".kit-thinking").waitFor({ state: "detached", timeout: 20_000 });
+      await page.waitForTimeout(300);
       if (round === 0) await screenshot(page, "maker-questions");
-      if ((await questions().count()) === 0) {
-        expect(await ready.getAttribute("aria-disabled")).toBe("false");
-        break;
+      if ((await readyLine.count()) > 0) break;
+      if ((await questions().count()) > 0) {
+        await answerByKeys();
+      } else {
+        await page
+          .getByLabel("Ton message à l'agent")
+          .fill("Stop à 2 % sous l'entrée, 1 % du capital.");
+        await page.getByLabel("Ton message à l'agent").press("Enter");
       }
-      await answerByKeys();
-      await page.getByText("L'agent réfléchit…").or(page.locator(".kit-thinking")).first()
-        .waitFor({ state: "detached", timeout: 20_000 })
-        .catch(() => undefined);
+      await page.waitForTimeout(500);
     }
-    await page.getByText("Prête : chaque élément de ta stratégie a sa place").waitFor();
+    await readyLine.waitFor();
+    expect(
+      await page
+        .getByRole("button", { name: "Valider la version 1" })
+        .getAttribute("aria-disabled"),
+    ).toBe("false");
     await screenshot(page, "maker-ready");
   });
 
@@ -99,6 +104,35 @@ describe("the strategy maker", () => {
     await screenshot(page, "maker-validated");
     await page.getByRole("button", { name: "Voir dans Stratégies" }).click();
     await page.getByText("Première version").first().waitFor();
+    expect(errors).toEqual([]);
+  });
+});
+
+describe("the agent's questions", () => {
+  it("are answered with the keys from a short description", async () => {
+    await page.getByRole("button", { name: "Menu Stratégies" }).click();
+    await page.getByRole("menuitem", { name: /Rododizud Azaze/u }).click();
+    await page
+      .getByRole("button", { name: /Rebond RSI en tendance/u })
+      .first()
+      .click();
+    await page.getByRole("dialog", { name: "Changer de stratégie" }).waitFor();
+    await page.getByRole("button", { name: "Nouvelle stratégie" }).click();
+    await page.getByLabel("Nom de ta stratégie").fill("Idée RSI");
+    await page
+      .getByLabel("Ta stratégie, pour l'agent")
+      .fill("J'achète quand le RSI 14 passe sous 30.");
+    await page.getByLabel("Ta stratégie, pour l'agent").press("Enter");
+    await questions().waitFor();
+    await page.locator(".kit-thinking").waitFor({ state: "detached" });
+    await page.waitForTimeout(1500);
+    await screenshot(page, "maker-stepper");
+    await answerByKeys();
+    await page.locator(".maker-message.is-user").nth(1).waitFor();
+    const answered = await page.locator(".maker-message.is-user").nth(1).innerText();
+    expect(answered).toContain("tes réponses");
+    await page.locator(".kit-thinking").waitFor({ state: "detached" });
+    await screenshot(page, "maker-answered");
     expect(errors).toEqual([]);
   });
 });

@@ -136,3 +136,19 @@ describe("the agent's questions", () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe("a narrow window", () => {
+  it("lays the sheet over the conversation, folded by Escape", async () => {
+    await page.setViewportSize({ width: 1100, height: 760 });
+    const sheet = page.getByRole("complementary", { name: "Fiche de la stratégie" });
+    await sheet.waitFor();
+    await screenshot(page, "maker-narrow-sheet");
+    await sheet.getByRole("button").first().focus();
+    await page.keyboard.press("Escape");
+    await sheet.waitFor({ state: "detached" });
+    const toggle = page.getByRole("button", { name: "Fiche" });
+    expect(await toggle.getAttribute("aria-pressed")).toBe("false");
+    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe("Fiche");
+    await screenshot(page, "maker-narrow");
+  });
+});

@@ -137,6 +137,41 @@ describe("the agent's questions", () => {
   });
 });
 
+describe("files in the workshop", () => {
+  it("uploads a pasted picture under a capture name and opens it in the drawer", async () => {
+    const field = page.getByLabel("Ton message à l'agent");
+    await field.focus();
+    await field.evaluate((area) => {
+      const pixel = Uint8Array.from(
+        atob(
+          "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=",
+        ),
+        (c) => c.charCodeAt(0),
+      );
+      const data = new DataTransfer();
+      data.items.add(new File([pixel], "image.png", { type: "image/png" }));
+      area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+    });
+    const chip = page
+      .locator(".maker-dock .maker-chip")
+      .filter({ hasText: /^capture-\d{8}-\d{6}\.png/u });
+    await chip.waitFor();
+    await field.fill("Ma capture du graphique.");
+    await field.press("Enter");
+    const sent = page
+      .locator(".maker-message.is-user")
+      .last()
+      .getByRole("button", { name: /capture-/u });
+    await sent.waitFor();
+    await sent.click();
+    const drawer = page.getByRole("dialog", { name: "Fichiers de la stratégie" });
+    await drawer.waitFor();
+    await screenshot(page, "maker-drawer");
+    await page.keyboard.press("Escape");
+    await drawer.waitFor({ state: "detached" });
+  });
+});
+
 describe("a narrow window", () => {
   it("lays the sheet over the conversation, folded by Escape", async () => {
     await page.setViewportSize({ width: 1100, height: 760 });

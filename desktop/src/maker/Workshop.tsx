@@ -319,7 +319,11 @@ export function Workshop({
 
   const pending = !running ? state.questions : null;
   const lastIsAgent = items.at(-1)?.kind === "agent";
-  const unsent = state.files.filter((file) => !file.sent);
+  // A file sent with a message stays unread until the agent's turn reaches it: not "pas joint".
+  const inMessages = new Set(
+    state.events.flatMap((event) => (event.kind === "trader" ? event.files : [])),
+  );
+  const unsent = state.files.filter((file) => !file.sent && !inMessages.has(file.id));
   const chosen = unsent.filter((file) => selected.includes(file.id));
   const notChosen = unsent.filter((file) => !selected.includes(file.id));
   const tooMany = tooManyFilesText(chosen.length);

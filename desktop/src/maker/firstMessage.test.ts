@@ -90,6 +90,9 @@ describe("the first message from the home", () => {
       current: () => ({ text: "Voici", files: [] }),
       onPhase: () => undefined,
     });
-    expect(failed).toMatchObject({ created: true, seed: { text: "Voici", error: "L'agent est occupé." } });
+    expect(failed).toMatchObject({
+      created: true,
+      seed: { text: "Voici", error: "L'agent est occupé." },
+    });
   });
 });

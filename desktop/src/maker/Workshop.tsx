@@ -5,7 +5,6 @@ import { apiClient } from "../foundation/service";
 import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
 import { fixed } from "../kit/formats/numberFormats";
-import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
 import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
@@ -20,6 +19,7 @@ import {
   uploadStrategyFile,
 } from "../strategies/strategyCalls";
 import type { StrategySummary } from "../strategies/strategyRecords";
+import { AttachButton } from "./AttachButton";
 import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { supersedes } from "./conversationOrder";
 import { dropHint, fileProblem } from "./fileChecks";
@@ -126,7 +126,6 @@ export function Workshop({
   const [bannerError, setBannerError] = useState<string | null>(null);
   const [questionsInView, setQuestionsInView] = useState(true);
   const textField = useRef<HTMLTextAreaElement>(null);
-  const filePicker = useRef<HTMLInputElement>(null);
   const log = useRef<HTMLDivElement>(null);
   const questionsRef = useRef<HTMLDivElement>(null);
   const stuck = useRef(true);
@@ -492,26 +491,19 @@ export function Workshop({
             tools={
               <>
                 {chips}
-                <button
-                  type="button"
-                  className="kit-button kit-button--quiet maker-attach"
-                  aria-label="Joindre des fichiers"
-                  title={`PDF, captures, notes, ${byteSize(state.limits.maxFileBytes)} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`}
-                  onClick={() => filePicker.current?.click()}
-                >
-                  <Icon name="plus" size={16} />
-                </button>
-                <input
-                  ref={filePicker}
-                  type="file"
-                  multiple
-                  hidden
-                  accept={state.limits.accept.join(",")}
-                  onChange={(event) => {
-                    const picked = Array.from(event.target.files ?? []);
-                    event.target.value = "";
-                    void uploadFiles(picked.map((file) => ({ file, name: file.name })));
+                <AttachButton
+                  strategyId={strategyId}
+                  accept={state.limits.accept}
+                  maxSize={byteSize(state.limits.maxFileBytes)}
+                  active={active}
+                  onPicked={(picked) =>
+                    void uploadFiles(picked.map((file) => ({ file, name: file.name })))
+                  }
+                  onImported={(file) => {
+                    setSelected((before) => [...before, file.id]);
+                    refresh();
                   }}
+                  onProblem={(problem) => setProblems((before) => [...before, problem])}
                 />
               </>
             }

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { isAbortError } from "../foundation/abort";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
 import { apiClient } from "../foundation/service";
@@ -69,8 +70,19 @@ export function Workshop({
   onListChanged,
   navigate,
 }: Props) {
+  // Failed reads are counted here: only three in a row are shown, and the reading goes on.
+  const [failures, setFailures] = useState(0);
   const conversation = usePoll(`maker-conversation-${strategyId}`, {
-    read: (signal) => readConversation(apiClient, strategyId, signal),
+    read: async (signal) => {
+      try {
+        const read = await readConversation(apiClient, strategyId, signal);
+        setFailures(0);
+        return read;
+      } catch (error) {
+        if (!isAbortError(error)) setFailures((n) => n + 1);
+        throw error;
+      }
+    },
     next: (state) => (state.turn.status === "running" ? POLL_MS : null),
     supersedes,
     retry: false,
@@ -78,24 +90,18 @@ export function Workshop({
   });
   const state = conversation.value;
   const running = state?.turn.status === "running";
-
   const stateNow = useRef(state);
   stateNow.current = state;
-
-  // A failed read is tried again after the same wait; only three in a row are shown.
-  const [failures, setFailures] = useState(0);
   const refresh = conversation.refresh;
+
+  // A failed read is tried again after the same wait while there is a turn to follow.
   useEffect(() => {
-    if (conversation.error === null) {
-      setFailures(0);
-      return;
-    }
-    setFailures((n) => n + 1);
+    if (failures === 0) return;
     const shown = stateNow.current;
     if (shown !== undefined && shown.turn.status !== "running") return;
     const timer = setTimeout(refresh, POLL_MS);
     return () => clearTimeout(timer);
-  }, [conversation.error, refresh]);
+  }, [failures, refresh]);
 
   // When a turn ends, one more read a moment later picks up what came last.
   const wasRunning = useRef(false);
@@ -146,7 +152,7 @@ export function Workshop({
   });
   useEffect(() => {
     const box = log.current;
-    if (!box) return;
+    if (!box || typeof ResizeObserver === "undefined") return;
     const follow = new ResizeObserver(() => {
       if (stuck.current) box.scrollTop = box.scrollHeight;
     });

@@ -78,7 +78,7 @@ describe("the strategy maker", () => {
     await screenshot(page, "maker-workshop");
   });
 
-  it("answers the agent's questions with the keys until the sheet is ready", async () => {
+  it("reaches a ready sheet from the template and the trader's words", async () => {
     await page.locator(".maker-message.is-agent").first().waitFor();
     const readyLine = page.getByText("Prête : chaque élément de ta stratégie a sa place");
     for (let round = 0; round < 6; round += 1) {

@@ -70,6 +70,35 @@ describe("the home", () => {
   });
 });
 
+describe("a navigation request with a prefill", () => {
+  it("writes its text and a free name into the home's composer, replacing the previous one", async () => {
+    const props = {
+      active: true,
+      open: { target: "", sequence: 1, prefill: { name: "Rebond", text: "Règle du journal" } },
+      navigate: vi.fn(),
+      report: vi.fn(),
+      id: "maker" as const,
+    };
+    const view = render(<MakerModule {...props} />);
+    const message = (await screen.findByLabelText(
+      "Ta stratégie, pour l'agent",
+    )) as HTMLTextAreaElement;
+    expect(message.value).toBe("Règle du journal");
+    // "Rebond" is taken: once the list is read, the suggested name becomes free.
+    const name = screen.getByLabelText("Nom de ta stratégie") as HTMLInputElement;
+    await vi.waitFor(() => expect(name.value).toBe("Rebond (2)"));
+    await userEvent.type(message, " et mes mots");
+    view.rerender(
+      <MakerModule
+        {...props}
+        open={{ target: "", sequence: 2, prefill: { name: "Autre", text: "Autre règle" } }}
+      />,
+    );
+    expect(message.value).toBe("Autre règle\n\net mes mots");
+    expect(name.value).toBe("Autre");
+  });
+});
+
 describe("the workshop", () => {
   it("reads again every 1500 ms while the turn runs and shows only three failures in a row", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: false });

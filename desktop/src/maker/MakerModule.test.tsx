@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../foundation/apiError";
-import { agentStateJson, summaryJson } from "../strategies/strategyFixtures";
+import { agentStateJson, detailJson, summaryJson } from "../strategies/strategyFixtures";
 import { MakerModule } from "./MakerModule";
 
 type Answer = unknown | ApiError;
@@ -146,5 +146,28 @@ describe("the workshop", () => {
     expect(await screen.findByText("Le stop manque.")).toBeTruthy();
     expect(screen.getByText("P2 attend la réponse du trader")).toBeTruthy();
     expect(screen.getByRole("alert").textContent).toContain("La stratégie n'est pas prête.");
+  });
+
+  it("gives the agent the rules of a version made from a template", async () => {
+    answers.set("/api/rules/strategies", {
+      strategies: [
+        summaryJson({ strategyId: "st_1", name: "Rebond", status: "locked", latestVersion: 1 }),
+      ],
+    });
+    answers.set(conversationPath, agentStateJson({ events: [], draft: null }));
+    answers.set(
+      "/api/rules/strategies/st_1",
+      detailJson({ strategyId: "st_1", version: 1, lines: ["Entrée A", "Stop B"] }),
+    );
+    renderMaker("st_1");
+    await screen.findByText("L'agent ne connaît pas encore les règles de la version 1.");
+    await userEvent.click(screen.getByRole("button", { name: "Les lui donner" }));
+    const message = screen.getByLabelText("Ton message à l'agent") as HTMLTextAreaElement;
+    await vi.waitFor(() =>
+      expect(message.value).toBe(
+        "Voici ma stratégie actuelle (version 1) :\n- Entrée A\n- Stop B\n\nJe veux la modifier : ",
+      ),
+    );
+    expect(screen.queryByText("Les lui donner")).toBeNull();
   });
 });

@@ -70,6 +70,14 @@ describe("the home", () => {
   });
 });
 
+describe("a navigation request", () => {
+  it("warns when its strategy is not in the list and shows the home", async () => {
+    renderMaker("st_9");
+    expect(await screen.findByText(/^Cette stratégie est introuvable /u)).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Fais ta stratégie." })).toBeTruthy();
+  });
+});
+
 describe("a navigation request with a prefill", () => {
   it("writes its text and a free name into the home's composer, replacing the previous one", async () => {
     const props = {

@@ -38,11 +38,15 @@ describe("a backtest, end to end", () => {
       .getByRole("navigation", { name: "Modules" })
       .getByRole("button", { name: "Stratégies", exact: true })
       .click();
+    await page.getByRole("heading", { name: "Stratégies · 4" }).waitFor();
+    // Opened by keyboard, so that no pointer crosses the group's menu on the way.
+    await page.mouse.move(1200, 700);
     await page
       .locator("[data-strategy-row]")
       .filter({ hasText: /^Rebond/ })
       .first()
-      .click();
+      .focus();
+    await page.keyboard.press("Enter");
     // No backtest yet: the form stands alone, without "Annuler".
     const form = page.getByRole("form", { name: "Nouveau backtest · v2" });
     await form.waitFor();
@@ -55,9 +59,9 @@ describe("a backtest, end to end", () => {
 
     await page.getByRole("region", { name: /^Backtest en cours · / }).waitFor();
     await screenshot(page, "backtests-progress", { fullPage: true });
-    const row = page.getByRole("listbox", { name: "Backtests" }).getByRole("option");
-    expect(await row.count()).toBe(1);
-    expect(await row.first().innerText()).toContain("vérification 33");
+    const runs = page.getByRole("listbox", { name: "Backtests" }).getByRole("option");
+    expect(await runs.count()).toBe(1);
+    expect(await runs.first().innerText()).toContain("vérification 33");
   });
 
   it("shows the result: figures, the equity chart, trades and sources", async () => {

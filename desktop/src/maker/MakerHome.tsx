@@ -75,10 +75,11 @@ export function MakerHome({ active, list, prefill, onCreated, onOpen, navigate }
   const sending = phase !== null;
 
   const inject = (from: string, written: string) => {
-    const next = injectTemplate(current.current.text, injected.current, written);
-    injected.current = written;
-    setText(next);
-    if (name.trim() === "" || name === suggested.current?.name) {
+    if (written !== "") {
+      setText(injectTemplate(current.current.text, injected.current, written));
+      injected.current = written;
+    }
+    if (from !== "" && (name.trim() === "" || name === suggested.current?.name)) {
       const unique = uniqueName(from, takenNames);
       suggested.current = { from, name: unique };
       setName(unique);
@@ -109,16 +110,7 @@ export function MakerHome({ active, list, prefill, onCreated, onOpen, navigate }
     if (!prefill || prefill.sequence === handledPrefill.current) return;
     handledPrefill.current = prefill.sequence;
     const given = readPrefill(prefill);
-    if (given === null) return;
-    if (given.name !== "") {
-      suggested.current = null;
-      setName(uniqueName(given.name, takenNames));
-    }
-    if (given.text !== "") {
-      const next = injectTemplate(current.current.text, injected.current, given.text);
-      injected.current = given.text;
-      setText(next);
-    }
+    if (given !== null) inject(given.name, given.text);
   }, [prefill]);
 
   const addFiles = (added: readonly NamedFile[]) =>

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import type { OpenRequest } from "../foundation/frame/navigation";
-import { PageBar } from "../foundation/frame/PageBar";
 import { platform } from "../foundation/platform";
 import { apiClient } from "../foundation/service";
 import { Icon } from "../kit/icons";
@@ -143,10 +142,7 @@ export function MakerModule({ active, open, navigate, report }: ModuleProps) {
 
   return (
     <div className="maker">
-      <PageBar
-        label="Rododizud Azaze"
-        start={controls ?? <span className="maker-eyebrow">Décrire · traduire · valider</span>}
-      />
+      {controls}
       {warning !== null ? <Notice tone="warn">{warning}</Notice> : null}
       {list.error !== null ? <Notice tone="error">{errorText(list.error)}</Notice> : null}
       {selected === null ? (

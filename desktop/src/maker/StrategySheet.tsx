@@ -105,7 +105,7 @@ function PointRow({
           {pointStatusLabel[point.status]}
         </span>
       </p>
-      <p className="maker-point__words">« {point.words} »</p>
+      {point.words !== "" ? <p className="maker-point__words">« {point.words} »</p> : null}
       <p className="maker-point__meta">
         {sources.length > 0 ? sources : "sans source"}
         {point.rules.length > 0 ? (

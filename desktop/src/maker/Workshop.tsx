@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { isAbortError } from "../foundation/abort";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
 import { apiClient } from "../foundation/service";
 import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
 import { fixed } from "../kit/formats/numberFormats";
-import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
 import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
@@ -20,6 +20,7 @@ import {
   uploadStrategyFile,
 } from "../strategies/strategyCalls";
 import type { StrategySummary } from "../strategies/strategyRecords";
+import { AttachButton } from "./AttachButton";
 import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { supersedes } from "./conversationOrder";
 import { dropHint, fileProblem } from "./fileChecks";
@@ -69,8 +70,19 @@ export function Workshop({
   onListChanged,
   navigate,
 }: Props) {
+  // Failed reads are counted here: only three in a row are shown, and the reading goes on.
+  const [failures, setFailures] = useState(0);
   const conversation = usePoll(`maker-conversation-${strategyId}`, {
-    read: (signal) => readConversation(apiClient, strategyId, signal),
+    read: async (signal) => {
+      try {
+        const read = await readConversation(apiClient, strategyId, signal);
+        setFailures(0);
+        return read;
+      } catch (error) {
+        if (!isAbortError(error)) setFailures((n) => n + 1);
+        throw error;
+      }
+    },
     next: (state) => (state.turn.status === "running" ? POLL_MS : null),
     supersedes,
     retry: false,
@@ -78,24 +90,18 @@ export function Workshop({
   });
   const state = conversation.value;
   const running = state?.turn.status === "running";
-
   const stateNow = useRef(state);
   stateNow.current = state;
-
-  // A failed read is tried again after the same wait; only three in a row are shown.
-  const [failures, setFailures] = useState(0);
   const refresh = conversation.refresh;
+
+  // A failed read is tried again after the same wait while there is a turn to follow.
   useEffect(() => {
-    if (conversation.error === null) {
-      setFailures(0);
-      return;
-    }
-    setFailures((n) => n + 1);
+    if (failures === 0) return;
     const shown = stateNow.current;
     if (shown !== undefined && shown.turn.status !== "running") return;
     const timer = setTimeout(refresh, POLL_MS);
     return () => clearTimeout(timer);
-  }, [conversation.error, refresh]);
+  }, [failures, refresh]);
 
   // When a turn ends, one more read a moment later picks up what came last.
   const wasRunning = useRef(false);
@@ -126,7 +132,6 @@ export function Workshop({
   const [bannerError, setBannerError] = useState<string | null>(null);
   const [questionsInView, setQuestionsInView] = useState(true);
   const textField = useRef<HTMLTextAreaElement>(null);
-  const filePicker = useRef<HTMLInputElement>(null);
   const log = useRef<HTMLDivElement>(null);
   const questionsRef = useRef<HTMLDivElement>(null);
   const stuck = useRef(true);
@@ -147,7 +152,7 @@ export function Workshop({
   });
   useEffect(() => {
     const box = log.current;
-    if (!box) return;
+    if (!box || typeof ResizeObserver === "undefined") return;
     const follow = new ResizeObserver(() => {
       if (stuck.current) box.scrollTop = box.scrollHeight;
     });
@@ -319,7 +324,11 @@ export function Workshop({
 
   const pending = !running ? state.questions : null;
   const lastIsAgent = items.at(-1)?.kind === "agent";
-  const unsent = state.files.filter((file) => !file.sent);
+  // A file sent with a message stays unread until the agent's turn reaches it: not "pas joint".
+  const inMessages = new Set(
+    state.events.flatMap((event) => (event.kind === "trader" ? event.files : [])),
+  );
+  const unsent = state.files.filter((file) => !file.sent && !inMessages.has(file.id));
   const chosen = unsent.filter((file) => selected.includes(file.id));
   const notChosen = unsent.filter((file) => !selected.includes(file.id));
   const tooMany = tooManyFilesText(chosen.length);
@@ -488,26 +497,19 @@ export function Workshop({
             tools={
               <>
                 {chips}
-                <button
-                  type="button"
-                  className="kit-button kit-button--quiet maker-attach"
-                  aria-label="Joindre des fichiers"
-                  title={`PDF, captures, notes, ${byteSize(state.limits.maxFileBytes)} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`}
-                  onClick={() => filePicker.current?.click()}
-                >
-                  <Icon name="plus" size={16} />
-                </button>
-                <input
-                  ref={filePicker}
-                  type="file"
-                  multiple
-                  hidden
-                  accept={state.limits.accept.join(",")}
-                  onChange={(event) => {
-                    const picked = Array.from(event.target.files ?? []);
-                    event.target.value = "";
-                    void uploadFiles(picked.map((file) => ({ file, name: file.name })));
+                <AttachButton
+                  strategyId={strategyId}
+                  accept={state.limits.accept}
+                  maxSize={byteSize(state.limits.maxFileBytes)}
+                  active={active}
+                  onPicked={(picked) =>
+                    void uploadFiles(picked.map((file) => ({ file, name: file.name })))
+                  }
+                  onImported={(file) => {
+                    setSelected((before) => [...before, file.id]);
+                    refresh();
                   }}
+                  onProblem={(problem) => setProblems((before) => [...before, problem])}
                 />
               </>
             }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { StrategyPoint } from "../strategies/agentRecords";
 import { pastedNames } from "./captureName";
 import { fileProblem } from "./fileChecks";
+import { tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
 import { splitBlocking } from "./readiness";
 import { injectTemplate, templateText, uniqueName } from "./templateText";
@@ -151,4 +152,11 @@ it.each([
   ["simulateur-local", "simulateur-local"],
 ])("shows the model %s as %s", (model, expected) => {
   expect(modelName(model)).toBe(expected);
+});
+
+it("refuses more than 20 files per message, saying how many to take out", () => {
+  expect(tooManyFilesText(20)).toBeNull();
+  expect(tooManyFilesText(21)).toBe(
+    "21 fichiers joints : 20 au plus par message. Retires-en 1 pour envoyer, et joins le reste au message suivant.",
+  );
 });

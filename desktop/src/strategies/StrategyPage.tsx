@@ -66,7 +66,14 @@ export function StrategyPage({
     if (tabRequest) setPicked(tabRequest.tab);
   }, [tabRequest]);
 
-  const fallback = found && !empty ? fallbackTab(found) : null;
+  // The fallback counts once, when it first becomes known: a backtest finishing on this page
+  // must not carry the user off to another tab.
+  const fallbackNow = found && !empty ? fallbackTab(found) : null;
+  const [firstFallback, setFirstFallback] = useState<StrategyTab | null>(null);
+  useEffect(() => {
+    if (fallbackNow !== null && firstFallback === null) setFirstFallback(fallbackNow);
+  }, [fallbackNow, firstFallback]);
+  const fallback = firstFallback ?? fallbackNow;
   const tab = startingTab({ requested: picked, running: false, stored, fallback });
 
   const choose = (next: StrategyTab) => {

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../foundation/apiError";
-import { detailJson, runSummaryJson } from "../strategyFixtures";
+import { detailJson, reportJson, runSummaryJson } from "../strategyFixtures";
 import { readStrategyDetail } from "../strategyRecords";
 import { BacktestsTab } from "./BacktestsTab";
 
@@ -181,6 +181,23 @@ describe("the progress panel", () => {
     ).toBeVisible();
     expect(row()).toHaveTextContent(folded(state));
     expect(row()).toHaveTextContent(folded("v2 · 6\u00a0mois · sans vérification"));
+  });
+});
+
+describe("run rows", () => {
+  it("read a run without verification by its whole period, and a failed one by its error", () => {
+    const overall = { ...reportJson(), returnPct: -1.234, expectancyR: null, trades: 1 };
+    renderTab([
+      runSummaryJson({ request: { years: 1, capital: 10000, verificationPct: 0 }, overall }),
+      runSummaryJson({ runId: "ru_failed", status: "failed", error: "" }),
+    ]);
+    const [whole, failed] = within(screen.getByRole("listbox")).getAllByRole("option");
+    expect(whole).toHaveTextContent(
+      folded("v2 · 1\u00a0an · sans vérification−1,23\u00a0% · – · 1 trade · toute la période"),
+    );
+    expect(whole?.querySelector(".is-down")).toHaveTextContent(folded("−1,23\u00a0%"));
+    expect(failed).toHaveTextContent("interrompu");
+    expect(failed).toHaveTextContent("Le backtest n'a pas abouti.");
   });
 });
 

@@ -1,0 +1,34 @@
+import type { ApiClient } from "../foundation/apiClient";
+import { field, number, text } from "../foundation/readers";
+import { listOf } from "../strategies/recordReaders";
+import { type VersionStatus, versionStatus } from "../strategies/strategyEnums";
+
+/** An old profile (v0), as the maker lists them to join one to a message. */
+export interface ProfileSummary {
+  readonly id: string;
+  readonly name: string;
+  readonly latestVersion: number;
+  readonly status: VersionStatus;
+  readonly updatedAt: number;
+  readonly versionCount: number;
+}
+
+export function readProfileSummary(value: unknown): ProfileSummary {
+  return {
+    id: text(field(value, "id")),
+    name: text(field(value, "name")),
+    latestVersion: number(field(value, "latestVersion")),
+    status: versionStatus(field(value, "status")),
+    updatedAt: number(field(value, "updatedAt")),
+    versionCount: number(field(value, "versionCount")),
+  };
+}
+
+export async function listProfiles(
+  client: Pick<ApiClient, "getJson">,
+  signal?: AbortSignal,
+): Promise<ProfileSummary[]> {
+  return listOf(readProfileSummary)(
+    field(await client.getJson("/api/profiles", signal), "profiles"),
+  );
+}

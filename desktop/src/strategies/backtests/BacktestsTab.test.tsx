@@ -201,6 +201,33 @@ describe("run rows", () => {
   });
 });
 
+describe("the rail", () => {
+  it("moves through the runs with the arrows, Home and End", async () => {
+    const user = userEvent.setup();
+    const at = Date.UTC(2026, 2, 5, 14, 0);
+    renderTab(
+      ["a", "b", "c"].map((id, index) =>
+        runSummaryJson({ runId: `ru_${id}`, status: "failed", createdAt: at - index * 3_600_000 }),
+      ),
+    );
+    const options = within(screen.getByRole("listbox", { name: "Backtests" })).getAllByRole(
+      "option",
+    );
+    const selected = () => options.findIndex((o) => o.getAttribute("aria-selected") === "true");
+    options[0]?.focus();
+    await user.keyboard("{ArrowDown}");
+    expect(selected()).toBe(1);
+    expect(options[1]).toHaveFocus();
+    await user.keyboard("{End}");
+    expect(selected()).toBe(2);
+    await user.keyboard("{ArrowDown}");
+    expect(selected()).toBe(2);
+    await user.keyboard("{Home}");
+    expect(selected()).toBe(0);
+    expect(options[0]).toHaveFocus();
+  });
+});
+
 describe("following a running run", () => {
   const running = runSummaryJson({
     status: "running",

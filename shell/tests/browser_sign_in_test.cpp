@@ -237,7 +237,7 @@ TEST_F(BrowserSignIn, AGoogleSignInInTheBrowserComesBackSignedIn) {
     // exchanges it for a session.
     Child second({TAVRO_EXECUTABLE, callback}, environment(), home_ / "second.out");
     EXPECT_EQ(second.wait_for_exit(10s), 0) << read_file(home_ / "second.out");
-    EXPECT_TRUE(eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return read_file(home_ / "probe")
                    .find("load-finished tavro://localhost/?code=" + code + "\n") !=
                std::string::npos;

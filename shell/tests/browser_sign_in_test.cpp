@@ -28,25 +28,50 @@ constexpr int engine_port = 8443;
 constexpr const char* engine_origin = "https://localhost:8443";
 constexpr const char* email = "camille.e2e@example.com";
 
-// After every load: wait until the interface shows the sign-in gate (where its Google button is)
-// or the signed-in frame with the return's parameters gone from the address.
+// After every load: wait until the interface settles, with the return's parameters gone from the
+// address, on the sign-in gate (where its Google button is, and the notice it shows) or on the
+// signed-in frame (the account's e-mail and way, from the account button's tooltip).
 constexpr const char* settle_watch = R"(
 for (let i = 0; i < 400; i++) {
   const account = document.querySelector('.frame-account');
-  if (account && !location.search.includes('code=')) {
-    return JSON.stringify({account: account.title.split('\n')[0], address: location.href});
+  if (account && location.search === '') {
+    return JSON.stringify({state: 'signed-in', account: account.title.split('\n')[0],
+                           address: location.href});
   }
   const google = [...document.querySelectorAll('button')]
     .find((b) => b.textContent.includes('Continuer avec Google') && !b.disabled);
-  if (google && !location.search.includes('code=')) {
+  if (google && location.search === '') {
     const box = google.getBoundingClientRect();
-    return JSON.stringify({gate: [Math.round(box.x + box.width / 2),
-                                  Math.round(box.y + box.height / 2)], address: location.href});
+    return JSON.stringify({state: 'gate',
+                           notice: document.querySelector('[role=alert]')?.textContent ?? null,
+                           address: location.href,
+                           at: [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)]});
   }
   await new Promise((resolve) => setTimeout(resolve, 50));
 }
-return JSON.stringify({unsettled: document.body.innerText.slice(0, 300), address: location.href});
+return JSON.stringify({state: 'unsettled', text: document.body.innerText.slice(0, 300),
+                       address: location.href});
 )";
+
+// What the person does on the provider page, and what the interface then shows.
+struct ProviderChoice {
+    const char* name;
+    const char* form;  // the action of the form they submit
+    const char* sent_back;
+    const char* logged;
+    const char* settled;  // the start of the probe's settled line after the reload
+};
+
+const ProviderChoice choices[] = {
+    {"Consents", "/auth/v1/provider/consent",
+     "tavro://auth/callback?code=", "sign-in: a return with a code, shown",
+     "watch {\"state\":\"signed-in\",\"account\":\"camille.e2e@example.com · Google\","
+     "\"address\":\"tavro://localhost/\"}"},
+    {"Refuses", "/auth/v1/provider/refuse", "tavro://auth/callback?error=access_denied&",
+     "sign-in: a return with the error access_denied, shown",
+     "watch {\"state\":\"gate\",\"notice\":\"La connexion a été refusée sur la page du "
+     "fournisseur.\",\"address\":\"tavro://localhost/\","},
+};
 
 // The value of `name` in an HTML tag, as the provider page writes it (no entities inside).
 std::string attribute(const std::string& tag, const std::string& name) {
@@ -55,7 +80,24 @@ std::string attribute(const std::string& tag, const std::string& name) {
     return found[1];
 }
 
-class BrowserSignIn : public ::testing::Test {
+// cpp-httplib hands Location over with its percent escapes decoded, where a browser takes it as
+// sent; the provider page's returns escape only non-ASCII bytes, which this puts back.
+std::string as_sent(const std::string& location) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : location) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+class BrowserSignIn : public ::testing::TestWithParam<ProviderChoice> {
   protected:
     void SetUp() override {
         if (build_settings::profile != "local") GTEST_SKIP() << "the local profile's engine only";
@@ -150,8 +192,9 @@ class BrowserSignIn : public ::testing::Test {
     }
 
     // The browser's part on the stand-in provider page: follow the authorise address to the page,
-    // fill in its address form and consent; the address the auth service sends the browser to.
-    std::string consent_in_browser(const std::string& authorise) {
+    // fill in the form with `action` (an address field takes ours) and submit it; the address the
+    // auth service sends the browser to.
+    std::string submit_in_browser(const std::string& authorise, const std::string& action) {
         auto client = browser();
         const std::string path = authorise.substr(std::string(engine_origin).size());
         const auto redirect = client->Get(path);
@@ -159,15 +202,16 @@ class BrowserSignIn : public ::testing::Test {
         const auto page = client->Get(redirect->get_header_value("Location"));
         if (!page || page->status != 200) return "provider page: not shown";
 
-        // The form with the address field, with its hidden fields.
         std::string form;
         for (std::size_t at = page->body.find("<form"); at != std::string::npos;
              at = page->body.find("<form", at + 1)) {
             form = page->body.substr(at, page->body.find("</form>", at) - at);
-            if (form.find("name=\"email\"") != std::string::npos) break;
+            if (attribute(form.substr(0, form.find('>')), "action") == action &&
+                (action.ends_with("/refuse") || form.find("name=\"email\"") != std::string::npos))
+                break;
             form.clear();
         }
-        if (form.empty()) return "provider page: no address form";
+        if (form.empty()) return "provider page: no form for " + action;
         httplib::Params fields;
         const std::regex input("<input[^>]*>");
         for (auto it = std::sregex_iterator(form.begin(), form.end(), input);
@@ -176,13 +220,14 @@ class BrowserSignIn : public ::testing::Test {
             if (attribute(tag, "type") == "hidden")
                 fields.emplace(attribute(tag, "name"), attribute(tag, "value"));
         }
-        fields.emplace("email", email);
-        fields.emplace("name", "");
+        if (form.find("name=\"email\"") != std::string::npos) {
+            fields.emplace("email", email);
+            fields.emplace("name", "");
+        }
         const httplib::Headers headers{{"Origin", engine_origin}};
-        const auto consented =
-            client->Post(attribute(form.substr(0, form.find('>')), "action"), headers, fields);
-        if (!consented || consented->status != 303) return "consent: refused";
-        return consented->get_header_value("Location");
+        const auto sent = client->Post(action, headers, fields);
+        if (!sent || sent->status != 303) return "provider page: the form was not taken";
+        return as_sent(sent->get_header_value("Location"));
     }
 
     fs::path home_;
@@ -191,14 +236,15 @@ class BrowserSignIn : public ::testing::Test {
     std::unique_ptr<Child> shell_;
 };
 
-TEST_F(BrowserSignIn, AGoogleSignInInTheBrowserComesBackSignedIn) {
+TEST_P(BrowserSignIn, AGoogleSignInInTheBrowserComesBackToTheWindow) {
+    const ProviderChoice& choice = GetParam();
     shell_ = std::make_unique<Child>(std::vector<std::string>{TAVRO_EXECUTABLE}, environment(),
                                      home_ / "first.out");
 
     // The interface opens on the sign-in gate; click its Google button as the user would.
     const std::string gate = settled(0);
     std::smatch at;
-    ASSERT_TRUE(std::regex_search(gate, at, std::regex("\"gate\":\\[(\\d+),(\\d+)\\]")))
+    ASSERT_TRUE(std::regex_search(gate, at, std::regex("\"at\":\\[(\\d+),(\\d+)\\]")))
         << gate << "\n"
         << read_file(home_ / "first.out");
     std::string id;
@@ -227,26 +273,29 @@ TEST_F(BrowserSignIn, AGoogleSignInInTheBrowserComesBackSignedIn) {
         EXPECT_NE(authorise.find(part), std::string::npos) << part << " in " << authorise;
     }
 
-    // The browser signs in and is sent back to the registered scheme.
-    const std::string callback = consent_in_browser(authorise);
-    ASSERT_EQ(callback.rfind("tavro://auth/callback?code=", 0), 0u) << callback;
-    const std::string code = callback.substr(callback.find("code=") + 5);
+    // The browser signs in, or refuses, and is sent back to the registered scheme.
+    const std::string callback = submit_in_browser(authorise, choice.form);
+    ASSERT_EQ(callback.rfind(choice.sent_back, 0), 0u) << callback;
 
     // The handler starts a second instance, which passes the return to the running window: the
-    // shell was awaiting this sign-in, so the window reloads with the code and the interface
-    // exchanges it for a session.
+    // shell was awaiting this sign-in, so the window reloads with the return's parameters and
+    // the interface completes the sign-in from them.
     Child second({TAVRO_EXECUTABLE, callback}, environment(), home_ / "second.out");
     EXPECT_EQ(second.wait_for_exit(10s), 0) << read_file(home_ / "second.out");
+    const std::string reload =
+        "load-finished tavro://localhost/?" + callback.substr(callback.find('?') + 1) + "\n";
     ASSERT_TRUE(eventually([&] {
-        return read_file(home_ / "probe")
-                   .find("load-finished tavro://localhost/?code=" + code + "\n") !=
-               std::string::npos;
-    })) << read_file(home_ / "probe");
-    EXPECT_TRUE(eventually([&] { return logged("sign-in: a return with a code, shown"); }, 5s));
-    EXPECT_EQ(settled(1), std::string("watch {\"account\":\"") + email +
-                              " · Google\",\"address\":\"tavro://localhost/\"}")
+        return read_file(home_ / "probe").find(reload) != std::string::npos;
+    })) << reload
+        << read_file(home_ / "probe");
+    EXPECT_TRUE(eventually([&] { return logged(choice.logged); }, 5s));
+    const std::string after = settled(1);
+    EXPECT_EQ(after.substr(0, std::string(choice.settled).size()), choice.settled)
         << read_file(home_ / "probe") << read_file(home_ / "engine.out");
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTheProviderPage, BrowserSignIn, ::testing::ValuesIn(choices),
+                         [](const auto& choice) { return std::string(choice.param.name); });
 
 }  // namespace
 }  // namespace tavro::testing

@@ -250,14 +250,15 @@ TEST_P(BrowserSignIn, AGoogleSignInInTheBrowserComesBackToTheWindow) {
     std::string id;
     ASSERT_TRUE(eventually(
         [&] {
-            id = session_->run("xdotool search --onlyvisible --pid " +
+            id = session_->run("timeout 5 xdotool search --onlyvisible --pid " +
                                std::to_string(shell_->pid()));
             id = id.substr(0, id.find('\n'));
             return !id.empty();
         },
         10s));
-    session_->run("xdotool windowactivate --sync " + id + " mousemove --window " + id + " " +
-                  at.str(1) + " " + at.str(2) + " click 1");
+    // The pointer goes to the window's own coordinates, which are the page's (the view fills it).
+    session_->run("timeout 10 xdotool mousemove --window " + id + " " + at.str(1) + " " +
+                  at.str(2) + " click 1");
 
     // The new-window filter handed the provider's authorise address to the browser.
     ASSERT_TRUE(eventually([&] { return !read_file(home_ / "opened").empty(); }, 15s))

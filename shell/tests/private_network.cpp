@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,10 +28,20 @@ bool write_file(const char* path, const std::string& text) {
 bool unshare_as_user() {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) return false;
     return write_file("/proc/self/setgroups", "deny") &&
            write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// An X server binds its abstract socket in its network namespace but its path socket in the
+// shared /tmp/.X11-unix, replacing a server's of the same number outside; a folder of our own
+// keeps the displays of the two sides apart.
+bool private_x_sockets() {
+    constexpr const char* folder = "/tmp/.X11-unix";
+    ::mkdir(folder, 01777);
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
 }
 
 bool loopback_up() {
@@ -47,8 +59,8 @@ bool loopback_up() {
 }  // namespace
 
 bool enter_private_network() {
-    if (::unshare(CLONE_NEWNET) != 0 && !unshare_as_user()) return false;
-    return loopback_up();
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 && !unshare_as_user()) return false;
+    return private_x_sockets() && loopback_up();
 }
 
 bool loopback_port_free(int port) {

@@ -206,8 +206,9 @@ class BrowserSignIn : public ::testing::TestWithParam<ProviderChoice> {
         for (std::size_t at = page->body.find("<form"); at != std::string::npos;
              at = page->body.find("<form", at + 1)) {
             form = page->body.substr(at, page->body.find("</form>", at) - at);
+            // Consenting takes the form where an address is typed, not a known account's.
             if (attribute(form.substr(0, form.find('>')), "action") == action &&
-                (action.ends_with("/refuse") || form.find("name=\"email\"") != std::string::npos))
+                (action.ends_with("/refuse") || form.find("type=\"email\"") != std::string::npos))
                 break;
             form.clear();
         }
@@ -217,12 +218,11 @@ class BrowserSignIn : public ::testing::TestWithParam<ProviderChoice> {
         for (auto it = std::sregex_iterator(form.begin(), form.end(), input);
              it != std::sregex_iterator(); ++it) {
             const std::string tag = it->str();
-            if (attribute(tag, "type") == "hidden")
-                fields.emplace(attribute(tag, "name"), attribute(tag, "value"));
-        }
-        if (form.find("name=\"email\"") != std::string::npos) {
-            fields.emplace("email", email);
-            fields.emplace("name", "");
+            const std::string type = attribute(tag, "type");
+            const std::string value = type == "hidden"  ? attribute(tag, "value")
+                                      : type == "email" ? email
+                                                        : "";
+            fields.emplace(attribute(tag, "name"), value);
         }
         const httplib::Headers headers{{"Origin", engine_origin}};
         const auto sent = client->Post(action, headers, fields);

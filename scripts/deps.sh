@@ -9,6 +9,8 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   # shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli libsodium-dev libcurl4-openssl-dev
+  # shell: xdg-mime makes the installed entry the tavro:// handler (scripts/install-desktop-entry.sh)
+  xdg-utils
   # engine
   libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
   libhowardhinnant-date-dev libjwt-dev

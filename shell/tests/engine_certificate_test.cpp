@@ -2,8 +2,6 @@
 // engine's data folder, and no other. (cpp-httplib's flags turn its TLS support on.)
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "core/build_settings.h"
+#include "private_network.h"
 #include "x_session.h"
 
 namespace tavro::testing {
@@ -31,22 +30,13 @@ constexpr const char* health_request =
     "  catch (error) { return JSON.stringify(['refused', error.name]); }"
     "  return JSON.stringify([x.status, x.responseText]); })()";
 
-bool port_free(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return free;
-}
-
 class EngineCertificate : public ::testing::Test {
   protected:
     void SetUp() override {
         if (build_settings::profile != "local") GTEST_SKIP() << "only the local profile pins";
-        if (!port_free(engine_port)) GTEST_SKIP() << "port 8443 is taken (an engine runs?)";
+        if (!enter_private_network() && !loopback_port_free(engine_port))
+            GTEST_SKIP()
+                << "port 8443 is taken (an engine runs?) and no private network can be made";
         home_ = fs::temp_directory_path() / ("tavro-tls-" + std::to_string(::getpid()));
         fs::remove_all(home_);
         const fs::path tls = home_ / "server";

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "recording_browser.h"
 #include "x_session.h"
 
 namespace tavro::testing {
@@ -45,7 +45,7 @@ class SignInWindow : public ::testing::Test {
             fs::create_directories(home_ / folder);
         }
         fs::permissions(home_ / "run", fs::perms::owner_all);
-        install_recording_browser();
+        install_recording_browser(home_, opened_file());
         session_ = std::make_unique<XSession>();
     }
 
@@ -53,24 +53,6 @@ class SignInWindow : public ::testing::Test {
         shell_.reset();
         session_.reset();
         fs::remove_all(home_);
-    }
-
-    // The user's default browser and mail program, as GIO finds them: a handler that writes down
-    // each address it is given.
-    void install_recording_browser() {
-        const fs::path script = home_ / "record-address";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_file().string()
-                              << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-        std::ofstream(home_ / "data" / "applications" / "tavro-test-browser.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/"
-               "mailto;\n";
-        std::ofstream(home_ / "config" / "mimeapps.list")
-            << "[Default Applications]\n"
-               "x-scheme-handler/http=tavro-test-browser.desktop\n"
-               "x-scheme-handler/https=tavro-test-browser.desktop\n"
-               "x-scheme-handler/mailto=tavro-test-browser.desktop\n";
     }
 
     Environment environment(const std::string& script = "") const {

@@ -29,6 +29,21 @@ void on_script_result(GObject* view, GAsyncResult* result, gpointer file) {
     g_object_unref(value);
 }
 
+void on_watch_result(GObject* view, GAsyncResult* result, gpointer file) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (value == nullptr) {
+        record(static_cast<const char*>(file), std::string("watch-error ") + error->message);
+        g_error_free(error);
+        return;
+    }
+    char* text = jsc_value_to_string(value);
+    record(static_cast<const char*>(file), std::string("watch ") + text);
+    g_free(text);
+    g_object_unref(value);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer file) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     record(static_cast<const char*>(file),
@@ -38,6 +53,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer file) 
         " title: document.title})";
     webkit_web_view_evaluate_javascript(view, probe, -1, nullptr, nullptr, nullptr,
                                         on_script_result, file);
+    // TAVRO_TEST_WATCH waits, after every load, for what the interface settles into.
+    const char* watch = std::getenv("TAVRO_TEST_WATCH");
+    if (watch != nullptr && *watch != '\0') {
+        webkit_web_view_call_async_javascript_function(view, watch, -1, nullptr, nullptr, nullptr,
+                                                       nullptr, on_watch_result, file);
+    }
     // TAVRO_TEST_SCRIPT plays the page's part (links, window.open) once, after the first load.
     static bool played = false;
     const char* script = std::getenv("TAVRO_TEST_SCRIPT");

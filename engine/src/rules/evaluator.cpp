@@ -51,7 +51,7 @@ Series compute(const Candles& c, const json& o) {
 
 }  // namespace
 
-RuleEvaluator::RuleEvaluator(std::string timeframe, std::map<std::string, Candles> candles)
+RuleEvaluator::RuleEvaluator(std::string timeframe, CandlesByInterval candles)
     : timeframe_(std::move(timeframe)), candles_(std::move(candles)) {
     if (!candles_.count(timeframe_))
         throw std::invalid_argument("rules: no candles for the strategy's timeframe");
@@ -66,14 +66,14 @@ const Series& RuleEvaluator::series(const std::string& interval, const json& ope
     if (auto found = cache_.find(key); found != cache_.end()) return found->second;
     const auto candles = candles_.find(interval);
     if (candles == candles_.end()) throw std::invalid_argument("rules: no candles for " + interval);
-    return cache_.emplace(key, compute(candles->second, core)).first->second;
+    return cache_.emplace(key, compute(candles->second.get(), core)).first->second;
 }
 
 const std::vector<std::int64_t>& RuleEvaluator::closedIndexes(const std::string& interval) {
     auto& closed = closed_[interval];
     if (closed.empty()) {
         const auto& b = base();
-        const auto& other = candles_.at(interval);
+        const Candles& other = candles_.at(interval);
         const auto baseMs = *intervalMs(timeframe_), otherMs = *intervalMs(interval);
         closed.assign(b.t.size(), -1);
         std::int64_t j = -1;

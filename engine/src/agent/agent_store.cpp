@@ -8,23 +8,6 @@ namespace {
 using nlohmann::json;
 using SQLite::Statement;
 
-constexpr const char* kFileColumns =
-    "id, name, media_type, kind, size, pages, added_at, sent, warning";
-
-rules::FileRecord fileRow(Statement& q) {
-    rules::FileRecord f;
-    f.id = q.getColumn(0).getString();
-    f.name = q.getColumn(1).getString();
-    f.mediaType = q.getColumn(2).getString();
-    f.kind = q.getColumn(3).getString();
-    f.size = q.getColumn(4).getInt64();
-    if (!q.getColumn(5).isNull()) f.pages = q.getColumn(5).getInt();
-    f.addedAt = q.getColumn(6).getInt64();
-    f.sent = q.getColumn(7).getInt() != 0;
-    if (!q.getColumn(8).isNull()) f.warning = q.getColumn(8).getString();
-    return f;
-}
-
 }  // namespace
 
 std::optional<std::string> strategyName(SQLite::Database& db, const std::string& userId,
@@ -143,29 +126,12 @@ std::vector<VersionLine> readVersions(SQLite::Database& db, const std::string& s
     return out;
 }
 
-std::vector<rules::FileRecord> readFiles(SQLite::Database& db, const std::string& strategyId) {
-    Statement q(db, std::string("SELECT ") + kFileColumns +
-                        " FROM strategy_files WHERE strategy_id = ? ORDER BY added_at, id");
-    q.bind(1, strategyId);
-    std::vector<rules::FileRecord> out;
-    while (q.executeStep()) out.push_back(fileRow(q));
-    return out;
-}
-
 std::vector<std::pair<rules::FileRecord, std::string>> readFileBytes(
     SQLite::Database& db, const std::string& strategyId, const std::vector<std::string>& ids) {
-    Statement q(db, std::string("SELECT ") + kFileColumns +
-                        ", bytes FROM strategy_files WHERE id = ? AND strategy_id = ?");
     std::vector<std::pair<rules::FileRecord, std::string>> out;
-    for (const auto& id : ids) {
-        q.reset();
-        q.bind(1, id);
-        q.bind(2, strategyId);
-        if (!q.executeStep()) continue;
-        const auto blob = q.getColumn(9);
-        out.emplace_back(fileRow(q), std::string(static_cast<const char*>(blob.getBlob()),
-                                                 static_cast<std::size_t>(blob.getBytes())));
-    }
+    for (const auto& id : ids)
+        if (auto stored = rules::fileIn(db, strategyId, id))
+            out.emplace_back(std::move(stored->file), std::move(stored->bytes));
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "store/optional_column.h"
+
 namespace tavro::agent {
 namespace {
 
@@ -34,8 +36,8 @@ ConversationRow loadConversation(SQLite::Database& db, const std::string& strate
     row.knowledge = conversationFrom(json::parse(q.getColumn(2).getString()));
     row.turn.status = q.getColumn(3).getString();
     row.turn.phase = q.getColumn(4).getString();
-    if (!q.getColumn(5).isNull()) row.turn.startedAt = q.getColumn(5).getInt64();
-    if (!q.getColumn(6).isNull()) row.turn.error = q.getColumn(6).getString();
+    row.turn.startedAt = store::optionalInt64(q.getColumn(5));
+    row.turn.error = store::optionalText(q.getColumn(6));
     if (!q.getColumn(7).isNull()) row.input = json::parse(q.getColumn(7).getString());
     row.spend = {q.getColumn(8).getInt64(), q.getColumn(9).getInt64(), q.getColumn(10).getInt64(),
                  q.getColumn(11).getInt64()};
@@ -120,7 +122,7 @@ std::vector<VersionLine> readVersions(SQLite::Database& db, const std::string& s
     while (q.executeStep()) {
         VersionLine v{q.getColumn(0).getInt(), q.getColumn(1).getString(), std::nullopt,
                       q.getColumn(3).getString()};
-        if (!q.getColumn(2).isNull()) v.lockedAt = q.getColumn(2).getInt64();
+        v.lockedAt = store::optionalInt64(q.getColumn(2));
         out.push_back(std::move(v));
     }
     return out;

@@ -5,6 +5,7 @@
 #include "rules/library/file_sniff.h"
 #include "rules/library/strategy_ids.h"
 #include "rules/utf8.h"
+#include "store/optional_column.h"
 
 namespace tavro::rules {
 namespace {
@@ -39,7 +40,7 @@ FileRecord fileRow(Statement& q) {
     if (!q.getColumn(5).isNull()) f.pages = q.getColumn(5).getInt();
     f.addedAt = q.getColumn(6).getInt64();
     f.sent = q.getColumn(7).getInt() != 0;
-    if (!q.getColumn(8).isNull()) f.warning = q.getColumn(8).getString();
+    f.warning = store::optionalText(q.getColumn(8));
     return f;
 }
 

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "store/optional_column.h"
+
 namespace tavro::rules::runs {
 namespace {
 
@@ -39,12 +41,12 @@ RunRecord row(Statement& q) {
     r.strategyId = q.getColumn(1).getString();
     r.version = q.getColumn(2).getInt();
     r.createdAt = q.getColumn(3).getInt64();
-    if (!q.getColumn(4).isNull()) r.finishedAt = q.getColumn(4).getInt64();
+    r.finishedAt = store::optionalInt64(q.getColumn(4));
     r.status = q.getColumn(5).getString();
     r.error = q.getColumn(6).getString();
     r.request = {q.getColumn(7).getDouble(), q.getColumn(8).getDouble(),
                  q.getColumn(9).getDouble()};
-    if (!q.getColumn(10).isNull()) r.phase = q.getColumn(10).getString();
+    r.phase = store::optionalText(q.getColumn(10));
     if (!q.getColumn(11).isNull()) r.share = q.getColumn(11).getDouble();
     r.kept = q.getColumn(12).getInt64();
     r.reports = q.getColumn(13).isNull() ? json(nullptr) : json::parse(q.getColumn(13).getString());
@@ -139,7 +141,7 @@ RunStats runStats(store::Store& store, const std::string& strategyId, int versio
         RunStats s;
         if (q.executeStep()) {
             s.done = q.getColumn(0).getInt();
-            if (!q.getColumn(1).isNull()) s.lastDoneAt = q.getColumn(1).getInt64();
+            s.lastDoneAt = store::optionalInt64(q.getColumn(1));
         }
         return s;
     });

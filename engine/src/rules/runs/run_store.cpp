@@ -1,10 +1,8 @@
 #include "rules/runs/run_store.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <openssl/rand.h>
 
-#include <stdexcept>
-
+#include "rules/library/strategy_ids.h"
 #include "store/optional_column.h"
 
 namespace tavro::rules::runs {
@@ -13,22 +11,6 @@ namespace {
 using nlohmann::json;
 using SQLite::Database;
 using SQLite::Statement;
-
-constexpr std::string_view kPrefix = "bt_";
-constexpr std::size_t kHexDigits = 16;
-
-std::string newRunId() {
-    unsigned char bytes[kHexDigits / 2];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("runs: no random source for ids");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id(kPrefix);
-    for (unsigned char b : bytes) {
-        id += kHex[b >> 4];
-        id += kHex[b & 0x0F];
-    }
-    return id;
-}
 
 constexpr const char* kColumns =
     "r.id, r.strategy_id, r.version, r.created_at, r.finished_at, r.status, r.error, r.years, "
@@ -59,13 +41,6 @@ constexpr const char* kOwned =
     "WHERE r.id = ? AND r.strategy_id = ? AND s.user_id = ? AND s.deleted_at IS NULL";
 
 }  // namespace
-
-bool isRunId(std::string_view text) {
-    if (text.size() != kPrefix.size() + kHexDigits || !text.starts_with(kPrefix)) return false;
-    for (char c : text.substr(kPrefix.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 RunRecord createRun(store::Store& store, const std::string& strategyId, int version,
                     const RunRequest& request, std::int64_t nowMs) {

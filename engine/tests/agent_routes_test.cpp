@@ -1,65 +1,41 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "agent/agent_area.h"
 #include "agent/agent_service.h"
-#include "app/areas.h"
-#include "http/dispatcher.h"
 #include "rules/library/rules_area.h"
 #include "rules/library/strategy_store.h"
-#include "temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace tavro::agent {
 namespace {
 
 using nlohmann::json;
+using support::Answer;
 
-const std::string kAlice = "0b6f3c9e-6d1a-4f0e-9a57-3c2d1e0f4a11";
-const std::string kBob = "7e1d2c3b-4a59-4687-9b0c-1d2e3f405162";
 constexpr std::int64_t kNow = 1'780'000'000'000;
 
-struct Answer {
-    int status;
-    json body;
-};
-
-// The agent's calls behind the engine's real dispatcher, the strategy library beside them; turns
-// run when the test says so.
-class AgentRoutes : public ::testing::Test {
+// The agent's calls, the strategy library beside them; turns run when the test says so.
+class AgentRoutes : public support::EngineFixture {
   protected:
+    AgentRoutes() : EngineFixture(kNow) {}
+    void plugIn(app::Areas& areas) override {
+        rules::install(areas);
+        agent_ = install(areas, std::chrono::milliseconds(0));
+    }
     void SetUp() override {
-        store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
-        areas_ = std::make_unique<app::Areas>(
-            app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}, {}});
-        rules::install(*areas_);
-        agent_ = install(*areas_, std::chrono::milliseconds(0));
-        dispatcher_ = std::make_unique<http::Dispatcher>(router_, 8443);
-        dispatcher_->setTokenVerifier([](std::string_view token) -> std::optional<ids::UserId> {
-            if (token == "alice") return ids::UserId{kAlice};
-            if (token == "bob") return ids::UserId{kBob};
-            return std::nullopt;
-        });
+        EngineFixture::SetUp();
         strategy_ = call("POST", "/api/rules/strategies", json{{"name", "Rebond"}}.dump())
                         .body["strategyId"];
     }
 
-    Answer call(const std::string& method, const std::string& path, const std::string& body = "",
-                const std::string& token = "alice", const std::string& fileName = "") {
-        httplib::Request req;
-        req.method = method;
-        req.path = path;
-        req.target = path;
-        req.body = body;
-        req.set_header("Host", "localhost:8443");
-        req.set_header("Authorization", "Bearer " + token);
-        if (!fileName.empty()) {
-            req.set_header("Content-Type", "application/octet-stream");
-            req.set_header("X-File-Name", fileName);
-        } else if (!body.empty()) {
-            req.set_header("Content-Type", "application/json");
-        }
-        const auto outcome = dispatcher_->dispatch(req);
-        return {outcome.response.status, json::parse(outcome.response.body)};
+    using EngineFixture::call;
+    // A file upload: its bytes and the name it is labelled with.
+    Answer call(const std::string& method, const std::string& path, const std::string& body,
+                const std::string& token, const std::string& fileName) {
+        const auto r = EngineFixture::send(
+            method, path, body,
+            {{"Content-Type", "application/octet-stream"}, {"X-File-Name", fileName}}, token);
+        return {r.status, json::parse(r.body)};
     }
 
     std::string agentPath(const std::string& tail = "") {
@@ -79,15 +55,7 @@ class AgentRoutes : public ::testing::Test {
         return call("GET", agentPath()).body;
     }
 
-    TempDir dir_;
-    app::Options options_;
-    clock::ManualClock clock_{kNow};
-    http::Router router_;
-    app::ToolRegistry tools_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<app::Areas> areas_;
     std::shared_ptr<AgentService> agent_;
-    std::unique_ptr<http::Dispatcher> dispatcher_;
     std::string strategy_;
 };
 

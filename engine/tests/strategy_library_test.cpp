@@ -11,15 +11,16 @@
 #include "rules/lines_reader.h"
 #include "rules/validate.h"
 #include "store/store.h"
+#include "support/users.h"
 #include "temp_dir.h"
 
 namespace tavro::rules {
 namespace {
 
 using nlohmann::json;
+using support::kAlice;
+using support::kBob;
 
-const std::string kAlice = "0b6f3c9e-6d1a-4f0e-9a57-3c2d1e0f4a11";
-const std::string kBob = "7e1d2c3b-4a59-4687-9b0c-1d2e3f405162";
 constexpr std::int64_t kNow = 1'780'000'000'000;
 constexpr std::int64_t kDay = 24 * 3600 * 1000;
 

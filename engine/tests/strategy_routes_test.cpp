@@ -1,94 +1,26 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include "app/areas.h"
-#include "http/dispatcher.h"
 #include "rules/library/rules_area.h"
 #include "rules/library/strategy_files.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
-#include "temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace tavro::rules {
 namespace {
 
 using nlohmann::json;
+using support::kAlice;
 
-const std::string kAlice = "0b6f3c9e-6d1a-4f0e-9a57-3c2d1e0f4a11";
-const std::string kBob = "7e1d2c3b-4a59-4687-9b0c-1d2e3f405162";
 constexpr std::int64_t kNow = 1'780'000'000'000;
 
-struct Answer {
-    int status;
-    json body;
-};
-
-// The strategy routes behind the engine's real dispatcher (identity, ids, limits, JSON errors),
-// without sockets: tokens "alice" and "bob" stand for two users.
-class StrategyRoutes : public ::testing::Test {
+// The strategy routes alone.
+class StrategyRoutes : public support::EngineFixture {
   protected:
-    void SetUp() override {
-        store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
-        areas_ = std::make_unique<app::Areas>(
-            app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}, {}});
-        install(*areas_);
-        dispatcher_ = std::make_unique<http::Dispatcher>(router_, 8443);
-        dispatcher_->setTokenVerifier([](std::string_view token) -> std::optional<ids::UserId> {
-            if (token == "alice") return ids::UserId{kAlice};
-            if (token == "bob") return ids::UserId{kBob};
-            return std::nullopt;
-        });
-    }
-    void TearDown() override {
-        dispatcher_.reset();
-        areas_.reset();
-        store_.reset();
-    }
-
-    http::Response send(const std::string& method, const std::string& path, const std::string& body,
-                        const std::vector<std::pair<std::string, std::string>>& headers,
-                        const std::string& token = "alice") {
-        httplib::Request req;
-        req.method = method;
-        req.path = path;
-        req.target = path;
-        req.body = body;
-        req.set_header("Host", "localhost:8443");
-        req.set_header("Authorization", "Bearer " + token);
-        for (const auto& [name, value] : headers) req.set_header(name, value);
-        return dispatcher_->dispatch(req).response;
-    }
-
-    std::string header(const http::Response& r, const std::string& name) {
-        for (const auto& [n, v] : r.headers)
-            if (n == name) return v;
-        return "";
-    }
-
-    Answer call(const std::string& method, const std::string& path, const std::string& body = "",
-                const std::string& token = "alice") {
-        httplib::Request req;
-        req.method = method;
-        req.path = path;
-        req.target = path;
-        req.body = body;
-        req.set_header("Host", "localhost:8443");
-        req.set_header("Authorization", "Bearer " + token);
-        if (!body.empty()) req.set_header("Content-Type", "application/json");
-        const auto outcome = dispatcher_->dispatch(req);
-        return {outcome.response.status, json::parse(outcome.response.body)};
-    }
+    StrategyRoutes() : EngineFixture(kNow) {}
+    void plugIn(app::Areas& areas) override { install(areas); }
 
     std::vector<std::string> seed() { return seedLibrary(*store_, kAlice, kNow); }
-
-    TempDir dir_;
-    app::Options options_;
-    clock::ManualClock clock_{kNow};
-    http::Router router_;
-    app::ToolRegistry tools_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<app::Areas> areas_;
-    std::unique_ptr<http::Dispatcher> dispatcher_;
 };
 
 TEST_F(StrategyRoutes, CreateThenReadTheEmptyStrategy) {

@@ -86,7 +86,7 @@ json AgentService::state(SQLite::Database& db, const std::string& strategyId,
                    model_->id(),
                    loadConversation(db, strategyId),
                    readEvents(db, strategyId),
-                   readFiles(db, strategyId),
+                   rules::filesIn(db, strategyId),
                    readVersions(db, strategyId)};
     return agentStateJson(view);
 }

@@ -2,28 +2,13 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "store/optional_column.h"
+
 namespace tavro::agent {
 namespace {
 
 using nlohmann::json;
 using SQLite::Statement;
-
-constexpr const char* kFileColumns =
-    "id, name, media_type, kind, size, pages, added_at, sent, warning";
-
-rules::FileRecord fileRow(Statement& q) {
-    rules::FileRecord f;
-    f.id = q.getColumn(0).getString();
-    f.name = q.getColumn(1).getString();
-    f.mediaType = q.getColumn(2).getString();
-    f.kind = q.getColumn(3).getString();
-    f.size = q.getColumn(4).getInt64();
-    if (!q.getColumn(5).isNull()) f.pages = q.getColumn(5).getInt();
-    f.addedAt = q.getColumn(6).getInt64();
-    f.sent = q.getColumn(7).getInt() != 0;
-    if (!q.getColumn(8).isNull()) f.warning = q.getColumn(8).getString();
-    return f;
-}
 
 }  // namespace
 
@@ -51,8 +36,8 @@ ConversationRow loadConversation(SQLite::Database& db, const std::string& strate
     row.knowledge = conversationFrom(json::parse(q.getColumn(2).getString()));
     row.turn.status = q.getColumn(3).getString();
     row.turn.phase = q.getColumn(4).getString();
-    if (!q.getColumn(5).isNull()) row.turn.startedAt = q.getColumn(5).getInt64();
-    if (!q.getColumn(6).isNull()) row.turn.error = q.getColumn(6).getString();
+    row.turn.startedAt = store::optionalInt64(q.getColumn(5));
+    row.turn.error = store::optionalText(q.getColumn(6));
     if (!q.getColumn(7).isNull()) row.input = json::parse(q.getColumn(7).getString());
     row.spend = {q.getColumn(8).getInt64(), q.getColumn(9).getInt64(), q.getColumn(10).getInt64(),
                  q.getColumn(11).getInt64()};
@@ -137,35 +122,18 @@ std::vector<VersionLine> readVersions(SQLite::Database& db, const std::string& s
     while (q.executeStep()) {
         VersionLine v{q.getColumn(0).getInt(), q.getColumn(1).getString(), std::nullopt,
                       q.getColumn(3).getString()};
-        if (!q.getColumn(2).isNull()) v.lockedAt = q.getColumn(2).getInt64();
+        v.lockedAt = store::optionalInt64(q.getColumn(2));
         out.push_back(std::move(v));
     }
     return out;
 }
 
-std::vector<rules::FileRecord> readFiles(SQLite::Database& db, const std::string& strategyId) {
-    Statement q(db, std::string("SELECT ") + kFileColumns +
-                        " FROM strategy_files WHERE strategy_id = ? ORDER BY added_at, id");
-    q.bind(1, strategyId);
-    std::vector<rules::FileRecord> out;
-    while (q.executeStep()) out.push_back(fileRow(q));
-    return out;
-}
-
 std::vector<std::pair<rules::FileRecord, std::string>> readFileBytes(
     SQLite::Database& db, const std::string& strategyId, const std::vector<std::string>& ids) {
-    Statement q(db, std::string("SELECT ") + kFileColumns +
-                        ", bytes FROM strategy_files WHERE id = ? AND strategy_id = ?");
     std::vector<std::pair<rules::FileRecord, std::string>> out;
-    for (const auto& id : ids) {
-        q.reset();
-        q.bind(1, id);
-        q.bind(2, strategyId);
-        if (!q.executeStep()) continue;
-        const auto blob = q.getColumn(9);
-        out.emplace_back(fileRow(q), std::string(static_cast<const char*>(blob.getBlob()),
-                                                 static_cast<std::size_t>(blob.getBytes())));
-    }
+    for (const auto& id : ids)
+        if (auto stored = rules::fileIn(db, strategyId, id))
+            out.emplace_back(std::move(stored->file), std::move(stored->bytes));
     return out;
 }
 

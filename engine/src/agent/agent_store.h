@@ -67,7 +67,6 @@ struct VersionLine {
 };
 std::vector<VersionLine> readVersions(SQLite::Database& db, const std::string& strategyId);
 
-std::vector<rules::FileRecord> readFiles(SQLite::Database& db, const std::string& strategyId);
 // The bytes of the strategy's files among `ids`, in the order of `ids`; unknown ids are left out.
 std::vector<std::pair<rules::FileRecord, std::string>> readFileBytes(
     SQLite::Database& db, const std::string& strategyId, const std::vector<std::string>& ids);

@@ -4,16 +4,12 @@
 
 #include "auth/refresh_rotation.h"
 #include "auth/token_material.h"
+#include "store/optional_column.h"
 #include "store/store.h"
 
 namespace tavro::auth {
 
 namespace {
-
-std::optional<std::int64_t> optInt(const SQLite::Column& c) {
-    if (c.isNull()) return std::nullopt;
-    return c.getInt64();
-}
 
 void bindOpt(SQLite::Statement& s, int index, const std::optional<std::string>& v) {
     if (v)
@@ -31,10 +27,10 @@ UserRow readUser(SQLite::Statement& q) {
     if (!u.userMetadata.is_object()) u.userMetadata = nlohmann::json::object();
     u.createdAt = q.getColumn(4).getInt64();
     u.updatedAt = q.getColumn(5).getInt64();
-    u.emailConfirmedAt = optInt(q.getColumn(6));
-    u.lastSignInAt = optInt(q.getColumn(7));
-    u.deletionRequestedAt = optInt(q.getColumn(8));
-    u.eraseAfter = optInt(q.getColumn(9));
+    u.emailConfirmedAt = store::optionalInt64(q.getColumn(6));
+    u.lastSignInAt = store::optionalInt64(q.getColumn(7));
+    u.deletionRequestedAt = store::optionalInt64(q.getColumn(8));
+    u.eraseAfter = store::optionalInt64(q.getColumn(9));
     return u;
 }
 
@@ -283,7 +279,7 @@ RefreshOutcome AuthStore::refresh(const std::string& presentedHash, const std::s
         q.bind(1, presentedHash);
         if (!q.executeStep()) return out;
         const std::string sessionId = q.getColumn(0).getString();
-        const auto revokedAt = optInt(q.getColumn(1));
+        const auto revokedAt = store::optionalInt64(q.getColumn(1));
         q.reset();
         switch (judgeRefresh(revokedAt, now, reuseIntervalMs)) {
             case RefreshVerdict::replay:
@@ -389,7 +385,7 @@ FlowRow readFlow(SQLite::Statement& q) {
     f.codeChallenge = q.getColumn(2).getString();
     f.redirectTo = q.getColumn(3).getString();
     f.expiresAt = q.getColumn(4).getInt64();
-    if (!q.getColumn(5).isNull()) f.userId = q.getColumn(5).getString();
+    f.userId = store::optionalText(q.getColumn(5));
     return f;
 }
 }  // namespace
@@ -466,7 +462,7 @@ std::optional<std::int64_t> AuthStore::takeCancelledDeletion(const std::string& 
                             "SELECT deletion_cancelled_requested_at FROM auth_users WHERE id = ?");
         q.bind(1, userId);
         if (!q.executeStep()) return std::nullopt;
-        auto at = optInt(q.getColumn(0));
+        auto at = store::optionalInt64(q.getColumn(0));
         q.reset();
         if (at) {
             exec(db, "UPDATE auth_users SET deletion_cancelled_requested_at = NULL WHERE id = ?",

@@ -13,22 +13,19 @@ using nlohmann::json;
 
 int param(const json& operand, const char* key) { return operand.at(key).get<int>(); }
 
+// A candle field, or an indicator's price source, by name.
+const Series& column(const Candles& c, const std::string& field) {
+    if (field == "open") return c.open;
+    if (field == "high") return c.high;
+    if (field == "low") return c.low;
+    if (field == "volume") return c.volume;
+    return c.close;
+}
+
 Series compute(const Candles& c, const json& o) {
-    if (o.contains("candle")) {
-        const auto field = o["candle"].get<std::string>();
-        if (field == "open") return c.open;
-        if (field == "high") return c.high;
-        if (field == "low") return c.low;
-        if (field == "volume") return c.volume;
-        return c.close;
-    }
     const auto name = o.at("indicator").get<std::string>();
     if (name == "sma" || name == "ema") {
-        const auto source = o.value("source", std::string("close"));
-        const Series& in = source == "open"   ? c.open
-                           : source == "high" ? c.high
-                           : source == "low"  ? c.low
-                                              : c.close;
+        const Series& in = column(c, o.value("source", std::string("close")));
         return name == "sma" ? sma(in, param(o, "period")) : ema(in, param(o, "period"));
     }
     if (name == "rsi") return rsi(c.close, param(o, "period"));
@@ -51,29 +48,32 @@ Series compute(const Candles& c, const json& o) {
 
 }  // namespace
 
-RuleEvaluator::RuleEvaluator(std::string timeframe, std::map<std::string, Candles> candles)
+RuleEvaluator::RuleEvaluator(std::string timeframe, CandlesByInterval candles)
     : timeframe_(std::move(timeframe)), candles_(std::move(candles)) {
     if (!candles_.count(timeframe_))
         throw std::invalid_argument("rules: no candles for the strategy's timeframe");
 }
 
 const Series& RuleEvaluator::series(const std::string& interval, const json& operand) {
+    const auto candles = candles_.find(interval);
+    if (candles == candles_.end()) throw std::invalid_argument("rules: no candles for " + interval);
+    // A candle field is read in place; only indicators are computed, once each.
+    if (operand.contains("candle"))
+        return column(candles->second.get(), operand["candle"].get<std::string>());
     json core = operand;
     core.erase("ago");
     core.erase("times");
     core.erase("timeframe");
     const auto key = interval + "|" + canonicalJson(core);
     if (auto found = cache_.find(key); found != cache_.end()) return found->second;
-    const auto candles = candles_.find(interval);
-    if (candles == candles_.end()) throw std::invalid_argument("rules: no candles for " + interval);
-    return cache_.emplace(key, compute(candles->second, core)).first->second;
+    return cache_.emplace(key, compute(candles->second.get(), core)).first->second;
 }
 
 const std::vector<std::int64_t>& RuleEvaluator::closedIndexes(const std::string& interval) {
     auto& closed = closed_[interval];
     if (closed.empty()) {
         const auto& b = base();
-        const auto& other = candles_.at(interval);
+        const Candles& other = candles_.at(interval);
         const auto baseMs = *intervalMs(timeframe_), otherMs = *intervalMs(interval);
         closed.assign(b.t.size(), -1);
         std::int64_t j = -1;

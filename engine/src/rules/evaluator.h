@@ -3,6 +3,7 @@
 // close of a candle of the strategy's timeframe, and nothing later. A longer interval is read at
 // its last candle closed by then.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,8 +37,10 @@ class RuleEvaluator {
     };
 
     // `candles` maps each interval the rules read (readIntervals) to its candles; the strategy's
-    // timeframe is the base the indexes below count.
-    RuleEvaluator(std::string timeframe, std::map<std::string, Candles> candles);
+    // timeframe is the base the indexes below count. The candles are read in place (years of
+    // minutes are too big to copy), so they must outlive the evaluator.
+    using CandlesByInterval = std::map<std::string, std::reference_wrapper<const Candles>>;
+    RuleEvaluator(std::string timeframe, CandlesByInterval candles);
 
     std::size_t size() const { return base().t.size(); }
 
@@ -59,13 +62,13 @@ class RuleEvaluator {
     }
 
   private:
-    const Candles& base() const { return candles_.at(timeframe_); }
+    const Candles& base() const { return candles_.at(timeframe_).get(); }
     const Series& series(const std::string& interval, const nlohmann::json& operand);
     // Per base candle, the index in `interval` of its last candle closed by then (−1: none yet).
     const std::vector<std::int64_t>& closedIndexes(const std::string& interval);
 
     std::string timeframe_;
-    std::map<std::string, Candles> candles_;
+    CandlesByInterval candles_;
     std::unordered_map<std::string, Series> cache_;
     std::map<std::string, std::vector<std::int64_t>>
         closed_;  // per interval, per base index; −1: none

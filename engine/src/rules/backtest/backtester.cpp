@@ -94,14 +94,22 @@ std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
     return out;
 }
 
-// The evaluator over the strategy's candles and every longer interval the rules read.
-RuleEvaluator evaluatorFor(const json& rules, const Bars& bars) {
+// Every interval the rules read that is longer than the strategy's, built from its candles.
+std::map<std::string, Bars> longerIntervals(const json& rules, const Bars& bars) {
     const auto timeframe = rules.at("timeframe").get<std::string>();
-    std::map<std::string, Candles> candles;
-    candles.emplace(timeframe, toCandles(bars));
+    std::map<std::string, Bars> out;
     for (const auto& interval : readIntervals(rules))
-        if (interval != timeframe)
-            candles.emplace(interval, toCandles(aggregate(bars, *intervalMs(interval))));
+        if (interval != timeframe) out.emplace(interval, aggregate(bars, *intervalMs(interval)));
+    return out;
+}
+
+// The evaluator over the strategy's candles and the longer intervals, read in place.
+RuleEvaluator evaluatorFor(const json& rules, const Bars& bars,
+                           const std::map<std::string, Bars>& longer) {
+    const auto timeframe = rules.at("timeframe").get<std::string>();
+    RuleEvaluator::CandlesByInterval candles;
+    candles.emplace(timeframe, bars);
+    for (const auto& [interval, aggregated] : longer) candles.emplace(interval, aggregated);
     return RuleEvaluator(timeframe, std::move(candles));
 }
 
@@ -119,7 +127,8 @@ class Replay {
         : bars_(bars),
           funding_(funding),
           s_(s),
-          book_(evaluatorFor(rules, bars)),
+          longer_(longerIntervals(rules, bars)),
+          book_(evaluatorFor(rules, bars, longer_)),
           entries_(compileEntries(book_, rules)) {
         const auto& sizing = rules.at("sizing");
         riskPct_ = sizing.at("riskPct").get<double>();
@@ -449,6 +458,7 @@ class Replay {
     const Bars& bars_;
     std::span<const FundingPoint> funding_;
     const BacktestSettings& s_;
+    std::map<std::string, Bars> longer_;  // the evaluator reads them: built first, kept as long
     RuleEvaluator book_;
     std::vector<Entry> entries_;
     double riskPct_ = 1, maxLeverage_ = 50, tick_ = 1;

@@ -49,8 +49,4 @@ Bars aggregate(const Bars& bars, std::int64_t intervalMs) {
     return out;
 }
 
-Candles toCandles(const Bars& bars) {
-    return Candles{bars.t, bars.open, bars.high, bars.low, bars.close, bars.volume};
-}
-
 }  // namespace tavro::rules::backtest

@@ -9,10 +9,9 @@
 
 namespace tavro::rules::backtest {
 
-struct Bars {
+// The rules evaluator reads them as they are, without a copy.
+struct Bars : Candles {
     std::int64_t intervalMs = 0;
-    std::vector<std::int64_t> t;  // opening instant, ms
-    std::vector<double> open, high, low, close, volume;
 
     std::size_t size() const { return t.size(); }
     void reserve(std::size_t n);
@@ -22,8 +21,5 @@ struct Bars {
 // `bars` grouped into candles of `intervalMs` (a multiple of theirs), aligned on the epoch as
 // every candle of the market is: open of the first, close of the last, extremes, summed volume.
 Bars aggregate(const Bars& bars, std::int64_t intervalMs);
-
-// The same candles as the rules evaluator reads them.
-Candles toCandles(const Bars& bars);
 
 }  // namespace tavro::rules::backtest

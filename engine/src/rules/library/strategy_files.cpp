@@ -5,6 +5,7 @@
 #include "rules/library/file_sniff.h"
 #include "rules/library/strategy_ids.h"
 #include "rules/utf8.h"
+#include "store/optional_column.h"
 
 namespace tavro::rules {
 namespace {
@@ -39,7 +40,7 @@ FileRecord fileRow(Statement& q) {
     if (!q.getColumn(5).isNull()) f.pages = q.getColumn(5).getInt();
     f.addedAt = q.getColumn(6).getInt64();
     f.sent = q.getColumn(7).getInt() != 0;
-    if (!q.getColumn(8).isNull()) f.warning = q.getColumn(8).getString();
+    f.warning = store::optionalText(q.getColumn(8));
     return f;
 }
 
@@ -130,16 +131,32 @@ AddedFile addFile(store::Store& store, const std::string& userId, const std::str
     });
 }
 
+std::vector<FileRecord> filesIn(Database& db, const std::string& strategyId) {
+    Statement q(db, std::string("SELECT ") + kFileColumns +
+                        " FROM strategy_files WHERE strategy_id = ? ORDER BY added_at, id");
+    q.bind(1, strategyId);
+    std::vector<FileRecord> out;
+    while (q.executeStep()) out.push_back(fileRow(q));
+    return out;
+}
+
+std::optional<StoredFile> fileIn(Database& db, const std::string& strategyId,
+                                 const std::string& fileId) {
+    Statement q(db, std::string("SELECT ") + kFileColumns +
+                        ", bytes FROM strategy_files WHERE id = ? AND strategy_id = ?");
+    q.bind(1, fileId);
+    q.bind(2, strategyId);
+    if (!q.executeStep()) return std::nullopt;
+    const auto blob = q.getColumn(9);
+    return StoredFile{fileRow(q), std::string(static_cast<const char*>(blob.getBlob()),
+                                              static_cast<std::size_t>(blob.getBytes()))};
+}
+
 std::optional<std::vector<FileRecord>> listFiles(store::Store& store, const std::string& userId,
                                                  const std::string& strategyId) {
     return store.read([&](Database& db) -> std::optional<std::vector<FileRecord>> {
         if (!liveStrategy(db, userId, strategyId)) return std::nullopt;
-        Statement q(db, std::string("SELECT ") + kFileColumns +
-                            " FROM strategy_files WHERE strategy_id = ? ORDER BY added_at, id");
-        q.bind(1, strategyId);
-        std::vector<FileRecord> out;
-        while (q.executeStep()) out.push_back(fileRow(q));
-        return out;
+        return filesIn(db, strategyId);
     });
 }
 
@@ -147,14 +164,7 @@ std::optional<StoredFile> readFile(store::Store& store, const std::string& userI
                                    const std::string& strategyId, const std::string& fileId) {
     return store.read([&](Database& db) -> std::optional<StoredFile> {
         if (!liveStrategy(db, userId, strategyId)) return std::nullopt;
-        Statement q(db, std::string("SELECT ") + kFileColumns +
-                            ", bytes FROM strategy_files WHERE id = ? AND strategy_id = ?");
-        q.bind(1, fileId);
-        q.bind(2, strategyId);
-        if (!q.executeStep()) return std::nullopt;
-        const auto blob = q.getColumn(9);
-        return StoredFile{fileRow(q), std::string(static_cast<const char*>(blob.getBlob()),
-                                                  static_cast<std::size_t>(blob.getBytes()))};
+        return fileIn(db, strategyId, fileId);
     });
 }
 

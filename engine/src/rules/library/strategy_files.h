@@ -56,6 +56,12 @@ struct StoredFile {
 std::optional<StoredFile> readFile(store::Store& store, const std::string& userId,
                                    const std::string& strategyId, const std::string& fileId);
 
+// The same reads inside a transaction the caller holds, for a strategy whose owner it has
+// checked: the files oldest first, and one file with its bytes.
+std::vector<FileRecord> filesIn(SQLite::Database& db, const std::string& strategyId);
+std::optional<StoredFile> fileIn(SQLite::Database& db, const std::string& strategyId,
+                                 const std::string& fileId);
+
 bool deleteFile(store::Store& store, const std::string& userId, const std::string& strategyId,
                 const std::string& fileId);
 

@@ -35,5 +35,7 @@ std::string newStrategyId() { return newId("st_"); }
 bool isStrategyId(std::string_view text) { return isId("st_", text); }
 std::string newFileId() { return newId("fi_"); }
 bool isFileId(std::string_view text) { return isId("fi_", text); }
+std::string newRunId() { return newId("bt_"); }
+bool isRunId(std::string_view text) { return isId("bt_", text); }
 
 }  // namespace tavro::rules

@@ -1,7 +1,7 @@
 #pragma once
-// Ids of the strategy library. Never integer-like (the interface keys maps by strategy id and
-// relies on their insertion order, which integer-like keys would break), and checked before any
-// lookup.
+// Ids of the strategy library and its backtest runs. Never integer-like (the interface keys maps by
+// strategy id and relies on their insertion order, which integer-like keys would break), and
+// checked before any lookup.
 #include <string>
 #include <string_view>
 
@@ -14,5 +14,9 @@ bool isStrategyId(std::string_view text);
 // "fi_" then 16 lower-case hexadecimal digits.
 std::string newFileId();
 bool isFileId(std::string_view text);
+
+// "bt_" then 16 lower-case hexadecimal digits.
+std::string newRunId();
+bool isRunId(std::string_view text);
 
 }  // namespace tavro::rules

@@ -7,17 +7,13 @@
 #include "rules/lines.h"
 #include "rules/strategy_type.h"
 #include "rules/validate.h"
+#include "store/optional_column.h"
 
 namespace tavro::rules {
 namespace {
 
 using SQLite::Database;
 using SQLite::Statement;
-
-std::optional<std::int64_t> optionalInt(const SQLite::Column& c) {
-    if (c.isNull()) return std::nullopt;
-    return c.getInt64();
-}
 
 // The strategy if it is this user's and not in the trash.
 std::optional<StrategyRecord> liveStrategy(Database& db, const std::string& userId,
@@ -40,10 +36,10 @@ VersionRecord versionRow(Statement& q, bool withRules) {
     v.version = q.getColumn(0).getInt();
     v.status = q.getColumn(1).getString();
     v.fingerprint = q.getColumn(2).getString();
-    if (!q.getColumn(3).isNull()) v.strategyType = q.getColumn(3).getString();
+    v.strategyType = store::optionalText(q.getColumn(3));
     v.changeNote = q.getColumn(4).getString();
     v.updatedAt = q.getColumn(5).getInt64();
-    v.lockedAt = optionalInt(q.getColumn(6));
+    v.lockedAt = store::optionalInt64(q.getColumn(6));
     if (withRules) {
         v.rules = nlohmann::json::parse(q.getColumn(7).getString());
         v.lines = nlohmann::json::parse(q.getColumn(8).getString()).get<std::vector<std::string>>();

@@ -1,9 +1,9 @@
 #include "rules/runs/run_store.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <openssl/rand.h>
 
-#include <stdexcept>
+#include "rules/library/strategy_ids.h"
+#include "store/optional_column.h"
 
 namespace tavro::rules::runs {
 namespace {
@@ -11,22 +11,6 @@ namespace {
 using nlohmann::json;
 using SQLite::Database;
 using SQLite::Statement;
-
-constexpr std::string_view kPrefix = "bt_";
-constexpr std::size_t kHexDigits = 16;
-
-std::string newRunId() {
-    unsigned char bytes[kHexDigits / 2];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("runs: no random source for ids");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id(kPrefix);
-    for (unsigned char b : bytes) {
-        id += kHex[b >> 4];
-        id += kHex[b & 0x0F];
-    }
-    return id;
-}
 
 constexpr const char* kColumns =
     "r.id, r.strategy_id, r.version, r.created_at, r.finished_at, r.status, r.error, r.years, "
@@ -39,12 +23,12 @@ RunRecord row(Statement& q) {
     r.strategyId = q.getColumn(1).getString();
     r.version = q.getColumn(2).getInt();
     r.createdAt = q.getColumn(3).getInt64();
-    if (!q.getColumn(4).isNull()) r.finishedAt = q.getColumn(4).getInt64();
+    r.finishedAt = store::optionalInt64(q.getColumn(4));
     r.status = q.getColumn(5).getString();
     r.error = q.getColumn(6).getString();
     r.request = {q.getColumn(7).getDouble(), q.getColumn(8).getDouble(),
                  q.getColumn(9).getDouble()};
-    if (!q.getColumn(10).isNull()) r.phase = q.getColumn(10).getString();
+    r.phase = store::optionalText(q.getColumn(10));
     if (!q.getColumn(11).isNull()) r.share = q.getColumn(11).getDouble();
     r.kept = q.getColumn(12).getInt64();
     r.reports = q.getColumn(13).isNull() ? json(nullptr) : json::parse(q.getColumn(13).getString());
@@ -57,13 +41,6 @@ constexpr const char* kOwned =
     "WHERE r.id = ? AND r.strategy_id = ? AND s.user_id = ? AND s.deleted_at IS NULL";
 
 }  // namespace
-
-bool isRunId(std::string_view text) {
-    if (text.size() != kPrefix.size() + kHexDigits || !text.starts_with(kPrefix)) return false;
-    for (char c : text.substr(kPrefix.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 RunRecord createRun(store::Store& store, const std::string& strategyId, int version,
                     const RunRequest& request, std::int64_t nowMs) {
@@ -139,7 +116,7 @@ RunStats runStats(store::Store& store, const std::string& strategyId, int versio
         RunStats s;
         if (q.executeStep()) {
             s.done = q.getColumn(0).getInt();
-            if (!q.getColumn(1).isNull()) s.lastDoneAt = q.getColumn(1).getInt64();
+            s.lastDoneAt = store::optionalInt64(q.getColumn(1));
         }
         return s;
     });

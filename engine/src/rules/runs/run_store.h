@@ -35,9 +35,6 @@ struct RunRecord {
     std::vector<std::string> description;  // the replayed version's lines, only when read alone
 };
 
-// "bt_" then 16 lower-case hexadecimal digits.
-bool isRunId(std::string_view text);
-
 RunRecord createRun(store::Store& store, const std::string& strategyId, int version,
                     const RunRequest& request, std::int64_t nowMs);
 std::optional<RunRecord> readRun(store::Store& store, const std::string& userId,

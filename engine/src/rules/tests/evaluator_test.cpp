@@ -33,7 +33,8 @@ void PrintTo(const HoldsCase& c, std::ostream* os) { *os << c.condition << " at 
 class Holds : public ::testing::TestWithParam<HoldsCase> {};
 
 TEST_P(Holds, AtTheClose) {
-    RuleEvaluator e("1h", {{"1h", hourly({5, 4, 3, 2, 3})}});
+    const auto candles = hourly({5, 4, 3, 2, 3});
+    RuleEvaluator e("1h", {{"1h", candles}});
     EXPECT_EQ(e.holds(json::parse(GetParam().condition), GetParam().index), GetParam().holds);
 }
 
@@ -63,7 +64,8 @@ TEST(Evaluator, ReadsALongerIntervalAtItsLastClosedCandle) {
     fourHours.t = {0, 4 * kHour};
     fourHours.open = fourHours.high = fourHours.low = fourHours.close = {10, 20};
     fourHours.volume = {1, 1};
-    RuleEvaluator e("1h", {{"1h", hourly({1, 2, 3, 4, 5, 6})}, {"4h", fourHours}});
+    const auto hours = hourly({1, 2, 3, 4, 5, 6});
+    RuleEvaluator e("1h", {{"1h", hours}, {"4h", fourHours}});
     const auto close4h = json::parse(R"({"candle":"close","timeframe":"4h"})");
     EXPECT_EQ(e.value(close4h, 2),
               std::nullopt);  // the first 4h candle closes with the fourth hour
@@ -75,7 +77,8 @@ TEST(Evaluator, ReadsALongerIntervalAtItsLastClosedCandle) {
 
 TEST(Evaluator, IndicatorsMatchTheirFunctions) {
     const Series closes = {44, 44.3, 44.1, 43.6, 44.3, 44.8, 45.1, 45.4, 45.8, 46.1};
-    RuleEvaluator e("1h", {{"1h", hourly(closes)}});
+    const auto candles = hourly(closes);
+    RuleEvaluator e("1h", {{"1h", candles}});
     const auto expected = rsi(closes, 3);
     const auto op = json::parse(R"({"indicator":"rsi","period":3})");
     for (std::size_t i = 3; i < closes.size(); ++i)

@@ -1,71 +1,37 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <set>
 #include <thread>
 
-#include "app/areas.h"
-#include "http/dispatcher.h"
 #include "rules/library/rules_area.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/runs/run_store.h"
 #include "rules/runs/run_workers.h"
 #include "rules/runs/runs_area.h"
-#include "temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace tavro::rules::runs {
 namespace {
 
 using nlohmann::json;
+using support::kAlice;
 
-const std::string kAlice = "0b6f3c9e-6d1a-4f0e-9a57-3c2d1e0f4a11";
-const std::string kBob = "7e1d2c3b-4a59-4687-9b0c-1d2e3f405162";
 constexpr std::int64_t kNow = 1'797'800'000'000;  // December 2026: BTC has four years of history
 
-struct Answer {
-    int status;
-    json body;
-};
-
-// The run routes behind the engine's real dispatcher, with the run workers on their threads.
-class RunRoutes : public ::testing::Test {
+// The run routes, with the run workers on their threads.
+class RunRoutes : public support::EngineFixture {
   protected:
+    RunRoutes() : EngineFixture(kNow) {}
+    void plugIn(app::Areas& areas) override {
+        rules::install(areas);
+        install(areas);
+    }
     void SetUp() override {
-        store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
-        areas_ = std::make_unique<app::Areas>(
-            app::Areas{options_, *store_, clock_, router_, tools_, {}, {}, {}, {}});
-        rules::install(*areas_);
-        install(*areas_);
-        dispatcher_ = std::make_unique<http::Dispatcher>(router_, 8443);
-        dispatcher_->setTokenVerifier([](std::string_view token) -> std::optional<ids::UserId> {
-            if (token == "alice") return ids::UserId{kAlice};
-            if (token == "bob") return ids::UserId{kBob};
-            return std::nullopt;
-        });
+        EngineFixture::SetUp();
         for (auto& w : areas_->workers) threads_.emplace_back(w);
         ids_ = seedLibrary(*store_, kAlice, kNow);
-    }
-    void TearDown() override {
-        threads_.clear();  // stops and joins the workers
-        dispatcher_.reset();
-        areas_.reset();
-        store_.reset();
-    }
-
-    Answer call(const std::string& method, const std::string& path, const std::string& body = "",
-                const std::string& token = "alice") {
-        httplib::Request req;
-        req.method = method;
-        req.path = path;
-        req.target = path;
-        req.body = body;
-        req.set_header("Host", "localhost:8443");
-        req.set_header("Authorization", "Bearer " + token);
-        if (!body.empty()) req.set_header("Content-Type", "application/json");
-        const auto outcome = dispatcher_->dispatch(req);
-        return {outcome.response.status, json::parse(outcome.response.body)};
     }
 
     std::string runs(const std::string& id) { return "/api/rules/strategies/" + id + "/runs"; }
@@ -86,15 +52,7 @@ class RunRoutes : public ::testing::Test {
         return {};
     }
 
-    TempDir dir_;
-    app::Options options_;
-    clock::ManualClock clock_{kNow};
-    http::Router router_;
-    app::ToolRegistry tools_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<app::Areas> areas_;
-    std::unique_ptr<http::Dispatcher> dispatcher_;
-    std::vector<std::jthread> threads_;
+    std::vector<std::jthread> threads_;  // stopped and joined first, before the store closes
     std::vector<std::string> ids_;
 };
 

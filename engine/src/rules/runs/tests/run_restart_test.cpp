@@ -57,8 +57,9 @@ TEST(RunRestart, AKilledRunIsTakenUpAndFinished) {
     for (int i = 0; i < 2000 && !midway; ++i) {
         const auto run = get(*engine, path);
         ASSERT_EQ(run["status"], "running") << "finished before the kill";
-        midway = run["progress"]["phase"] == "Lecture de l'historique" &&
-                 run["progress"]["kept"].get<int>() > 0;
+        // The phase is written as soon as it starts, while its counts are throttled: waiting for
+        // a count made the test race a reading that now ends within the throttle.
+        midway = run["progress"]["phase"] == "Lecture de l'historique";
     }
     ASSERT_TRUE(midway);
     engine->stop(SIGKILL);

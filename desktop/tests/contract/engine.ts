@@ -1,4 +1,3 @@
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
@@ -8,6 +7,7 @@ import { ApiClient } from "../../src/foundation/apiClient";
 import { ApiError } from "../../src/foundation/apiError";
 import { buildRoutingContext } from "../../src/foundation/routing";
 import type { TokenSource } from "../../src/foundation/tokenSource";
+import { engineTool } from "../engineProcess";
 
 // Helpers for contract files: the running engine's origin, a fetch that trusts its certificate,
 // its command-line tools, the auth client configured as the interface configures it, and the
@@ -15,10 +15,6 @@ import type { TokenSource } from "../../src/foundation/tokenSource";
 
 export const engineOrigin = inject("engineOrigin");
 export const engineDataDir = inject("engineDataDir");
-
-const engineBinary =
-  process.env.TAVRO_ENGINE_BIN ??
-  resolve(__dirname, "..", "..", "..", "build", "engine", "tavro-engine");
 
 const settings = JSON.parse(
   readFileSync(resolve(__dirname, "..", "..", "..", "config", "local.json"), "utf8"),
@@ -45,9 +41,7 @@ export const engineFetch = (async (input: string | URL | Request, init?: Request
   )) as unknown as typeof fetch;
 
 export function tool(...args: string[]): string {
-  return execFileSync(engineBinary, ["--data-dir", engineDataDir, ...args], {
-    encoding: "utf8",
-  }).trim();
+  return engineTool(engineDataDir, args);
 }
 
 export class MemoryStorage {

@@ -3,7 +3,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser, BrowserContext } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { engineTool, startEngine } from "../tests/engineProcess";
 import { appOrigin, distDir, launchChromium, newContext, routeApp } from "./browser";
 
@@ -141,4 +141,11 @@ let counter = 0;
 export function uniqueEmail(tag: string): string {
   counter += 1;
   return `${tag}-${Date.now()}-${counter}@exemple.fr`;
+}
+
+/** Fills the sign-in form with an address and a password, and sends it. */
+export async function submitSignIn(page: Page, email: string, password: string): Promise<void> {
+  await page.getByLabel("Adresse e-mail").fill(email);
+  await page.locator("#account-password").fill(password);
+  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
 }

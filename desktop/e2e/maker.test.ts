@@ -1,6 +1,13 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { appOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import {
+  appOrigin,
+  openStage,
+  type Stage,
+  submitSignIn,
+  TestEngine,
+  uniqueEmail,
+} from "./accountStage";
 import { collectConsoleErrors, screenshot } from "./browser";
 
 // A new user makes a strategy with the agent: a template written into the first message, the
@@ -20,9 +27,7 @@ beforeAll(async () => {
   page = await stage.context.newPage();
   errors = collectConsoleErrors(page);
   await page.goto(`${appOrigin}/`);
-  await page.getByLabel("Adresse e-mail").fill(email);
-  await page.locator("#account-password").fill(password);
-  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+  await submitSignIn(page, email, password);
   await page.getByRole("navigation", { name: "Modules" }).waitFor();
 });
 

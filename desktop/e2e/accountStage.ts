@@ -5,7 +5,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { engineTool, startEngine } from "../tests/engineProcess";
-import { appOrigin, distDir, launchChromium, newContext, routeApp } from "./browser";
+import {
+  appOrigin,
+  collectConsoleErrors,
+  distDir,
+  launchChromium,
+  newContext,
+  routeApp,
+} from "./browser";
 
 // The account and frame tests' stage: a fresh engine on a free port with its own data folder, and
 // Chromium where http://tavro.localhost serves the built interface and the local profile's auth
@@ -148,4 +155,26 @@ export async function submitSignIn(page: Page, email: string, password: string):
   await page.getByLabel("Adresse e-mail").fill(email);
   await page.locator("#account-password").fill(password);
   await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+}
+
+export interface SignedInStage {
+  readonly stage: Stage;
+  readonly page: Page;
+  /** The page's console errors from its first load on. */
+  readonly errors: string[];
+}
+
+/** A stage with one page signed in with a password, once the frame's modules are shown. */
+export async function openSignedIn(
+  engine: TestEngine,
+  email: string,
+  password: string,
+): Promise<SignedInStage> {
+  const stage = await openStage(engine);
+  const page = await stage.context.newPage();
+  const errors = collectConsoleErrors(page);
+  await page.goto(`${appOrigin}/`);
+  await submitSignIn(page, email, password);
+  await page.getByRole("navigation", { name: "Modules" }).waitFor();
+  return { stage, page, errors };
 }

@@ -1,6 +1,7 @@
 import { type ComponentType, lazy } from "react";
 import type { ModuleId } from "../moduleIds";
 import type { ModuleProps } from "./moduleProps";
+import "./moduleStyles";
 import { PlaceholderModule } from "./PlaceholderModule";
 
 // Each built module is its own chunk, fetched on its first visit: the first page carries the frame only.

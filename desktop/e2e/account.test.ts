@@ -8,6 +8,7 @@ import {
   configuredOrigin,
   openStage,
   type Stage,
+  submitSignIn,
   TestEngine,
   uniqueEmail,
 } from "./accountStage";
@@ -98,9 +99,7 @@ describe("account", () => {
 
   it("signs out, then in again with the password", async () => {
     await signOut();
-    await page.getByLabel("Adresse e-mail").fill(email);
-    await page.locator("#account-password").fill("Pas-le-bon-2026!");
-    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    await submitSignIn(page, email, "Pas-le-bon-2026!");
     await page
       .getByRole("alert")
       .getByText(/^L'adresse ou le mot de passe n'est pas le bon\./)
@@ -144,9 +143,7 @@ describe("account", () => {
     await page.getByRole("button", { name: "Enregistrer et me connecter" }).click();
     await frameShown();
     await signOut();
-    await page.getByLabel("Adresse e-mail").fill(email);
-    await page.locator("#account-password").fill("Nouvelle-lune-2027?");
-    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    await submitSignIn(page, email, "Nouvelle-lune-2027?");
     await frameShown();
   });
 
@@ -218,9 +215,7 @@ describe("account", () => {
   });
 
   it("shows the cancelled-deletion banner when signing in again cancels a deletion request", async () => {
-    await page.getByLabel("Adresse e-mail").fill(email);
-    await page.locator("#account-password").fill(password);
-    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    await submitSignIn(page, email, password);
     await frameShown();
     const token = await page.evaluate(
       () => JSON.parse(localStorage.getItem("tavro-account") ?? "{}").access_token,
@@ -233,9 +228,7 @@ describe("account", () => {
     );
     expect(asked.status).toBe(200);
     await signOut();
-    await page.getByLabel("Adresse e-mail").fill(email);
-    await page.locator("#account-password").fill(password);
-    await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+    await submitSignIn(page, email, password);
     const banner = page.getByText("Suppression annulée.");
     await banner.waitFor();
     expect(await page.locator(".account-banner").innerText()).toMatch(

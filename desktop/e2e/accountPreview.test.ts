@@ -1,6 +1,13 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { configuredOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import {
+  configuredOrigin,
+  openStage,
+  type Stage,
+  submitSignIn,
+  TestEngine,
+  uniqueEmail,
+} from "./accountStage";
 import { screenshot } from "./browser";
 
 // The preview: the built interface served by the engine at its own origin (kind `preview`, no
@@ -29,9 +36,7 @@ afterAll(async () => {
 });
 
 async function signIn(email: string): Promise<void> {
-  await page.getByLabel("Adresse e-mail").fill(email);
-  await page.locator("#account-password").fill(password);
-  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+  await submitSignIn(page, email, password);
 }
 
 describe("preview", () => {

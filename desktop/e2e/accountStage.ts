@@ -1,41 +1,25 @@
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import type { ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { get, request } from "node:https";
-import { createServer } from "node:net";
+import { request } from "node:https";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import type { Browser, BrowserContext } from "playwright-core";
-import { appOrigin, desktopDir, distDir, launchChromium, newContext, routeApp } from "./browser";
+import { join } from "node:path";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { engineTool, startEngine } from "../tests/engineProcess";
+import {
+  appOrigin,
+  collectConsoleErrors,
+  distDir,
+  launchChromium,
+  newContext,
+  routeApp,
+} from "./browser";
 
 // The account and frame tests' stage: a fresh engine on a free port with its own data folder, and
 // Chromium where http://tavro.localhost serves the built interface and the local profile's auth
 // origin (https://localhost:8443) is relayed to that engine, so tests never need port 8443.
 
-const engineBinary =
-  process.env.TAVRO_ENGINE_BIN ?? resolve(desktopDir, "..", "build", "engine", "tavro-engine");
 export const configuredOrigin = "https://localhost:8443";
 export { appOrigin };
-
-function freePort(): Promise<number> {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once("error", fail);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      server.close(() => done(typeof address === "object" && address ? address.port : 0));
-    });
-  });
-}
-
-function answers(address: string, ca: string): Promise<boolean> {
-  return new Promise((done) => {
-    const request = get(address, { ca }, (response) => {
-      response.resume();
-      done(response.statusCode === 200);
-    });
-    request.on("error", () => done(false));
-  });
-}
 
 export class TestEngine {
   private process: ChildProcess | null = null;
@@ -43,32 +27,22 @@ export class TestEngine {
   origin = "";
 
   async start(): Promise<void> {
-    const port = await freePort();
-    this.origin = `https://localhost:${port}`;
-    this.process = spawn(
-      engineBinary,
-      ["serve", "--data-dir", this.dataDir, "--port", String(port), "--web-root", distDir],
-      {
-        stdio: "ignore",
-      },
-    );
-    const deadline = Date.now() + 20000;
-    const cert = join(this.dataDir, "tls", "cert.pem");
-    while (Date.now() < deadline) {
-      if (this.process.exitCode !== null)
-        throw new Error(`the engine stopped (exit ${this.process.exitCode})`);
-      if (existsSync(cert)) {
-        if (await answers(`${this.origin}/api/health`, readFileSync(cert, "utf8"))) return;
-      }
-      await new Promise((done) => setTimeout(done, 100));
-    }
-    throw new Error("the engine did not answer /api/health within 20 s");
+    const dataDir = this.dataDir;
+    const started = await startEngine(dataDir, (port) => [
+      "serve",
+      "--data-dir",
+      dataDir,
+      "--port",
+      String(port),
+      "--web-root",
+      distDir,
+    ]);
+    this.process = started.process;
+    this.origin = started.origin;
   }
 
   tool(...args: string[]): string {
-    return execFileSync(engineBinary, ["--data-dir", this.dataDir, ...args], {
-      encoding: "utf8",
-    }).trim();
+    return engineTool(this.dataDir, args);
   }
 
   /** Calls the engine as a signed-in client would, for the steps no screen of this issue offers. */
@@ -174,4 +148,33 @@ let counter = 0;
 export function uniqueEmail(tag: string): string {
   counter += 1;
   return `${tag}-${Date.now()}-${counter}@exemple.fr`;
+}
+
+/** Fills the sign-in form with an address and a password, and sends it. */
+export async function submitSignIn(page: Page, email: string, password: string): Promise<void> {
+  await page.getByLabel("Adresse e-mail").fill(email);
+  await page.locator("#account-password").fill(password);
+  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+}
+
+export interface SignedInStage {
+  readonly stage: Stage;
+  readonly page: Page;
+  /** The page's console errors from its first load on. */
+  readonly errors: string[];
+}
+
+/** A stage with one page signed in with a password, once the frame's modules are shown. */
+export async function openSignedIn(
+  engine: TestEngine,
+  email: string,
+  password: string,
+): Promise<SignedInStage> {
+  const stage = await openStage(engine);
+  const page = await stage.context.newPage();
+  const errors = collectConsoleErrors(page);
+  await page.goto(`${appOrigin}/`);
+  await submitSignIn(page, email, password);
+  await page.getByRole("navigation", { name: "Modules" }).waitFor();
+  return { stage, page, errors };
 }

@@ -1,6 +1,13 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { appOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import {
+  appOrigin,
+  openStage,
+  type Stage,
+  submitSignIn,
+  TestEngine,
+  uniqueEmail,
+} from "./accountStage";
 import { screenshot } from "./browser";
 
 const engine = new TestEngine();
@@ -15,9 +22,7 @@ beforeAll(async () => {
   engine.tool("user", "create", "--email", email, "--password", "Soleil-levant-2026!");
   await page.goto(`${appOrigin}/`);
   await screenshot(page, "account-sign-in");
-  await page.getByLabel("Adresse e-mail").fill(email);
-  await page.locator("#account-password").fill("Soleil-levant-2026!");
-  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
+  await submitSignIn(page, email, "Soleil-levant-2026!");
   await page.getByRole("navigation", { name: "Modules" }).waitFor();
 });
 

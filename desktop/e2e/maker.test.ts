@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { appOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
-import { collectConsoleErrors, screenshot } from "./browser";
+import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { screenshot } from "./browser";
 
 // A new user makes a strategy with the agent: a template written into the first message, the
 // questions answered with the keys, a validation, and version 1 in Strategies.
@@ -16,14 +16,7 @@ beforeAll(async () => {
   await engine.start();
   const email = uniqueEmail("maker");
   engine.tool("user", "create", "--email", email, "--password", password);
-  stage = await openStage(engine);
-  page = await stage.context.newPage();
-  errors = collectConsoleErrors(page);
-  await page.goto(`${appOrigin}/`);
-  await page.getByLabel("Adresse e-mail").fill(email);
-  await page.locator("#account-password").fill(password);
-  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
-  await page.getByRole("navigation", { name: "Modules" }).waitFor();
+  ({ stage, page, errors } = await openSignedIn(engine, email, password));
 });
 
 /** The console's errors, less the old profiles' list: this engine keeps none and answers 404. */

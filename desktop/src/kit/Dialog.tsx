@@ -1,7 +1,7 @@
 import { type ReactNode, useId, useRef } from "react";
 import { createPortal } from "react-dom";
 import { useCloseRequest } from "./closeRequest";
-import { Icon } from "./icons";
+import { DialogHead } from "./DialogHead";
 import { LEAVE_FALLBACK_MS } from "./leaving";
 import { escapeBelongsToField, trapTab, useModalLayer } from "./modalLayer";
 import { isPhoneShell } from "./phoneShell";
@@ -68,22 +68,13 @@ function DesktopDialog({
         onKeyDown={onKeyDown}
         onAnimationEnd={close.onAnimationEnd}
       >
-        <header className="kit-dialog__head">
-          <div>
-            {eyebrow ? <p className="kit-dialog__eyebrow">{eyebrow}</p> : null}
-            <h2 id={titleId} className="kit-dialog__title">
-              {title}
-            </h2>
-          </div>
-          <button
-            type="button"
-            className="kit-dialog__close"
-            aria-label="Fermer"
-            onClick={() => close.request()}
-          >
-            <Icon name="x" size={18} />
-          </button>
-        </header>
+        <DialogHead
+          className="kit-dialog__head"
+          titleId={titleId}
+          title={title}
+          eyebrow={eyebrow}
+          onClose={() => close.request()}
+        />
         <div className="kit-dialog__body">{children}</div>
         {footer ? <footer className="kit-dialog__foot">{footer}</footer> : null}
       </div>

@@ -1,7 +1,7 @@
 import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useCloseRequest } from "./closeRequest";
-import { Icon } from "./icons";
+import { DialogHead } from "./DialogHead";
 import { escapeBelongsToField, trapTab, useModalLayer } from "./modalLayer";
 import { type Detent, DRAG_SLOP_PX, sheetRelease } from "./sheetRelease";
 import "./sheet.css";
@@ -171,22 +171,13 @@ export function Sheet({
         >
           <span className="kit-sheet__grabber" />
         </button>
-        <header className="kit-sheet__head">
-          <div>
-            {eyebrow ? <p className="kit-dialog__eyebrow">{eyebrow}</p> : null}
-            <h2 id={titleId} className="kit-dialog__title">
-              {title}
-            </h2>
-          </div>
-          <button
-            type="button"
-            className="kit-dialog__close"
-            aria-label="Fermer"
-            onClick={() => close.request()}
-          >
-            <Icon name="x" size={18} />
-          </button>
-        </header>
+        <DialogHead
+          className="kit-sheet__head"
+          titleId={titleId}
+          title={title}
+          eyebrow={eyebrow}
+          onClose={() => close.request()}
+        />
         <div className="kit-sheet__body">{children}</div>
         {footer ? <footer className="kit-dialog__foot">{footer}</footer> : null}
       </div>

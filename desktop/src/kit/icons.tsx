@@ -136,19 +136,21 @@ const drawings = {
 export type IconName = keyof typeof drawings;
 export const iconNames = Object.keys(drawings) as IconName[];
 
-type Props = {
-  name: IconName;
+type FrameProps = {
   size?: number | string;
-  /** Announced to screen readers when given; without it the icon is decoration. */
-  title?: string;
-  className?: string;
+  /** Announced to screen readers when given; without it the drawing is decoration. */
+  title?: string | undefined;
+  className?: string | undefined;
+  /** The drawing's strokes, in the set's 24-unit square. */
+  paths: readonly string[];
 };
 
-export function Icon({ name, size = 16, title, className }: Props) {
+/** The set's frame around any drawing: also for the few drawn outside the set. */
+export function IconFrame({ size = 16, title, className, paths }: FrameProps) {
   const labelled = title !== undefined && title !== "";
   return (
     <svg
-      className={`kit-icon${className ? ` ${className}` : ""}`}
+      className={className}
       viewBox="0 0 24 24"
       width={size}
       height={size}
@@ -163,9 +165,28 @@ export function Icon({ name, size = 16, title, className }: Props) {
       aria-hidden={labelled ? undefined : true}
     >
       {labelled ? <title>{title}</title> : null}
-      {drawings[name].map((d) => (
+      {paths.map((d) => (
         <path key={d} d={d} />
       ))}
     </svg>
+  );
+}
+
+type Props = {
+  name: IconName;
+  size?: number | string;
+  /** Announced to screen readers when given; without it the icon is decoration. */
+  title?: string;
+  className?: string;
+};
+
+export function Icon({ name, size = 16, title, className }: Props) {
+  return (
+    <IconFrame
+      className={`kit-icon${className ? ` ${className}` : ""}`}
+      size={size}
+      title={title}
+      paths={drawings[name]}
+    />
   );
 }

@@ -1,19 +1,20 @@
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { Agent, fetch as undiciFetch } from "undici";
-import { inject } from "vitest";
+import { expect, inject } from "vitest";
+import { ApiClient } from "../../src/foundation/apiClient";
+import { ApiError } from "../../src/foundation/apiError";
+import { buildRoutingContext } from "../../src/foundation/routing";
+import type { TokenSource } from "../../src/foundation/tokenSource";
+import { engineTool } from "../engineProcess";
 
 // Helpers for contract files: the running engine's origin, a fetch that trusts its certificate,
-// its command-line tools, and the auth client configured as the interface configures it.
+// its command-line tools, the auth client configured as the interface configures it, and the
+// service client as the desktop shell builds it.
 
 export const engineOrigin = inject("engineOrigin");
 export const engineDataDir = inject("engineDataDir");
-
-const engineBinary =
-  process.env.TAVRO_ENGINE_BIN ??
-  resolve(__dirname, "..", "..", "..", "build", "engine", "tavro-engine");
 
 const settings = JSON.parse(
   readFileSync(resolve(__dirname, "..", "..", "..", "config", "local.json"), "utf8"),
@@ -40,9 +41,7 @@ export const engineFetch = (async (input: string | URL | Request, init?: Request
   )) as unknown as typeof fetch;
 
 export function tool(...args: string[]): string {
-  return execFileSync(engineBinary, ["--data-dir", engineDataDir, ...args], {
-    encoding: "utf8",
-  }).trim();
+  return engineTool(engineDataDir, args);
 }
 
 export class MemoryStorage {
@@ -93,4 +92,45 @@ export function uniqueEmail(tag: string): string {
 export function present<T>(value: T | null | undefined): T {
   if (value === null || value === undefined) throw new Error("expected a value");
   return value;
+}
+
+/** The client as the desktop shell builds it, with the running engine as its service. */
+export function shellClient(tokens?: TokenSource): ApiClient {
+  return new ApiClient({
+    routing: buildRoutingContext({
+      pageOrigin: "http://tavro.localhost",
+      inApplication: true,
+      nativeBuild: false,
+      apiOriginSetting: engineOrigin,
+      copyOriginSetting: engineOrigin,
+    }),
+    silentText: "Le serveur de Tavro ne répond pas.",
+    fetch: engineFetch,
+    tokens,
+  });
+}
+
+const password = "Tavro-essai-2026!";
+
+/** The shell's client signed in as a new user, whose library is seeded when asked. */
+export async function signedInClient(tag: string, library: "empty" | "seeded"): Promise<ApiClient> {
+  const email = uniqueEmail(tag);
+  const userId = tool("user", "create", "--email", email, "--password", password);
+  if (library === "seeded") tool("seed", "strategies", "--user", userId);
+  const { client: auth } = authClient();
+  const { data, error } = await auth.auth.signInWithPassword({ email, password });
+  expect(error).toBeNull();
+  const token = present(data.session).access_token;
+  return shellClient({ getAccessToken: async () => token, refresh: async () => null });
+}
+
+/** The service's refusal of a call that must fail. */
+export async function failure(promise: Promise<unknown>): Promise<ApiError> {
+  try {
+    await promise;
+  } catch (error) {
+    if (error instanceof ApiError) return error;
+    throw error;
+  }
+  throw new Error("the call succeeded");
 }

@@ -1,24 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { ApiClient } from "../../src/foundation/apiClient";
 import { keyAdvice, readHealth } from "../../src/foundation/health";
-import { buildRoutingContext } from "../../src/foundation/routing";
-import { engineFetch, engineOrigin } from "./engine";
-
-/** The client as the desktop shell builds it, with the running engine as its service. */
-function shellClient(): ApiClient {
-  const routing = buildRoutingContext({
-    pageOrigin: "http://tavro.localhost",
-    inApplication: true,
-    nativeBuild: false,
-    apiOriginSetting: engineOrigin,
-    copyOriginSetting: engineOrigin,
-  });
-  return new ApiClient({
-    routing,
-    silentText: "Le serveur de Tavro ne répond pas.",
-    fetch: engineFetch,
-  });
-}
+import { engineOrigin, shellClient } from "./engine";
 
 describe("the engine's health", () => {
   it("decodes with the interface's own reader", async () => {

@@ -1,7 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { ApiClient } from "../../src/foundation/apiClient";
-import { ApiError } from "../../src/foundation/apiError";
-import { buildRoutingContext } from "../../src/foundation/routing";
+import type { ApiClient } from "../../src/foundation/apiClient";
 import { supersedes } from "../../src/maker/conversationOrder";
 import { sendFirstMessage } from "../../src/maker/firstMessage";
 import { answersPayload, choose, NO_ANSWER } from "../../src/maker/stepperAnswers";
@@ -17,30 +15,12 @@ import {
   uploadStrategyFile,
   validateVersion,
 } from "../../src/strategies/strategyCalls";
-import { authClient, engineFetch, engineOrigin, present, tool, uniqueEmail } from "./engine";
+import { failure, present, signedInClient } from "./engine";
 
-const password = "Tavro-essai-2026!";
 let client: ApiClient;
 
 beforeAll(async () => {
-  const email = uniqueEmail("maker");
-  tool("user", "create", "--email", email, "--password", password);
-  const { client: auth } = authClient();
-  const { data, error } = await auth.auth.signInWithPassword({ email, password });
-  expect(error).toBeNull();
-  const token = present(data.session).access_token;
-  client = new ApiClient({
-    routing: buildRoutingContext({
-      pageOrigin: "http://tavro.localhost",
-      inApplication: true,
-      nativeBuild: false,
-      apiOriginSetting: engineOrigin,
-      copyOriginSetting: engineOrigin,
-    }),
-    silentText: "Le serveur de Tavro ne répond pas.",
-    fetch: engineFetch,
-    tokens: { getAccessToken: async () => token, refresh: async () => null },
-  });
+  client = await signedInClient("maker", "empty");
 });
 
 async function settled(strategyId: string): Promise<AgentState> {
@@ -50,16 +30,6 @@ async function settled(strategyId: string): Promise<AgentState> {
     await new Promise((resolve) => setTimeout(resolve, 150));
   }
   throw new Error("the turn never ended");
-}
-
-async function refusal(promise: Promise<unknown>): Promise<ApiError> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return error;
-    throw error;
-  }
-  throw new Error("the call succeeded");
 }
 
 describe("the maker against the engine's agent", () => {
@@ -118,7 +88,7 @@ describe("the maker against the engine's agent", () => {
 
     for (let round = 0; round < 6 && state.questions !== null; round += 1) {
       if (round === 0 && !state.readiness.ready) {
-        const refused = await refusal(validateVersion(client, result.strategyId, ""));
+        const refused = await failure(validateVersion(client, result.strategyId, ""));
         expect(refused.status).toBe(422);
         expect(blockingTexts(refused.body).length).toBeGreaterThan(0);
       }

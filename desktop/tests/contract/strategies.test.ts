@@ -1,7 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { ApiClient } from "../../src/foundation/apiClient";
-import { ApiError } from "../../src/foundation/apiError";
-import { buildRoutingContext } from "../../src/foundation/routing";
+import type { ApiClient } from "../../src/foundation/apiClient";
 import { readMarkets } from "../../src/strategies/marketDirectory";
 import {
   deleteStrategy,
@@ -15,43 +13,14 @@ import {
   strategyFilePath,
   uploadStrategyFile,
 } from "../../src/strategies/strategyCalls";
-import { authClient, engineFetch, engineOrigin, present, tool, uniqueEmail } from "./engine";
+import { failure, present, signedInClient } from "./engine";
 
-const password = "Tavro-essai-2026!";
 let client: ApiClient;
 
 /** The client as the desktop shell builds it, signed in as a user with a seeded library. */
 beforeAll(async () => {
-  const email = uniqueEmail("strategies");
-  const userId = tool("user", "create", "--email", email, "--password", password);
-  tool("seed", "strategies", "--user", userId);
-  const { client: auth } = authClient();
-  const { data, error } = await auth.auth.signInWithPassword({ email, password });
-  expect(error).toBeNull();
-  const token = present(data.session).access_token;
-  client = new ApiClient({
-    routing: buildRoutingContext({
-      pageOrigin: "http://tavro.localhost",
-      inApplication: true,
-      nativeBuild: false,
-      apiOriginSetting: engineOrigin,
-      copyOriginSetting: engineOrigin,
-    }),
-    silentText: "Le serveur de Tavro ne répond pas.",
-    fetch: engineFetch,
-    tokens: { getAccessToken: async () => token, refresh: async () => null },
-  });
+  client = await signedInClient("strategies", "seeded");
 });
-
-async function failure(promise: Promise<unknown>): Promise<ApiError> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return error;
-    throw error;
-  }
-  throw new Error("the call succeeded");
-}
 
 // The smallest PNG: a 1×1 transparent pixel.
 const PNG = Uint8Array.from(

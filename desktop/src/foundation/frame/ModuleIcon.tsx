@@ -1,7 +1,9 @@
-import { Icon, type IconName } from "../../kit/icons";
+import { Icon, IconFrame, type IconName } from "../../kit/icons";
 import type { ModuleId } from "../moduleIds";
 
-const kitIcons: Partial<Record<ModuleId, IconName>> = {
+type OwnDrawn = "today" | "connectors";
+
+const kitIcons: Record<Exclude<ModuleId, OwnDrawn>, IconName> = {
   strategies: "layers",
   copy: "copy",
   trending: "trending",
@@ -13,34 +15,18 @@ const kitIcons: Partial<Record<ModuleId, IconName>> = {
   settings: "settings",
 };
 
+// Only the frame draws these two, so they stay out of the kit's set.
+const ownDrawings: Record<OwnDrawn, readonly string[]> = {
+  today: [
+    "M3 17h18M6.5 17a5.5 5.5 0 0 1 11 0",
+    "M12 6.5V4M5.6 9.6 3.9 7.9M18.4 9.6l1.7-1.7M7 20.5h10",
+  ],
+  connectors: ["M9 3v4M15 3v4M7 7h10v4a5 5 0 0 1-10 0V7z", "M12 16v5"],
+};
+
 /** A module's icon: the kit's drawing, or its own for `today` (a sun on the horizon) and `connectors` (a plug). */
 export function ModuleIcon({ id, size = 16 }: { id: ModuleId; size?: number }) {
-  const name = kitIcons[id];
-  if (name) return <Icon name={name} size={size} />;
-  return (
-    <svg
-      viewBox="0 0 24 24"
-      width={size}
-      height={size}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.5}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      {id === "today" ? (
-        <>
-          <path d="M3 17h18M6.5 17a5.5 5.5 0 0 1 11 0" />
-          <path d="M12 6.5V4M5.6 9.6 3.9 7.9M18.4 9.6l1.7-1.7M7 20.5h10" />
-        </>
-      ) : (
-        <>
-          <path d="M9 3v4M15 3v4M7 7h10v4a5 5 0 0 1-10 0V7z" />
-          <path d="M12 16v5" />
-        </>
-      )}
-    </svg>
-  );
+  if (id === "today" || id === "connectors")
+    return <IconFrame size={size} paths={ownDrawings[id]} />;
+  return <Icon name={kitIcons[id]} size={size} />;
 }

@@ -8,11 +8,10 @@ import { PageBar } from "./PageBar";
 
 type Props = Omit<ModuleProps, "id"> & { id: ModuleId; kept: boolean };
 
-/** One module's page: the page bar where its layout asks for one, and its view. */
+/** One module's page: the page bar where its layout asks for one, and its view once its chunk is in. */
 export function ModulePane({ id, kept, active, ...props }: Props) {
   const entry = moduleEntry(id);
   const Page = modulePages[id];
-  const view = <Page id={id} active={active} {...props} />;
   return (
     <section
       className={`frame-pane frame-pane--${entry.layout}${kept ? " frame-pane--kept" : " frame-pane--rise"}`}
@@ -20,22 +19,20 @@ export function ModulePane({ id, kept, active, ...props }: Props) {
       aria-label={entry.label}
     >
       {entry.layout !== "own-head" ? <PageBar label={entry.label} /> : null}
-      {id === "learn" ? (
-        <Suspense
-          fallback={
-            <div className="frame-pane__loading">
-              <SkeletonCard />
+      <Suspense
+        fallback={
+          <div className="frame-pane__loading">
+            <SkeletonCard />
+            {id === "learn" ? (
               <span role="status" className="visually-hidden">
                 Chargement du cours…
               </span>
-            </div>
-          }
-        >
-          {view}
-        </Suspense>
-      ) : (
-        view
-      )}
+            ) : null}
+          </div>
+        }
+      >
+        <Page id={id} active={active} {...props} />
+      </Suspense>
     </section>
   );
 }

@@ -1,0 +1,26 @@
+import { Icon } from "./icons";
+
+type Props = {
+  className: string;
+  titleId: string;
+  title: string;
+  eyebrow?: string | undefined;
+  onClose: () => void;
+};
+
+/** The head of a dialog or a sheet: its eyebrow, its title, and the close button. */
+export function DialogHead({ className, titleId, title, eyebrow, onClose }: Props) {
+  return (
+    <header className={className}>
+      <div>
+        {eyebrow ? <p className="kit-dialog__eyebrow">{eyebrow}</p> : null}
+        <h2 id={titleId} className="kit-dialog__title">
+          {title}
+        </h2>
+      </div>
+      <button type="button" className="kit-dialog__close" aria-label="Fermer" onClick={onClose}>
+        <Icon name="x" size={18} />
+      </button>
+    </header>
+  );
+}

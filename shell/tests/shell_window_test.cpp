@@ -201,7 +201,8 @@ TEST_F(ShellWindow, CannotBeMadeSmallerThanItsMinimum) {
 
 TEST_F(ShellWindow, ASecondLaunchEndsAtOnceAndBringsTheFirstWindowBack) {
     start_shell();
-    ASSERT_TRUE(eventually([&] { return page_ran(); })) << read_file(home_ / "first.out");
+    ASSERT_TRUE(eventually([&] { return page_ran(); }))
+        << read_file(home_ / "first.out") << read_file(probe());
     const std::string id = main_window();
     session_->run("xdotool windowminimize " + id);
     ASSERT_TRUE(eventually([&] { return !viewable(id); }, 5s));
@@ -238,7 +239,8 @@ TEST_F(ShellWindow, TakesOverTheSocketOfAClientThatEnded) {
     ASSERT_TRUE(fs::exists(socket_path));
 
     start_shell();
-    ASSERT_TRUE(eventually([&] { return page_ran(); })) << read_file(home_ / "first.out");
+    ASSERT_TRUE(eventually([&] { return page_ran(); }))
+        << read_file(home_ / "first.out") << read_file(probe());
     EXPECT_EQ(launch_again(), 0);
     EXPECT_EQ(shell_->wait_for_exit(0ms), -1);  // the first one runs on
 }
@@ -247,7 +249,8 @@ TEST_F(ShellWindow, RunsWithoutALogWhenItsFolderIsUnusable) {
     // A file where the application's data folder should be: no log folder can be made.
     std::ofstream(home_ / "data" / "trade.tavro.desktop") << "";
     start_shell();
-    EXPECT_TRUE(eventually([&] { return page_ran(); })) << read_file(home_ / "first.out");
+    EXPECT_TRUE(eventually([&] { return page_ran(); }))
+        << read_file(home_ / "first.out") << read_file(probe());
     EXPECT_FALSE(fs::exists(log_file()));
     EXPECT_EQ(read_file(home_ / "first.out"), "");
 }

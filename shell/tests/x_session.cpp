@@ -82,16 +82,21 @@ XSession::XSession() {
     ::close(pipe_ends[0]);
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     display_ = ":" + number;
-    window_manager_ = std::make_unique<Child>(std::vector<std::string>{"openbox"},
-                                              environment_with({{"DISPLAY", display_}}));
-    if (!eventually(
-            [this] {
-                return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                       std::string::npos;
-            },
-            std::chrono::seconds(10))) {
-        throw std::runtime_error("openbox did not start");
+    // On a loaded machine openbox now and then never gets as far as announcing itself: start it
+    // once more before giving up, rather than fail a test that is about the shell.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window_manager_ = std::make_unique<Child>(std::vector<std::string>{"openbox"},
+                                                  environment_with({{"DISPLAY", display_}}));
+        if (eventually(
+                [this] {
+                    return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                           std::string::npos;
+                },
+                std::chrono::seconds(10))) {
+            return;
+        }
     }
+    throw std::runtime_error("openbox did not start");
 }
 
 std::string XSession::run(const std::string& command) const {

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { appOrigin, openStage, type Stage, TestEngine, uniqueEmail } from "./accountStage";
-import { collectConsoleErrors, screenshot } from "./browser";
+import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { screenshot } from "./browser";
 
 // A signed-in user backtests a seeded systematic strategy: launch, progress, figures, trades,
 // sources, then deletion.
@@ -17,14 +17,7 @@ beforeAll(async () => {
   const email = uniqueEmail("backtests");
   const userId = engine.tool("user", "create", "--email", email, "--password", password);
   engine.tool("seed", "strategies", "--user", userId);
-  stage = await openStage(engine);
-  page = await stage.context.newPage();
-  errors = collectConsoleErrors(page);
-  await page.goto(`${appOrigin}/`);
-  await page.getByLabel("Adresse e-mail").fill(email);
-  await page.locator("#account-password").fill(password);
-  await page.getByRole("button", { name: "Se connecter", exact: true }).click();
-  await page.getByRole("navigation", { name: "Modules" }).waitFor();
+  ({ stage, page, errors } = await openSignedIn(engine, email, password));
 });
 
 afterAll(async () => {

@@ -1,8 +1,6 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { ApiClient } from "../../src/foundation/apiClient";
-import { ApiError } from "../../src/foundation/apiError";
+import type { ApiClient } from "../../src/foundation/apiClient";
 import { errorText } from "../../src/foundation/errorText";
-import { buildRoutingContext } from "../../src/foundation/routing";
 import { PHASES } from "../../src/strategies/backtests/backtestConstants";
 import { commonPriceDecimals } from "../../src/strategies/backtests/priceDecimals";
 import type { Run } from "../../src/strategies/runRecords";
@@ -14,42 +12,13 @@ import {
   readStrategy,
 } from "../../src/strategies/strategyCalls";
 import { summaryFromDetail } from "../../src/strategies/strategyState";
-import { authClient, engineFetch, engineOrigin, present, tool, uniqueEmail } from "./engine";
+import { failure, present, signedInClient } from "./engine";
 
-const password = "Tavro-essai-2026!";
 let client: ApiClient;
 
 beforeAll(async () => {
-  const email = uniqueEmail("backtests");
-  const userId = tool("user", "create", "--email", email, "--password", password);
-  tool("seed", "strategies", "--user", userId);
-  const { client: auth } = authClient();
-  const { data, error } = await auth.auth.signInWithPassword({ email, password });
-  expect(error).toBeNull();
-  const token = present(data.session).access_token;
-  client = new ApiClient({
-    routing: buildRoutingContext({
-      pageOrigin: "http://tavro.localhost",
-      inApplication: true,
-      nativeBuild: false,
-      apiOriginSetting: engineOrigin,
-      copyOriginSetting: engineOrigin,
-    }),
-    silentText: "Le serveur de Tavro ne répond pas.",
-    fetch: engineFetch,
-    tokens: { getAccessToken: async () => token, refresh: async () => null },
-  });
+  client = await signedInClient("backtests", "seeded");
 });
-
-async function failure(promise: Promise<unknown>): Promise<ApiError> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return error;
-    throw error;
-  }
-  throw new Error("the call succeeded");
-}
 
 /** Reads a run as the tab follows it, keeping the phases it went through, until it ends. */
 async function follow(strategyId: string, runId: string): Promise<{ run: Run; phases: string[] }> {

@@ -178,3 +178,12 @@ export async function openSignedIn(
   await page.getByRole("navigation", { name: "Modules" }).waitFor();
   return { stage, page, errors };
 }
+
+/** A new user with the seeded strategy library, signed in on a stage of its own. */
+export async function openSeededLibrary(engine: TestEngine, tag: string): Promise<SignedInStage> {
+  const email = uniqueEmail(tag);
+  const password = "Soleil-levant-2026!";
+  const userId = engine.tool("user", "create", "--email", email, "--password", password);
+  engine.tool("seed", "strategies", "--user", userId);
+  return openSignedIn(engine, email, password);
+}

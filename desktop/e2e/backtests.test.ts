@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { openSeededLibrary, type Stage, TestEngine } from "./accountStage";
 import { screenshot } from "./browser";
 
 // A signed-in user backtests a seeded systematic strategy: launch, progress, figures, trades,
@@ -10,14 +10,10 @@ const engine = new TestEngine();
 let stage: Stage;
 let page: Page;
 let errors: string[];
-const password = "Soleil-levant-2026!";
 
 beforeAll(async () => {
   await engine.start();
-  const email = uniqueEmail("backtests");
-  const userId = engine.tool("user", "create", "--email", email, "--password", password);
-  engine.tool("seed", "strategies", "--user", userId);
-  ({ stage, page, errors } = await openSignedIn(engine, email, password));
+  ({ stage, page, errors } = await openSeededLibrary(engine, "backtests"));
 });
 
 afterAll(async () => {

@@ -105,11 +105,7 @@ class BrowserSignIn : public ::testing::TestWithParam<ProviderChoice> {
         // while other engines run on the machine.
         if (!enter_private_network() && !loopback_port_free(engine_port))
             GTEST_SKIP() << "port 8443 is taken and no private network namespace can be made";
-        home_ = fs::temp_directory_path() / ("tavro-browser-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        for (const char* folder : {"data", "run", "cache", "config"})
-            fs::create_directories(home_ / folder);
-        fs::permissions(home_ / "run", fs::perms::owner_all);
+        home_ = make_shell_home("browser");
         install_recording_browser(home_, home_ / "opened");
         start_engine();
         session_ = std::make_unique<XSession>();
@@ -151,18 +147,8 @@ class BrowserSignIn : public ::testing::TestWithParam<ProviderChoice> {
     }
 
     Environment environment() const {
-        return environment_with({
-            {"DISPLAY", session_->display()},
-            {"WAYLAND_DISPLAY", ""},
-            {"GDK_BACKEND", "x11"},
-            {"HOME", home_.string()},
-            {"XDG_DATA_HOME", (home_ / "data").string()},
-            {"XDG_RUNTIME_DIR", (home_ / "run").string()},
-            {"XDG_CACHE_HOME", (home_ / "cache").string()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"TAVRO_TEST_PROBE", (home_ / "probe").string()},
-            {"TAVRO_TEST_WATCH", settle_watch},
-        });
+        return shell_environment(session_->display(), home_, home_ / "probe",
+                                 {{"TAVRO_TEST_WATCH", settle_watch}});
     }
 
     // The n-th (from 0) settled state the probe recorded, once there is one.

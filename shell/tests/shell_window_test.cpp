@@ -35,13 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Size& size) {
 class ShellWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Short: the instance socket's path must fit a Unix socket address.
-        home_ = fs::temp_directory_path() / ("tavro-shell-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        for (const char* folder : {"data", "run", "cache", "config"}) {
-            fs::create_directories(home_ / folder);
-        }
-        fs::permissions(home_ / "run", fs::perms::owner_all);
+        home_ = make_shell_home("shell");
     }
 
     void TearDown() override {
@@ -51,17 +45,7 @@ class ShellWindow : public ::testing::Test {
     }
 
     Environment shell_environment() const {
-        return environment_with({
-            {"DISPLAY", session_->display()},
-            {"WAYLAND_DISPLAY", ""},
-            {"GDK_BACKEND", "x11"},
-            {"HOME", home_.string()},
-            {"XDG_DATA_HOME", (home_ / "data").string()},
-            {"XDG_RUNTIME_DIR", (home_ / "run").string()},
-            {"XDG_CACHE_HOME", (home_ / "cache").string()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"TAVRO_TEST_PROBE", probe().string()},
-        });
+        return tavro::testing::shell_environment(session_->display(), home_, probe());
     }
 
     void start_shell(const Environment& extra = {}) {

@@ -39,12 +39,7 @@ constexpr const char* kPageScript =
 class SignInWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() / ("tavro-signin-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        for (const char* folder : {"data/applications", "run", "cache", "config"}) {
-            fs::create_directories(home_ / folder);
-        }
-        fs::permissions(home_ / "run", fs::perms::owner_all);
+        home_ = make_shell_home("signin");
         install_recording_browser(home_, opened_file());
         session_ = std::make_unique<XSession>();
     }
@@ -56,18 +51,8 @@ class SignInWindow : public ::testing::Test {
     }
 
     Environment environment(const std::string& script = "") const {
-        return environment_with({
-            {"DISPLAY", session_->display()},
-            {"WAYLAND_DISPLAY", ""},
-            {"GDK_BACKEND", "x11"},
-            {"HOME", home_.string()},
-            {"XDG_DATA_HOME", (home_ / "data").string()},
-            {"XDG_RUNTIME_DIR", (home_ / "run").string()},
-            {"XDG_CACHE_HOME", (home_ / "cache").string()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"TAVRO_TEST_PROBE", probe().string()},
-            {"TAVRO_TEST_SCRIPT", script},
-        });
+        return shell_environment(session_->display(), home_, probe(),
+                                 {{"TAVRO_TEST_SCRIPT", script}});
     }
 
     void start_shell(const std::string& script) {

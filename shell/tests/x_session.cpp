@@ -141,4 +141,32 @@ Environment environment_with(const Environment& changes) {
     return environment;
 }
 
+std::filesystem::path make_shell_home(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / ("tavro-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    for (const char* folder : {"data", "run", "cache", "config"})
+        fs::create_directories(home / folder);
+    fs::permissions(home / "run", fs::perms::owner_all);
+    return home;
+}
+
+Environment shell_environment(const std::string& display, const std::filesystem::path& home,
+                              const std::filesystem::path& probe, const Environment& extra) {
+    Environment changes{
+        {"DISPLAY", display},
+        {"WAYLAND_DISPLAY", ""},
+        {"GDK_BACKEND", "x11"},
+        {"HOME", home.string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_RUNTIME_DIR", (home / "run").string()},
+        {"XDG_CACHE_HOME", (home / "cache").string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"TAVRO_TEST_PROBE", probe.string()},
+    };
+    for (const auto& [key, value] : extra) changes[key] = value;
+    return environment_with(changes);
+}
+
 }  // namespace tavro::testing

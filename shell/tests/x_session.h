@@ -56,4 +56,14 @@ std::string read_file(const std::filesystem::path& path);
 // The environment of this process with `changes` applied (an empty value removes a variable).
 Environment environment_with(const Environment& changes);
 
+// A fresh home for one shell under test, named `tavro-<name>-<pid>` in the temporary folder (short:
+// the instance socket's path must fit a Unix socket address), with its data, run (0700), cache and
+// config folders.
+std::filesystem::path make_shell_home(const std::string& name);
+
+// What a shell under test runs with: the test display, `home`'s folders, the probe file, then
+// `extra`.
+Environment shell_environment(const std::string& display, const std::filesystem::path& home,
+                              const std::filesystem::path& probe, const Environment& extra = {});
+
 }  // namespace tavro::testing

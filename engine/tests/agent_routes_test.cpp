@@ -140,6 +140,20 @@ TEST_F(AgentRoutes, SendingWhileATurnRunsIsRefusedAndStopEndsIt) {
     EXPECT_EQ(send("Stop à 2 %").status, 200);
 }
 
+// Trashed while its turn waits, then restored: the turn is ended, not left running for ever.
+TEST_F(AgentRoutes, ATurnWhoseStrategyIsTrashedEndsAsFailed) {
+    ASSERT_EQ(send("BTC en 4h, RSI sous 30.").status, 200);
+    ASSERT_EQ(call("POST", "/api/rules/strategies/" + strategy_ + "/delete", "{}").status, 200);
+    EXPECT_TRUE(agent_->runNext());
+    ASSERT_EQ(call("POST", "/api/rules/trash/" + strategy_ + "/restore", "{}").status, 200);
+    const auto s = call("GET", agentPath()).body;
+    EXPECT_EQ(s["turn"]["status"], "failed");
+    EXPECT_EQ(s["events"].back()["kind"], "error");
+    EXPECT_NE(s["turn"]["error"].get<std::string>().find("corbeille"), std::string::npos);
+    EXPECT_EQ(s["points"], json::array());
+    EXPECT_EQ(send("BTC en 4h, RSI sous 30.").status, 200);
+}
+
 TEST_F(AgentRoutes, ValidationIsRefusedUntilReadyThenLocksTheNextVersion) {
     auto s = turn("Sur ETH en 1h, j'entre quand le prix croise au-dessus de la moyenne à 50.");
     auto refused = call("POST", agentPath("/validate"), "{}");

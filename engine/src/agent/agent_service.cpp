@@ -284,6 +284,12 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
 
     auto finish = [&](bool complete) {
         store_.write([&](SQLite::Database& db) {
+            // A stop asked after the last pause still wins: it is read inside the transaction
+            // that would keep the turn, so the turn is either kept before the stop or not at all.
+            if (complete) {
+                std::lock_guard lock(mutex_);
+                complete = stopAsked_.count(id) == 0;
+            }
             auto row = loadConversation(db, id);
             const auto now = clock_.nowMs();
             std::int64_t in = 0, out = 0, cost = 0;
@@ -324,12 +330,16 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
         });
     };
 
-    for (const auto& step : plan.steps) {
+    // A pause before each step and one before the reply; a stop asked during any of them ends
+    // the turn keeping nothing.
+    for (std::size_t i = 0; i <= plan.steps.size(); ++i) {
         if (!pause(id, shutdown)) {
             if (shutdown.stop_requested()) return;  // left running: the next start ends it
             finish(false);
             return;
         }
+        if (i == plan.steps.size()) break;
+        const auto& step = plan.steps[i];
         store_.write([&](SQLite::Database& db) {
             auto row = loadConversation(db, id);
             appendEvent(db, id, row, clock_.nowMs(), step.kind, {{"text", step.text}});
@@ -337,7 +347,6 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
             saveConversation(db, id, row);
         });
     }
-    if (!pause(id, shutdown) && shutdown.stop_requested()) return;
     finish(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "agent/agent_area.h"
 #include "agent/agent_service.h"
+#include "agent/simulated_agent.h"
 #include "rules/library/rules_area.h"
 #include "rules/library/strategy_store.h"
 #include "support/engine_fixture.h"
@@ -138,6 +139,51 @@ TEST_F(AgentRoutes, SendingWhileATurnRunsIsRefusedAndStopEndsIt) {
     EXPECT_EQ(s["turn"]["status"], "stopped");
     EXPECT_EQ(s["points"], json::array());  // a stopped turn keeps nothing
     EXPECT_EQ(send("Stop à 2 %").status, 200);
+}
+
+// The simulated agent without its steps: the only pause of a turn is the one before the reply.
+class ReplyOnly final : public AgentModel {
+  public:
+    std::string id() const override { return inner_.id(); }
+    std::string costLine(std::int64_t calls, std::int64_t cost,
+                         std::int64_t seconds) const override {
+        return inner_.costLine(calls, cost, seconds);
+    }
+    TurnPlan plan(const Conversation& before, const TurnInput& input) const override {
+        auto p = inner_.plan(before, input);
+        p.steps.clear();
+        return p;
+    }
+
+  private:
+    SimulatedAgent inner_;
+};
+
+TEST_F(AgentRoutes, AStopDuringTheLastPauseKeepsNothing) {
+    AgentService agent(*store_, clock_, std::make_unique<ReplyOnly>(),
+                       std::chrono::milliseconds(0));
+    agent.send(support::kAlice, strategy_, {"BTC en 4h, RSI sous 30.", {}, std::nullopt});
+    agent.stop(support::kAlice, strategy_);
+    EXPECT_TRUE(agent.runNext());
+    const auto s = agent.read(support::kAlice, strategy_);
+    EXPECT_EQ(s["turn"]["status"], "stopped");
+    EXPECT_EQ(s["points"], json::array());
+    EXPECT_EQ(s["draft"], nullptr);
+    EXPECT_EQ(s["events"][s["events"].size() - 2]["kind"], "notice");
+}
+
+// Trashed while its turn waits, then restored: the turn is ended, not left running for ever.
+TEST_F(AgentRoutes, ATurnWhoseStrategyIsTrashedEndsAsFailed) {
+    ASSERT_EQ(send("BTC en 4h, RSI sous 30.").status, 200);
+    ASSERT_EQ(call("POST", "/api/rules/strategies/" + strategy_ + "/delete", "{}").status, 200);
+    EXPECT_TRUE(agent_->runNext());
+    ASSERT_EQ(call("POST", "/api/rules/trash/" + strategy_ + "/restore", "{}").status, 200);
+    const auto s = call("GET", agentPath()).body;
+    EXPECT_EQ(s["turn"]["status"], "failed");
+    EXPECT_EQ(s["events"].back()["kind"], "error");
+    EXPECT_NE(s["turn"]["error"].get<std::string>().find("corbeille"), std::string::npos);
+    EXPECT_EQ(s["points"], json::array());
+    EXPECT_EQ(send("BTC en 4h, RSI sous 30.").status, 200);
 }
 
 TEST_F(AgentRoutes, ValidationIsRefusedUntilReadyThenLocksTheNextVersion) {

@@ -288,7 +288,7 @@ TEST(EngineProgram, FailsClearlyOnAnUnusableDataFolderOrBusyPort) {
     }
     // A database from a newer engine is refused, not used.
     {
-        EngineProcess::run({"--data-dir", (dir.path() / "n").string(), "tools"});
+        EngineProcess::run({"--data-dir", (dir.path() / "n").string(), "auth", "sweep"});
         SQLite::Database db((dir.path() / "n/tavro.db").string(), SQLite::OPEN_READWRITE);
         db.exec(
             "INSERT INTO schema_migrations(version, area, applied_at) VALUES (999, 'future', 0)");

@@ -17,6 +17,14 @@ using nlohmann::json;
 
 constexpr const char* kNotInLibrary = "Cette stratégie n'est pas dans ta bibliothèque.";
 constexpr const char* kService = "rules.agent";
+constexpr const char* kTrashed =
+    "Cette stratégie est passée à la corbeille pendant ce tour : l'agent n'en a rien retenu. "
+    "Renvoie ton message pour reprendre.";
+constexpr const char* kCannotFinish =
+    "L'agent n'a pas pu finir son tour : renvoie ton message pour réessayer.";
+constexpr const char* kEngineStopped =
+    "Le moteur s'est arrêté pendant ce tour : l'agent n'en a rien retenu. Renvoie ton message "
+    "pour reprendre.";
 
 std::string randomMark() {
     std::random_device rd;
@@ -71,6 +79,15 @@ void checkAnswers(const QuestionSet& set, const std::vector<Answer>& answers) {
             issues.push_back({path, "Choisis une réponse ou écris la tienne."});
     }
     if (!issues.empty()) throw http::HttpError(422, "Tes réponses ne conviennent pas.", issues);
+}
+
+// Ends the running turn as failed, keeping nothing of it, with the reason in the conversation.
+void endFailed(SQLite::Database& db, const std::string& id, ConversationRow& row, std::int64_t now,
+               const std::string& text) {
+    appendEvent(db, id, row, now, "error", {{"text", text}});
+    row.turn = {"failed", "", row.turn.startedAt, text};
+    row.input = nullptr;
+    saveConversation(db, id, row);
 }
 
 }  // namespace
@@ -237,11 +254,20 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
         std::string name;
         TurnInput input;
     };
-    const auto loaded = store_.read([&](SQLite::Database& db) -> std::optional<Loaded> {
+    // Read in a write transaction, so that a turn that cannot go on is ended in the same step:
+    // nothing else would ever end it while this process runs.
+    const auto loaded = store_.write([&](SQLite::Database& db) -> std::optional<Loaded> {
         auto row = loadConversation(db, id);
-        if (row.turn.status != "running" || row.input.is_null()) return std::nullopt;
+        if (row.turn.status != "running") return std::nullopt;
+        if (row.input.is_null()) {
+            endFailed(db, id, row, clock_.nowMs(), kCannotFinish);
+            return std::nullopt;
+        }
         const auto name = strategyName(db, row.input.at("userId").get<std::string>(), id);
-        if (!name) return std::nullopt;
+        if (!name) {
+            endFailed(db, id, row, clock_.nowMs(), kTrashed);
+            return std::nullopt;
+        }
         TurnInput in;
         in.message = row.input.at("message");
         in.text = row.input.at("text");
@@ -258,6 +284,12 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
 
     auto finish = [&](bool complete) {
         store_.write([&](SQLite::Database& db) {
+            // A stop asked after the last pause still wins: it is read inside the transaction
+            // that would keep the turn, so the turn is either kept before the stop or not at all.
+            if (complete) {
+                std::lock_guard lock(mutex_);
+                complete = stopAsked_.count(id) == 0;
+            }
             auto row = loadConversation(db, id);
             const auto now = clock_.nowMs();
             std::int64_t in = 0, out = 0, cost = 0;
@@ -298,12 +330,16 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
         });
     };
 
-    for (const auto& step : plan.steps) {
+    // A pause before each step and one before the reply; a stop asked during any of them ends
+    // the turn keeping nothing.
+    for (std::size_t i = 0; i <= plan.steps.size(); ++i) {
         if (!pause(id, shutdown)) {
             if (shutdown.stop_requested()) return;  // left running: the next start ends it
             finish(false);
             return;
         }
+        if (i == plan.steps.size()) break;
+        const auto& step = plan.steps[i];
         store_.write([&](SQLite::Database& db) {
             auto row = loadConversation(db, id);
             appendEvent(db, id, row, clock_.nowMs(), step.kind, {{"text", step.text}});
@@ -311,7 +347,6 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
             saveConversation(db, id, row);
         });
     }
-    if (!pause(id, shutdown) && shutdown.stop_requested()) return;
     finish(true);
 }
 
@@ -320,13 +355,7 @@ void AgentService::recover() {
         for (const auto& id : runningTurns(db)) {
             auto row = loadConversation(db, id);
             if (!row.input.is_null() && row.input.value("boot", "") == boot_) continue;
-            const std::string text =
-                "Le moteur s'est arrêté pendant ce tour : l'agent n'en a rien retenu. Renvoie ton "
-                "message pour reprendre.";
-            appendEvent(db, id, row, clock_.nowMs(), "error", {{"text", text}});
-            row.turn = {"failed", "", row.turn.startedAt, text};
-            row.input = nullptr;
-            saveConversation(db, id, row);
+            endFailed(db, id, row, clock_.nowMs(), kEngineStopped);
         }
     });
 }
@@ -347,12 +376,8 @@ bool AgentService::runNext(std::stop_token shutdown) {
         try {
             store_.write([&](SQLite::Database& db) {
                 auto row = loadConversation(db, id);
-                const std::string text =
-                    "L'agent n'a pas pu finir son tour : renvoie ton message pour réessayer.";
-                appendEvent(db, id, row, clock_.nowMs(), "error", {{"text", text}});
-                row.turn = {"failed", "", row.turn.startedAt, text};
-                row.input = nullptr;
-                saveConversation(db, id, row);
+                if (row.turn.status == "running")
+                    endFailed(db, id, row, clock_.nowMs(), kCannotFinish);
             });
         } catch (const std::exception& again) {
             log::error(std::string("agent: the failed turn could not be marked: ") + again.what());

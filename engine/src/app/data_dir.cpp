@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace tavro::app {
@@ -27,6 +28,19 @@ std::string prepareDataDir(const fs::path& dir) {
     ::close(fd);
     ::unlink(probe.c_str());
     return "";
+}
+
+ScratchDataDir::ScratchDataDir() {
+    auto pattern = (fs::temp_directory_path() / "tavro-engine-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))  // 0700
+        throw fs::filesystem_error("cannot make a scratch folder", pattern,
+                                   std::error_code(errno, std::generic_category()));
+    path_ = pattern;
+}
+
+ScratchDataDir::~ScratchDataDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
 }
 
 }  // namespace tavro::app

@@ -10,6 +10,7 @@
 #include "app/areas.h"
 #include "app/data_dir.h"
 #include "app/options.h"
+#include "app/tool_catalogue.h"
 #include "app/tools.h"
 #include "http/dispatcher.h"
 #include "http/server.h"
@@ -73,18 +74,10 @@ int serve(const Options& options, Areas& areas) {
     return exitOk;
 }
 
+// A tool known to fit its arguments (the catalogue answered the others).
 int runTool(const Options& options, Areas& areas) {
-    if (options.command.size() == 1 && options.command[0] == "tools") {
-        std::cout << areas.tools.list();
-        return exitOk;
-    }
     const auto found = areas.tools.find(options.command);
-    if (!found.tool) {
-        std::cerr << "tavro-engine: unknown command '" << options.command[0] << "'\n"
-                  << usage() << "tools:\n"
-                  << areas.tools.list();
-        return exitUsage;
-    }
+    if (!found.tool) return exitUsage;
     ToolContext ctx{
         options,
         areas.store,
@@ -114,6 +107,17 @@ int runEngine(const std::vector<std::string>& args) {
     }
     const Options& options = *parsed.options;
     log::setLevel(options.logLevel);
+    const bool serving =
+        options.command.empty() || (options.command.size() == 1 && options.command[0] == "serve");
+    if (!serving) {
+        try {
+            if (const auto answered = answerFromCatalogue(options, std::cout, std::cerr))
+                return *answered;
+        } catch (const std::exception& e) {
+            std::cerr << "tavro-engine: " << e.what() << "\n";
+            return exitFailed;
+        }
+    }
 
     if (const auto problem = prepareDataDir(options.dataDir); !problem.empty()) {
         std::cerr << "tavro-engine: the data folder " << options.dataDir.string() << " " << problem
@@ -134,9 +138,6 @@ int runEngine(const std::vector<std::string>& args) {
     ToolRegistry tools;
     Areas areas{options, *store, clock, router, tools, {}, {}, {}, {}};
     installAreas(areas);
-
-    const bool serving =
-        options.command.empty() || (options.command.size() == 1 && options.command[0] == "serve");
     return serving ? serve(options, areas) : runTool(options, areas);
 }
 

@@ -1,9 +1,16 @@
 #include "app/tools.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 namespace tavro::app {
+namespace {
+
+// The usage line without its description, which follows two spaces.
+std::string synopsis(const std::string& usage) { return usage.substr(0, usage.find("  ")); }
+
+}  // namespace
 
 bool ToolArgs::parse(const std::vector<std::string>& accepted, std::string& error) {
     values_.clear();
@@ -31,17 +38,51 @@ std::optional<std::string> ToolArgs::value(const std::string& name) const {
 void ToolRegistry::add(std::vector<std::string> words, std::string usage, Tool tool) {
     for (const auto& e : entries_)
         if (e.words == words) throw std::invalid_argument("duplicate tool");
-    entries_.push_back({std::move(words), std::move(usage), std::move(tool)});
+    Entry entry{std::move(words), std::move(usage), std::move(tool), {}, {}};
+    std::istringstream in(synopsis(entry.usage));
+    int depth = 0;
+    for (std::string token; in >> token;) {
+        const auto opens = std::count(token.begin(), token.end(), '[');
+        const auto closes = std::count(token.begin(), token.end(), ']');
+        depth += static_cast<int>(opens);
+        std::erase_if(token, [](char c) { return c == '[' || c == ']'; });
+        if (token.starts_with("--")) {
+            entry.flags.push_back(token);
+            if (depth == 0) entry.required.push_back(token);
+        }
+        depth -= static_cast<int>(closes);
+    }
+    entries_.push_back(std::move(entry));
+}
+
+const ToolRegistry::Entry* ToolRegistry::match(const std::vector<std::string>& command) const {
+    const Entry* best = nullptr;
+    for (const auto& e : entries_) {
+        if (e.words.empty() || e.words.size() > command.size() ||
+            (best && e.words.size() <= best->words.size()))
+            continue;
+        if (std::equal(e.words.begin(), e.words.end(), command.begin())) best = &e;
+    }
+    return best;
 }
 
 ToolRegistry::Found ToolRegistry::find(const std::vector<std::string>& command) const {
-    Found best;
-    for (const auto& e : entries_) {
-        if (e.words.size() > command.size() || e.words.size() <= best.words) continue;
-        if (std::equal(e.words.begin(), e.words.end(), command.begin()))
-            best = {&e.tool, e.words.size()};
-    }
-    return best;
+    const auto* e = match(command);
+    return e ? Found{&e->tool, e->words.size()} : Found{};
+}
+
+std::string ToolRegistry::usageError(const std::vector<std::string>& command) const {
+    const auto* e = match(command);
+    if (!e) return "";
+    ToolArgs args({command.begin() + static_cast<long>(e->words.size()), command.end()});
+    std::string error;
+    if (args.parse(e->flags, error))
+        for (const auto& flag : e->required)
+            if (!args.value(flag)) {
+                error = flag + " is needed";
+                break;
+            }
+    return error.empty() ? "" : error + "\nusage: tavro-engine " + synopsis(e->usage);
 }
 
 std::string ToolRegistry::list() const {

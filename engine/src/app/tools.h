@@ -39,6 +39,8 @@ using Tool = std::function<int(ToolContext&)>;
 
 // Command-line tools working on the data folder directly (safe beside a running engine: the
 // database is in WAL mode). Areas add theirs at start-up: {"user", "create"}, {"seed", "soak"}.
+// A usage line is the tool's words and the flags it takes, each with a value, the optional ones
+// in brackets, then its description after two spaces: "user create --email E [--password P]  …".
 class ToolRegistry {
   public:
     void add(std::vector<std::string> words, std::string usage, Tool tool);
@@ -50,13 +52,20 @@ class ToolRegistry {
     // The tool whose words begin `command` (the longest such).
     Found find(const std::vector<std::string>& command) const;
     std::string list() const;
+    // Why the arguments after the tool's words in `command` do not fit its usage line (a flag it
+    // does not name, one without a value, a required one missing), with that line; empty when
+    // they fit or no tool matches.
+    std::string usageError(const std::vector<std::string>& command) const;
 
   private:
     struct Entry {
         std::vector<std::string> words;
         std::string usage;
         Tool tool;
+        std::vector<std::string> flags;     // every flag the usage line names
+        std::vector<std::string> required;  // those outside brackets
     };
+    const Entry* match(const std::vector<std::string>& command) const;
     std::vector<Entry> entries_;
 };
 

@@ -18,6 +18,7 @@ std::span<const Migration> migrations() {
         {4, "ai", ai::aiSchemaSql},
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
+        {7, "runs", rules::runs::runTakenSql},
     };
     return list;
 }

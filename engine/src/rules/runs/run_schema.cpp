@@ -32,4 +32,10 @@ CREATE TRIGGER backtest_runs_settled BEFORE UPDATE OF status ON backtest_runs
   BEGIN SELECT RAISE(ABORT, 'a finished run never changes its status'); END;
 )sql";
 
+// `taken_by` is the mark of the engine start carrying the run out: one start takes a run up once,
+// however many times it was queued (by its launch and by the start's recovery).
+const std::string_view runTakenSql = R"sql(
+ALTER TABLE backtest_runs ADD COLUMN taken_by TEXT;
+)sql";
+
 }  // namespace tavro::rules::runs

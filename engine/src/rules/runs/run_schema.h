@@ -5,5 +5,7 @@ namespace tavro::rules::runs {
 
 // The backtest runs of the strategy library's versions.
 extern const std::string_view runSchemaSql;
+// Which engine start holds a running run.
+extern const std::string_view runTakenSql;
 
 }  // namespace tavro::rules::runs

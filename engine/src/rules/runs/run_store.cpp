@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <stdexcept>
+
 #include "rules/library/strategy_ids.h"
 #include "store/optional_column.h"
 
@@ -148,32 +150,37 @@ std::vector<std::string> runningRunIds(store::Store& store) {
     });
 }
 
-std::optional<RunJob> takeUp(store::Store& store, const std::string& runId) {
+std::optional<RunJob> takeUp(store::Store& store, const std::string& runId,
+                             const std::string& taker) {
     return store.write([&](Database& db) -> std::optional<RunJob> {
+        Statement up(
+            db,
+            "UPDATE backtest_runs SET attempts = attempts + 1, taken_by = ?, phase = NULL, "
+            "share = NULL, kept = 0 WHERE id = ? AND status = 'running' AND taken_by IS "
+            "NOT ?");
+        up.bind(1, taker);
+        up.bind(2, runId);
+        up.bind(3, taker);
+        if (up.exec() == 0) return std::nullopt;
         Statement q(
             db,
             "SELECT r.strategy_id, r.version, r.years, r.capital, r.verification_pct, r.attempts, "
             "v.rules, "
             "COALESCE(v.strategy_type, '') FROM backtest_runs r "
             "JOIN strategy_versions v ON v.strategy_id = r.strategy_id AND v.version = r.version "
-            "WHERE r.id = ? AND r.status = 'running'");
+            "WHERE r.id = ?");
         q.bind(1, runId);
-        if (!q.executeStep()) return std::nullopt;
+        // Rolled back: the worker ends it as failed rather than leaving it running.
+        if (!q.executeStep()) throw std::runtime_error("the run's version is missing");
         RunJob job;
         job.id = runId;
         job.strategyId = q.getColumn(0).getString();
         job.version = q.getColumn(1).getInt();
         job.request = {q.getColumn(2).getDouble(), q.getColumn(3).getDouble(),
                        q.getColumn(4).getDouble()};
-        job.attempts = q.getColumn(5).getInt() + 1;
+        job.attempts = q.getColumn(5).getInt();
         job.rules = json::parse(q.getColumn(6).getString());
         job.strategyType = q.getColumn(7).getString();
-        Statement up(db,
-                     "UPDATE backtest_runs SET attempts = ?, phase = NULL, share = NULL, kept = 0 "
-                     "WHERE id = ?");
-        up.bind(1, job.attempts);
-        up.bind(2, runId);
-        up.exec();
         return job;
     });
 }

@@ -63,8 +63,11 @@ struct RunJob {
     int attempts = 0;  // engine starts that took it up, this one included
 };
 std::vector<std::string> runningRunIds(store::Store& store);
-// Takes a running run up (one more attempt); nothing when it is no longer running.
-std::optional<RunJob> takeUp(store::Store& store, const std::string& runId);
+// Takes a running run up for the engine start marked `taker` (one more attempt), in one write:
+// nothing when it is no longer running or that start holds it already, so a run queued twice is
+// carried out once.
+std::optional<RunJob> takeUp(store::Store& store, const std::string& runId,
+                             const std::string& taker);
 // A run the engine stopped on purpose: that start does not count against it.
 void releaseRun(store::Store& store, const std::string& runId);
 // Progress and the end change only a running run.

@@ -1,5 +1,7 @@
 #include "rules/runs/run_workers.h"
 
+#include <random>
+
 #include "app/areas.h"
 #include "log/log.h"
 #include "rules/runs/run_job.h"
@@ -13,9 +15,19 @@ constexpr const char* kGivenUp =
     "Le backtest a été interrompu à chaque démarrage du moteur : il est abandonné, tu peux le "
     "relancer.";
 
-void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, std::stop_token stop) {
+// This engine start's mark on the runs it takes up, shared by its workers.
+std::string startMark() {
+    std::random_device rd;
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += std::to_string(rd());
+    return out;
+}
+
+void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, const std::string& mark,
+          std::stop_token stop) {
     // Runs left `running` by a stopped engine are taken up again from the start: a run is a pure
-    // function of its version and settings, so starting over gives the same result.
+    // function of its version and settings, so starting over gives the same result. A run its
+    // route queued already is queued again here; the mark lets only one of the two take it up.
     if (queue.claimRecovery()) {
         try {
             for (auto& id : runningRunIds(store)) queue.push(std::move(id));
@@ -25,7 +37,7 @@ void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, std::
     }
     while (auto id = queue.pop(stop)) {
         try {
-            const auto job = takeUp(store, *id);
+            const auto job = takeUp(store, *id, mark);
             if (!job) continue;
             if (job->attempts > kMaxAttempts) {
                 failRun(store, *id, kGivenUp, clock.nowMs());
@@ -57,9 +69,11 @@ void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, std::
 void installRunWorkers(app::Areas& a, std::shared_ptr<RunQueue> queue) {
     auto& store = a.store;
     const auto& clock = a.clock;
+    auto mark = std::make_shared<const std::string>(startMark());
     for (int i = 0; i < kRunWorkers; ++i)
-        a.workers.push_back(
-            [&store, &clock, queue](std::stop_token stop) { work(store, clock, *queue, stop); });
+        a.workers.push_back([&store, &clock, queue, mark](std::stop_token stop) {
+            work(store, clock, *queue, *mark, stop);
+        });
 }
 
 }  // namespace tavro::rules::runs

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -324,7 +326,7 @@ TEST(RunStore, AFinishedRunNeverRunsAgain) {
     finishRun(store, run.id, json::object(), json::object(), kNow + 1);
     saveProgress(store, run.id, "Rejeu de la stratégie", 0.5, 10);
     failRun(store, run.id, "plus tard", kNow + 2);
-    EXPECT_FALSE(takeUp(store, run.id).has_value());
+    EXPECT_FALSE(takeUp(store, run.id, "start").has_value());
     EXPECT_TRUE(runningRunIds(store).empty());
     EXPECT_THROW(store.write([&](SQLite::Database& db) {
         db.exec("UPDATE backtest_runs SET status = 'running' WHERE id = '" + run.id + "'");
@@ -337,13 +339,37 @@ TEST(RunStore, AFinishedRunNeverRunsAgain) {
     EXPECT_FALSE(read->phase.has_value());
 }
 
+// A run queued twice in one engine start (by its launch and by the start's recovery) is taken up
+// once, however its takers race; the next start takes it up again.
+TEST(RunStore, OneStartTakesARunUpOnce) {
+    TempDir dir;
+    store::Store store(dir.path() / "tavro.db");
+    const auto ids = seedLibrary(store, kAlice, kNow);
+    const auto run = createRun(store, ids[0], 2, {0.5, 10000, 0}, kNow);
+    constexpr int kTakers = 8;
+    std::latch go(kTakers);
+    std::atomic<int> taken = 0;
+    {
+        std::vector<std::jthread> takers;
+        for (int i = 0; i < kTakers; ++i)
+            takers.emplace_back([&] {
+                go.arrive_and_wait();
+                if (takeUp(store, run.id, "start A")) ++taken;
+            });
+    }
+    EXPECT_EQ(taken, 1);
+    const auto next = takeUp(store, run.id, "start B");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->attempts, 2);
+}
+
 TEST(RunWorkers, ARunThatKeepsStoppingTheEngineIsGivenUp) {
     TempDir dir;
     store::Store store(dir.path() / "tavro.db");
     const auto ids = seedLibrary(store, kAlice, kNow);
     const auto run = createRun(store, ids[0], 2, {0.5, 10000, 0}, kNow);
     for (int start = 0; start < kMaxAttempts; ++start)
-        ASSERT_TRUE(takeUp(store, run.id));  // three crashes
+        ASSERT_TRUE(takeUp(store, run.id, "start " + std::to_string(start)));  // three crashes
 
     app::Options options;
     clock::ManualClock clock{kNow};

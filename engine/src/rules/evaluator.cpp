@@ -60,8 +60,8 @@ class KeptBuffers {
     }
 
   private:
-    // Enough for the few indicators of five years of minutes; beyond, memory goes back.
-    static constexpr std::size_t kMaxBytes = std::size_t{128} << 20;
+    // Enough for a dozen indicators of five years of minutes; beyond, memory goes back.
+    static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
     std::vector<Series> kept_;
     std::size_t bytes_ = 0;
 };

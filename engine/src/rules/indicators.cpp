@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 namespace tavro::rules {
@@ -152,24 +151,33 @@ void bollingerBands(Column closes, Column middle, int period, double stdDev, Out
     }
 }
 
+// The extremes of every window in three comparisons per candle (van Herk, Gil and Werman): in
+// blocks of `period` candles, the window ending at i is the end of the block holding its first
+// candle (from that candle on) and the start of the block holding i (up to i).
+namespace {
+template <typename Better>
+void windowExtremes(Column v, std::size_t p, Out fromEnd, Out out, Better better) {
+    const auto n = v.size();
+    for (std::size_t blockEnd = n; blockEnd > 0;) {
+        const auto blockStart = (blockEnd - 1) / p * p;
+        double best = v[blockEnd - 1];
+        for (auto k = blockEnd; k-- > blockStart;) fromEnd[k] = best = better(v[k], best);
+        blockEnd = blockStart;
+    }
+    double best = 0;
+    for (std::size_t i = 0, inBlock = 0; i < n; ++i) {
+        best = inBlock == 0 ? v[i] : better(v[i], best);
+        if (++inBlock == p) inBlock = 0;
+        out[i] = i + 1 >= p ? better(fromEnd[i + 1 - p], best) : kNaN;
+    }
+}
+}  // namespace
+
 void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out lower) {
     const auto p = static_cast<std::size_t>(period);
-    std::deque<std::size_t> top, bottom;  // indexes of decreasing highs, increasing lows
-    for (std::size_t i = 0; i < highs.size(); ++i) {
-        while (!top.empty() && highs[top.back()] <= highs[i]) top.pop_back();
-        while (!bottom.empty() && lows[bottom.back()] >= lows[i]) bottom.pop_back();
-        top.push_back(i);
-        bottom.push_back(i);
-        if (top.front() + p <= i) top.pop_front();
-        if (bottom.front() + p <= i) bottom.pop_front();
-        if (i + 1 >= p) {
-            upper[i] = highs[top.front()];
-            lower[i] = lows[bottom.front()];
-            middle[i] = (upper[i] + lower[i]) / 2;
-        } else {
-            upper[i] = middle[i] = lower[i] = kNaN;
-        }
-    }
+    windowExtremes(highs, p, middle, upper, [](double a, double b) { return std::max(a, b); });
+    windowExtremes(lows, p, middle, lower, [](double a, double b) { return std::min(a, b); });
+    for (std::size_t i = 0; i < highs.size(); ++i) middle[i] = (upper[i] + lower[i]) / 2;
 }
 
 // Wilder's smoothing of the true ranges in one pass, the first range being the first high − low.

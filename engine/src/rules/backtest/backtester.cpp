@@ -200,7 +200,7 @@ class Replay {
     void enterVerification(std::size_t) {
         inVerification_ = true;
         equityAtVerification_ = equity_;
-        verificationPeak_ = lastMtm_;
+        verificationPeak_ = verificationTrough_ = lastMtm_;
         out_.equity.emplace_back(*verification_, equity_);
     }
 
@@ -434,17 +434,24 @@ class Replay {
             mtm += (bars_.close[i] - t.entryPrice) * sign() * t.quantity - t.fees - t.funding;
         }
         lastMtm_ = mtm;
-        peak_ = std::max(peak_, mtm);
-        const double dd = drawdownFrom(peak_, mtm);
-        overallDrawdown_ = std::max(overallDrawdown_, dd);
+        // For one peak the fall is largest at the lowest mark after it: the division waits for a
+        // new low.
+        if (mtm > peak_) peak_ = trough_ = mtm;
+        if (mtm < trough_) {
+            trough_ = mtm;
+            overallDrawdown_ = std::max(overallDrawdown_, drawdownFrom(peak_, mtm));
+        }
         if (inVerification_) {
-            verificationPeak_ = std::max(verificationPeak_, mtm);
-            verificationDrawdown_ =
-                std::max(verificationDrawdown_, drawdownFrom(verificationPeak_, mtm));
+            if (mtm > verificationPeak_) verificationPeak_ = verificationTrough_ = mtm;
+            if (mtm < verificationTrough_) {
+                verificationTrough_ = mtm;
+                verificationDrawdown_ =
+                    std::max(verificationDrawdown_, drawdownFrom(verificationPeak_, mtm));
+            }
         } else {
             constructionDrawdown_ = overallDrawdown_;
         }
-        if (s_.keepDrawdown) out_.drawdownPct.push_back(dd);
+        if (s_.keepDrawdown) out_.drawdownPct.push_back(drawdownFrom(peak_, mtm));
     }
 
     // The fall from a peak, in percent of it. A part whose capital is already gone (its peak is
@@ -491,11 +498,11 @@ class Replay {
     std::vector<Entry> entries_;
     Tick tick_;
     double riskPct_ = 1, maxLeverage_ = 50;
-    double equity_ = 0, lastMtm_ = 0, peak_ = 0;
+    double equity_ = 0, lastMtm_ = 0, peak_ = 0, trough_ = 0;
     double overallDrawdown_ = 0, constructionDrawdown_ = 0, verificationDrawdown_ = 0;
     std::optional<std::int64_t> verification_;
     bool inVerification_ = false;
-    double equityAtVerification_ = 0, verificationPeak_ = 0;
+    double equityAtVerification_ = 0, verificationPeak_ = 0, verificationTrough_ = 0;
     std::size_t fundingAt_ = 0;
     Position pos_;
     Pending pendingEntry_, armed_;

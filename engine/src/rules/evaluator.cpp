@@ -117,24 +117,30 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
     const auto n = c.t.size();
     auto fresh = [&] { return keptBuffers().take(n); };
     const auto name = o.at("indicator").get<std::string>();
-    if (name == "sma" || name == "ema" || name == "volume_sma") {
-        const Series& in =
-            name == "volume_sma" ? c.volume : column(c, o.value("source", std::string("close")));
+    if (name == "ema") {
         auto out = fresh();
-        if (name == "ema")
-            ema(in, param(o, "period"), out);
-        else
-            sma(in, param(o, "period"), out);
+        ema(column(c, o.value("source", std::string("close"))), param(o, "period"), out);
         return keep(own, std::move(out));
     }
-    if (name == "rsi" || name == "atr" || name == "change") {
+    if (name == "sma" || name == "volume_sma" || name == "rsi" || name == "atr") {
+        // Filled by `settle`, in the pass over these candles.
         auto out = fresh();
-        if (name == "rsi")
-            rsi(c.close, param(o, "period"), out);
-        else if (name == "atr")
-            atr(c.high, c.low, c.close, param(o, "period"), out);
+        auto& pass = pending_[&c];
+        pass.size = n;
+        const int period = param(o, "period");
+        if (name == "sma")
+            pass.sma.emplace_back(column(c, o.value("source", std::string("close"))), period, out);
+        else if (name == "volume_sma")
+            pass.sma.emplace_back(c.volume, period, out);
+        else if (name == "rsi")
+            pass.rsi.emplace_back(c.close, period, out);
         else
-            change(c.close, param(o, "period"), out);
+            pass.atr.emplace_back(c.high, c.low, c.close, period, out);
+        return keep(own, std::move(out));
+    }
+    if (name == "change") {
+        auto out = fresh();
+        change(c.close, param(o, "period"), out);
         return keep(own, std::move(out));
     }
     if (name == "macd") {
@@ -156,6 +162,7 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
             cache_.emplace(own, &middle);
             return middle;
         }
+        settle();  // the bands are read around the middle's values
         auto upper = fresh(), lower = fresh();
         bollingerBands(c.close, middle, param(o, "period"), o.at("stdDev").get<double>(), upper,
                        lower);
@@ -170,6 +177,21 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
     keep(key(withKey(o, "band", "middle")), std::move(middle));
     keep(key(withKey(o, "band", "lower")), std::move(lower));
     return *cache_.at(own);
+}
+
+// Every waiting smoothing over the same candles goes forward together, candle by candle.
+void RuleEvaluator::settle() {
+    for (auto& [candles, pass] : pending_)
+        for (std::size_t i = 0; i < pass.size; ++i) {
+            for (auto& r : pass.sma) r.step(i);
+            for (auto& r : pass.rsi) r.step(i);
+            for (auto& r : pass.atr) r.step(i);
+        }
+    pending_.clear();
+}
+
+void RuleEvaluator::mustBeSettled() const {
+    if (!pending_.empty()) throw std::logic_error("rules: operands read before settle()");
 }
 
 const std::vector<std::int64_t>& RuleEvaluator::closedIndexes(const std::string& interval) {
@@ -212,6 +234,7 @@ RuleEvaluator::Condition RuleEvaluator::prepareCondition(const json& condition) 
 }
 
 std::optional<bool> RuleEvaluator::holds(const Condition& c, std::size_t index) const {
+    mustBeSettled();
     if (c.judgment) return std::nullopt;
     const auto left = value(c.left, index), right = value(c.right, index);
     if (!left || !right) return std::nullopt;

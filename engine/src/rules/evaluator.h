@@ -58,18 +58,24 @@ class RuleEvaluator {
 
     std::size_t size() const { return base().t.size(); }
 
-    // Resolving first keeps the loop over candles free of any JSON (what a replay does).
+    // Resolving first keeps the loop over candles free of any JSON (what a replay does). The
+    // smoothings are then computed together by `settle`, in one pass over the candles: prepare
+    // every operand, settle, then read.
     Operand prepare(const nlohmann::json& operand);
     Condition prepareCondition(const nlohmann::json& condition);
+    void settle();
 
     // The operand at the close of base candle `index`; nothing while its history is too short.
     std::optional<double> value(const Operand& operand, std::size_t index) const {
+        mustBeSettled();
         const double v = at(operand, index);
         if (std::isnan(v)) return std::nullopt;
         return v;
     }
     std::optional<double> value(const nlohmann::json& operand, std::size_t index) {
-        return value(prepare(operand), index);
+        const auto prepared = prepare(operand);
+        settle();
+        return value(prepared, index);
     }
     // The same, NaN while there is none: what a loop over candles reads.
     double at(const Operand& o, std::size_t index) const {
@@ -83,7 +89,9 @@ class RuleEvaluator {
     // no value yet (a condition that cannot be read does not hold).
     std::optional<bool> holds(const Condition& condition, std::size_t index) const;
     std::optional<bool> holds(const nlohmann::json& condition, std::size_t index) {
-        return holds(prepareCondition(condition), index);
+        const auto prepared = prepareCondition(condition);
+        settle();
+        return holds(prepared, index);
     }
     // The same, false when it cannot be read: what a loop over candles asks (a NaN compares false).
     bool holdsAt(const Condition& c, std::size_t index) const {
@@ -106,6 +114,15 @@ class RuleEvaluator {
     }
 
   private:
+    // The smoothings waiting for `settle`, by the candles they read.
+    struct Pass {
+        std::size_t size = 0;
+        std::vector<RunningSma> sma;
+        std::vector<RunningRsi> rsi;
+        std::vector<RunningAtr> atr;
+    };
+
+    void mustBeSettled() const;
     const Candles& base() const { return candles_.at(timeframe_).get(); }
     const Series& series(const std::string& interval, const nlohmann::json& operand);
     const Series& computed(const std::string& interval, const Candles& candles,
@@ -118,6 +135,7 @@ class RuleEvaluator {
     CandlesByInterval candles_;
     std::deque<Series> computed_;  // every indicator series, from the thread's kept buffers
     std::unordered_map<std::string, const Series*> cache_;  // by interval and canonical operand
+    std::map<const Candles*, Pass> pending_;
     std::map<std::string, std::vector<std::int64_t>>
         closed_;  // per interval, per base index; −1: none
 };

@@ -9,29 +9,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Neumaier's compensated sum: `sum + compensation` keeps the rounding error of every step, so a
-// running window's total stays the exact total of its values to about one rounding, however many
-// values came in and went out before.
-struct CompensatedSum {
-    double sum = 0, compensation = 0;
-    void add(double x) {
-        const double t = sum + x;
-        compensation += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
-        sum = t;
-    }
-    // x × x, exactly: the product and its rounding error.
-    void addSquare(double x) {
-        const double p = x * x;
-        add(p);
-        compensation += std::fma(x, x, -p);
-    }
-    void subtractSquare(double x) {
-        const double p = x * x;
-        add(-p);
-        compensation -= std::fma(x, x, -p);
-    }
-    double value() const { return sum + compensation; }
-};
+// The squares of a window, exactly: each product and its rounding error.
+void addSquare(CompensatedSum& s, double x) {
+    const double p = x * x;
+    s.add(p);
+    s.compensation += std::fma(x, x, -p);
+}
+void subtractSquare(CompensatedSum& s, double x) {
+    const double p = x * x;
+    s.add(-p);
+    s.compensation -= std::fma(x, x, -p);
+}
 
 // The first index from which `period` values in a row are defined, or the size when none.
 std::size_t firstRun(Column v, int period) {
@@ -48,21 +36,8 @@ Series sized(std::size_t n) { return Series(n); }
 }  // namespace
 
 void sma(Column values, int period, Out out) {
-    const auto p = static_cast<std::size_t>(period);
-    CompensatedSum sum;
-    std::size_t valid = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double v = values[i];
-        if (std::isnan(v)) {
-            sum = {};
-            valid = 0;
-            out[i] = kNaN;
-            continue;
-        }
-        sum.add(v);
-        if (++valid > p) sum.add(-values[i - p]);
-        out[i] = valid >= p ? sum.value() / period : kNaN;
-    }
+    RunningSma running(values, period, out);
+    for (std::size_t i = 0; i < values.size(); ++i) running.step(i);
 }
 
 void ema(Column values, int period, Out out) {
@@ -80,31 +55,9 @@ void ema(Column values, int period, Out out) {
     for (std::size_t i = start + p; i < n; ++i) out[i] = value = value + alpha * (values[i] - value);
 }
 
-// Wilder's smoothing of the gains and losses in one pass: the mean of the first `period` moves,
-// then (previous × (period − 1) + move) / period.
 void rsi(Column closes, int period, Out out) {
-    const auto n = closes.size();
-    const auto p = static_cast<std::size_t>(period);
-    double gainSum = 0, lossSum = 0, gain = 0, loss = 0;
-    if (n > 0) out[0] = kNaN;
-    for (std::size_t i = 1; i < n; ++i) {
-        const double d = closes[i] - closes[i - 1];
-        const double up = d > 0 ? d : 0, down = d < 0 ? -d : 0;
-        if (i < p) {
-            gainSum += up;
-            lossSum += down;
-            out[i] = kNaN;
-            continue;
-        }
-        if (i == p) {
-            gain = (gainSum + up) / period;
-            loss = (lossSum + down) / period;
-        } else {
-            gain = (gain * (period - 1) + up) / period;
-            loss = (loss * (period - 1) + down) / period;
-        }
-        out[i] = loss == 0 ? (gain == 0 ? 50 : 100) : 100 - 100 / (1 + gain / loss);
-    }
+    RunningRsi running(closes, period, out);
+    for (std::size_t i = 0; i < closes.size(); ++i) running.step(i);
 }
 
 void macd(Column closes, int fast, int slow, int signal, Out macdLine, Out signalLine,
@@ -133,10 +86,10 @@ void bollingerBands(Column closes, Column middle, int period, double stdDev, Out
             continue;
         }
         sum.add(v);
-        squares.addSquare(v);
+        addSquare(squares, v);
         if (++valid > p) {
             sum.add(-closes[i - p]);
-            squares.subtractSquare(closes[i - p]);
+            subtractSquare(squares, closes[i - p]);
         }
         if (valid < p) continue;
         // n·Σx² and (Σx)², each as a rounded value and its error.
@@ -180,24 +133,9 @@ void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out 
     for (std::size_t i = 0; i < highs.size(); ++i) middle[i] = (upper[i] + lower[i]) / 2;
 }
 
-// Wilder's smoothing of the true ranges in one pass, the first range being the first high − low.
 void atr(Column highs, Column lows, Column closes, int period, Out out) {
-    const auto p = static_cast<std::size_t>(period);
-    double sum = 0, avg = 0;
-    for (std::size_t i = 0; i < highs.size(); ++i) {
-        double range = highs[i] - lows[i];
-        if (i > 0)
-            range = std::max(
-                {range, std::abs(highs[i] - closes[i - 1]), std::abs(lows[i] - closes[i - 1])});
-        if (i + 1 < p) {
-            sum += range;
-            out[i] = kNaN;
-        } else if (i + 1 == p) {
-            out[i] = avg = (sum + range) / period;
-        } else {
-            out[i] = avg = (avg * (period - 1) + range) / period;
-        }
-    }
+    RunningAtr running(highs, lows, closes, period, out);
+    for (std::size_t i = 0; i < highs.size(); ++i) running.step(i);
 }
 
 void change(Column closes, int period, Out out) {

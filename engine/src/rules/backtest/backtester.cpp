@@ -135,6 +135,7 @@ class Replay {
         const auto& sizing = rules.at("sizing");
         riskPct_ = sizing.at("riskPct").get<double>();
         maxLeverage_ = sizing.value("maxLeverage", s.defaultMaxLeverage);
+        book_.settle();
         out_.judgmentsIgnored = judgmentCount(rules);
         equity_ = s.capital;
     }

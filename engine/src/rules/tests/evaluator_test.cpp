@@ -86,5 +86,19 @@ TEST(Evaluator, IndicatorsMatchTheirFunctions) {
     EXPECT_EQ(e.value(op, 2), std::nullopt);
 }
 
+
+TEST(Evaluator, SmoothingsAreReadOnlyOnceSettled) {
+    const Series closes = {44, 44.3, 44.1, 43.6, 44.3, 44.8, 45.1, 45.4, 45.8, 46.1};
+    const auto candles = hourly(closes);
+    RuleEvaluator e("1h", {{"1h", candles}});
+    const auto rsi3 = e.prepare(json::parse(R"({"indicator":"rsi","period":3})"));
+    const auto sma3 = e.prepare(json::parse(R"({"indicator":"sma","period":3})"));
+    EXPECT_THROW((void)e.value(rsi3, 5), std::logic_error);
+    e.settle();
+    EXPECT_DOUBLE_EQ(*e.value(rsi3, 5), rsi(closes, 3)[5]);
+    EXPECT_DOUBLE_EQ(e.at(sma3, 5), sma(closes, 3)[5]);
+    EXPECT_TRUE(std::isnan(e.at(sma3, 1)));
+}
+
 }  // namespace
 }  // namespace tavro::rules

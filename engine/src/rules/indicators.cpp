@@ -9,16 +9,26 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The rounding error of the product p = a × b, exactly (Dekker's splitting: what fma(a, b, −p)
+// gives, without a call where the target has no fused multiply-add).
+double productError(double a, double b, double p) {
+    constexpr double kSplit = 134217729.0;  // 2^27 + 1
+    const double ca = kSplit * a, cb = kSplit * b;
+    const double aHigh = ca - (ca - a), aLow = a - aHigh;
+    const double bHigh = cb - (cb - b), bLow = b - bHigh;
+    return ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+}
+
 // The squares of a window, exactly: each product and its rounding error.
 void addSquare(CompensatedSum& s, double x) {
     const double p = x * x;
     s.add(p);
-    s.compensation += std::fma(x, x, -p);
+    s.compensation += productError(x, x, p);
 }
 void subtractSquare(CompensatedSum& s, double x) {
     const double p = x * x;
     s.add(-p);
-    s.compensation -= std::fma(x, x, -p);
+    s.compensation -= productError(x, x, p);
 }
 
 // The first index from which `period` values in a row are defined, or the size when none.
@@ -93,8 +103,8 @@ void bollingerBands(Column closes, Column middle, int period, double stdDev, Out
         }
         if (valid < p) continue;
         // n·Σx² and (Σx)², each as a rounded value and its error.
-        const double a = n * squares.sum, aError = std::fma(n, squares.sum, -a);
-        const double b = sum.sum * sum.sum, bError = std::fma(sum.sum, sum.sum, -b);
+        const double a = n * squares.sum, aError = productError(n, squares.sum, a);
+        const double b = sum.sum * sum.sum, bError = productError(sum.sum, sum.sum, b);
         const double spread = (a - b) + (aError - bError + n * squares.compensation -
                                          2 * sum.sum * sum.compensation -
                                          sum.compensation * sum.compensation);

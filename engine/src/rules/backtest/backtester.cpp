@@ -40,20 +40,20 @@ struct Entry {
     std::int64_t maxCandles = 0;  // 0: none
 };
 
-std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
+std::vector<Entry> compileEntries(RuleEvaluator& evaluator, const json& rules) {
     std::vector<Entry> out;
     for (const auto& e : rules.at("entries")) {
         Entry entry;
         entry.id = e.at("id").get<std::string>();
         entry.side = e.at("side").get<std::string>() == "short" ? Side::short_ : Side::long_;
         for (const auto& c : e.at("when")) {
-            entry.when.push_back(book.prepareCondition(c));
+            entry.when.push_back(evaluator.prepareCondition(c));
             entry.numeric = entry.numeric || !entry.when.back().judgment;
         }
         if (e.contains("trigger")) {
             entry.hasTrigger = true;
             entry.triggerAbove = e.at("trigger").at("direction").get<std::string>() == "above";
-            entry.triggerLevel = book.prepare(e.at("trigger").at("level"));
+            entry.triggerLevel = evaluator.prepare(e.at("trigger").at("level"));
         }
         const auto& stop = e.at("stop");
         const auto stopKind = stop.at("kind").get<std::string>();
@@ -62,10 +62,10 @@ std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
         } else if (stopKind == "atr") {
             entry.stopKind = StopKind::atr;
             entry.stopValue = stop.at("times").get<double>();
-            entry.stopRef = book.prepare(json{{"indicator", "atr"}, {"period", stop.at("period")}});
+            entry.stopRef = evaluator.prepare(json{{"indicator", "atr"}, {"period", stop.at("period")}});
         } else {
             entry.stopKind = StopKind::level;
-            entry.stopRef = book.prepare(stop.at("level"));
+            entry.stopRef = evaluator.prepare(stop.at("level"));
         }
         if (e.contains("target")) {
             const auto& target = e.at("target");
@@ -78,15 +78,15 @@ std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
                 entry.targetValue = target.at("percent").get<double>();
             } else if (kind == "level") {
                 entry.targetKind = TargetKind::level;
-                entry.targetRef = book.prepare(target.at("level"));
+                entry.targetRef = evaluator.prepare(target.at("level"));
             } else {
                 entry.targetKind = TargetKind::line;
-                entry.targetRef = book.prepare(target.at("line"));
+                entry.targetRef = evaluator.prepare(target.at("line"));
             }
         }
         if (e.contains("exitWhen"))
             for (const auto& c : e.at("exitWhen")) {
-                auto compiled = book.prepareCondition(c);
+                auto compiled = evaluator.prepareCondition(c);
                 if (!compiled.judgment) entry.exitWhen.push_back(compiled);
             }
         entry.maxCandles = e.value("maxCandles", std::int64_t{0});
@@ -121,21 +121,21 @@ constexpr const char* kTargetWrongSide = "objectif du mauvais côté du prix d'e
 constexpr const char* kNoValue = "niveau pas encore calculable";
 constexpr const char* kNoCapital = "capital épuisé";
 
-class Replay {
+class BacktestRun {
   public:
-    Replay(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
+    BacktestRun(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
            const BacktestSettings& s)
         : bars_(bars),
           funding_(funding),
           s_(s),
           longer_(longerIntervals(rules, bars)),
-          book_(evaluatorFor(rules, bars, longer_)),
-          entries_(compileEntries(book_, rules)),
+          evaluator_(evaluatorFor(rules, bars, longer_)),
+          entries_(compileEntries(evaluator_, rules)),
           tick_(s.priceDecimals) {
         const auto& sizing = rules.at("sizing");
         riskPct_ = sizing.at("riskPct").get<double>();
         maxLeverage_ = sizing.value("maxLeverage", s.defaultMaxLeverage);
-        book_.settle();
+        evaluator_.settle();
         out_.judgmentsIgnored = judgmentCount(rules);
         equity_ = s.capital;
     }
@@ -185,7 +185,7 @@ class Replay {
         double level = 0;  // trigger level
     };
 
-    double at(const OperandRef& op, std::size_t i) const { return book_.at(op, i); }
+    double at(const OperandRef& op, std::size_t i) const { return evaluator_.at(op, i); }
     double onTick(double price) const { return tick_.round(price); }
     double sign() const { return pos_.trade.side == Side::long_ ? 1.0 : -1.0; }
 
@@ -288,7 +288,7 @@ class Replay {
                     }
                 }
                 for (const auto& c : e.exitWhen)
-                    if (book_.holdsAt(c, i)) {
+                    if (evaluator_.holdsAt(c, i)) {
                         exitAtOpen_ = ExitReason::exitRule;
                         break;
                     }
@@ -307,7 +307,7 @@ class Replay {
             bool all = true;
             for (const auto& c : e.when) {
                 if (c.judgment) continue;
-                if (!book_.holdsAt(c, i)) {
+                if (!evaluator_.holdsAt(c, i)) {
                     all = false;
                     break;
                 }
@@ -393,7 +393,7 @@ class Replay {
             if (!c.judgment) {
                 seen.left = at(c.left, signal);
                 seen.right = at(c.right, signal);
-                seen.holds = book_.holds(c, signal);
+                seen.holds = evaluator_.holds(c, signal);
             }
             t.conditions.push_back(seen);
         }
@@ -495,7 +495,7 @@ class Replay {
     std::span<const FundingPoint> funding_;
     const BacktestSettings& s_;
     std::map<std::string, Bars> longer_;  // the evaluator reads them: built first, kept as long
-    RuleEvaluator book_;
+    RuleEvaluator evaluator_;
     std::vector<Entry> entries_;
     Tick tick_;
     double riskPct_ = 1, maxLeverage_ = 50;
@@ -515,8 +515,8 @@ class Replay {
 
 BacktestOutcome backtest(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
                          const BacktestSettings& settings, const ReplayProgress& progress) {
-    Replay replay(rules, bars, funding, settings);
-    auto outcome = replay.run(progress);
+    BacktestRun backtestRun(rules, bars, funding, settings);
+    auto outcome = backtestRun.run(progress);
     if (progress) progress(1.0);
     return outcome;
 }

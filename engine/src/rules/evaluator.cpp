@@ -1,5 +1,6 @@
 #include "rules/evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -155,39 +156,76 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
     }
     if (name == "bollinger") {
         // The middle band is the simple average, shared with an SMA of the same period; the outer
-        // bands come together from one pass.
+        // bands asked for come together from one pass in `settle`.
         const json average = {{"indicator", "sma"}, {"period", o.at("period")}};
         const Series& middle = computed(interval, c, average);
-        if (o.at("band") == "middle") {
+        const auto band = o.at("band").get<std::string>();
+        if (band == "middle") {
             cache_.emplace(own, &middle);
             return middle;
         }
-        settle();  // the bands are read around the middle's values
-        auto upper = fresh(), lower = fresh();
-        bollingerBands(c.close, middle, param(o, "period"), o.at("stdDev").get<double>(), upper,
-                       lower);
-        keep(key(withKey(o, "band", "upper")), std::move(upper));
-        keep(key(withKey(o, "band", "lower")), std::move(lower));
-        return *cache_.at(own);
+        const int period = param(o, "period");
+        const double stdDev = o.at("stdDev").get<double>();
+        auto& pass = pending_[&c];
+        pass.size = n;
+        auto job = std::find_if(pass.bollinger.begin(), pass.bollinger.end(), [&](const auto& j) {
+            return j.period == period && j.stdDev == stdDev;
+        });
+        if (job == pass.bollinger.end())
+            job = pass.bollinger.insert(pass.bollinger.end(),
+                                        BollingerBands{period, stdDev, &middle, {}, {}});
+        auto out = fresh();
+        (band == "upper" ? job->upper : job->lower) = Out(out);
+        return keep(own, std::move(out));
     }
     // donchian
-    auto upper = fresh(), middle = fresh(), lower = fresh();
-    donchian(c.high, c.low, param(o, "period"), upper, middle, lower);
-    keep(key(withKey(o, "band", "upper")), std::move(upper));
-    keep(key(withKey(o, "band", "middle")), std::move(middle));
-    keep(key(withKey(o, "band", "lower")), std::move(lower));
-    return *cache_.at(own);
+    const int period = param(o, "period");
+    const auto band = o.at("band").get<std::string>();
+    auto& pass = pending_[&c];
+    pass.size = n;
+    auto job = std::find_if(pass.donchian.begin(), pass.donchian.end(),
+                            [&](const auto& j) { return j.period == period; });
+    if (job == pass.donchian.end())
+        job = pass.donchian.insert(pass.donchian.end(), Channel{period, {}, {}, {}});
+    auto out = fresh();
+    (band == "upper" ? job->upper : band == "lower" ? job->lower : job->middle) = Out(out);
+    return keep(own, std::move(out));
 }
 
-// Every waiting smoothing over the same candles goes forward together, candle by candle.
+// Every waiting smoothing over the same candles goes forward together, candle by candle; then the
+// bands around them and the channels.
 void RuleEvaluator::settle() {
-    for (auto& [candles, pass] : pending_)
-        for (std::size_t i = 0; i < pass.size; ++i) {
-            for (auto& r : pass.sma) r.step(i);
-            for (auto& r : pass.rsi) r.step(i);
-            for (auto& r : pass.atr) r.step(i);
-        }
+    for (auto& [candles, pass] : pending_) settle(*candles, pass);
     pending_.clear();
+}
+
+void RuleEvaluator::settle(const Candles& c, Pass& pass) {
+    for (std::size_t i = 0; i < pass.size; ++i) {
+        for (auto& r : pass.sma) r.step(i);
+        for (auto& r : pass.rsi) r.step(i);
+        for (auto& r : pass.atr) r.step(i);
+    }
+    for (auto& job : pass.bollinger)
+        bollingerBands(c.close, *job.middle, job.period, job.stdDev, job.upper, job.lower);
+    for (auto& job : pass.donchian) {
+        // A side that the channel's middle needs but nobody asked for goes in a buffer given back.
+        std::vector<Series> borrowed;
+        borrowed.reserve(3);
+        auto side = [&](Out asked) {
+            return asked.empty() ? Out(borrowed.emplace_back(keptBuffers().take(pass.size)))
+                                 : asked;
+        };
+        const bool wantsUpper = !job.upper.empty() || !job.middle.empty();
+        const bool wantsLower = !job.lower.empty() || !job.middle.empty();
+        const Out scratch(borrowed.emplace_back(keptBuffers().take(pass.size)));
+        const Out upper = wantsUpper ? side(job.upper) : Out();
+        const Out lower = wantsLower ? side(job.lower) : Out();
+        if (wantsUpper) highest(c.high, job.period, upper, scratch);
+        if (wantsLower) lowest(c.low, job.period, lower, scratch);
+        if (!job.middle.empty())
+            for (std::size_t i = 0; i < pass.size; ++i) job.middle[i] = (upper[i] + lower[i]) / 2;
+        for (auto& s : borrowed) keptBuffers().give(std::move(s));
+    }
 }
 
 void RuleEvaluator::mustBeSettled() const {

@@ -114,13 +114,27 @@ class RuleEvaluator {
     }
 
   private:
-    // The smoothings waiting for `settle`, by the candles they read.
+    // What waits for `settle`, by the candles it reads: the smoothings, then the bands and
+    // channels asked for (each computed once for all its asked bands; an empty one is not).
+    struct BollingerBands {
+        int period = 0;
+        double stdDev = 0;
+        const Series* middle = nullptr;
+        Out upper, lower;
+    };
+    struct Channel {
+        int period = 0;
+        Out upper, middle, lower;
+    };
     struct Pass {
         std::size_t size = 0;
         std::vector<RunningSma> sma;
         std::vector<RunningRsi> rsi;
         std::vector<RunningAtr> atr;
+        std::vector<BollingerBands> bollinger;
+        std::vector<Channel> donchian;
     };
+    void settle(const Candles& candles, Pass& pass);
 
     void mustBeSettled() const;
     const Candles& base() const { return candles_.at(timeframe_).get(); }

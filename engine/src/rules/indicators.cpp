@@ -85,11 +85,13 @@ void bollingerBands(Column closes, Column middle, int period, double stdDev, Out
                     Out lower) {
     const auto p = static_cast<std::size_t>(period);
     const double n = period;
+    const bool wantsUpper = !upper.empty(), wantsLower = !lower.empty();
     CompensatedSum sum, squares;
     std::size_t valid = 0;
     for (std::size_t i = 0; i < closes.size(); ++i) {
         const double v = closes[i];
-        upper[i] = lower[i] = kNaN;
+        if (wantsUpper) upper[i] = kNaN;
+        if (wantsLower) lower[i] = kNaN;
         if (std::isnan(v)) {
             sum = squares = {};
             valid = 0;
@@ -109,8 +111,8 @@ void bollingerBands(Column closes, Column middle, int period, double stdDev, Out
                                          2 * sum.sum * sum.compensation -
                                          sum.compensation * sum.compensation);
         const double sd = std::sqrt(std::max(0.0, spread) / (n * n));
-        upper[i] = middle[i] + stdDev * sd;
-        lower[i] = middle[i] - stdDev * sd;
+        if (wantsUpper) upper[i] = middle[i] + stdDev * sd;
+        if (wantsLower) lower[i] = middle[i] - stdDev * sd;
     }
 }
 
@@ -136,10 +138,19 @@ void windowExtremes(Column v, std::size_t p, Out fromEnd, Out out, Better better
 }
 }  // namespace
 
+void highest(Column highs, int period, Out out, Out scratch) {
+    windowExtremes(highs, static_cast<std::size_t>(period), scratch, out,
+                   [](double a, double b) { return std::max(a, b); });
+}
+
+void lowest(Column lows, int period, Out out, Out scratch) {
+    windowExtremes(lows, static_cast<std::size_t>(period), scratch, out,
+                   [](double a, double b) { return std::min(a, b); });
+}
+
 void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out lower) {
-    const auto p = static_cast<std::size_t>(period);
-    windowExtremes(highs, p, middle, upper, [](double a, double b) { return std::max(a, b); });
-    windowExtremes(lows, p, middle, lower, [](double a, double b) { return std::min(a, b); });
+    highest(highs, period, upper, middle);
+    lowest(lows, period, lower, middle);
     for (std::size_t i = 0; i < highs.size(); ++i) middle[i] = (upper[i] + lower[i]) / 2;
 }
 

@@ -42,12 +42,16 @@ struct Bands {
 };
 // Middle: the simple average; bands at `stdDev` population standard deviations.
 Bands bollinger(const Series& closes, int period, double stdDev);
-// The upper and lower bands around `middle` (the simple average of `closes` over `period`).
+// The upper and lower bands around `middle` (the simple average of `closes` over `period`); an
+// empty band is not computed.
 void bollingerBands(Column closes, Column middle, int period, double stdDev, Out upper,
                     Out lower);
 // Highest high and lowest low of the last `period` candles, the current one included.
 Bands donchian(const Series& highs, const Series& lows, int period);
 void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out lower);
+// One side of the channel; `scratch` is one more buffer of the input's length.
+void highest(Column highs, int period, Out out, Out scratch);
+void lowest(Column lows, int period, Out out, Out scratch);
 
 // Wilder's average true range; the first true range is the first candle's high − low.
 Series atr(const Series& highs, const Series& lows, const Series& closes, int period);

@@ -40,11 +40,12 @@ void EvaluateEntryConditions(benchmark::State& state) {
         std::vector<RuleEvaluator::Condition> when;
         for (const auto& condition : rules["entries"][0]["when"])
             when.push_back(evaluator.prepareCondition(condition));
+        evaluator.settle();
         std::size_t signals = 0;
         for (std::size_t i = 0; i < evaluator.size(); ++i) {
             bool all = true;
             for (const auto& condition : when)
-                all = all && evaluator.holds(condition, i).value_or(false);
+                all = all && evaluator.holdsAt(condition, i);
             signals += all;
         }
         benchmark::DoNotOptimize(signals);

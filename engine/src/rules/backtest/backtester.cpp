@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "rules/backtest/tick.h"
 #include "rules/evaluator.h"
 #include "rules/intervals.h"
 #include "rules/strategy_type.h"
@@ -39,20 +40,20 @@ struct Entry {
     std::int64_t maxCandles = 0;  // 0: none
 };
 
-std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
+std::vector<Entry> compileEntries(RuleEvaluator& evaluator, const json& rules) {
     std::vector<Entry> out;
     for (const auto& e : rules.at("entries")) {
         Entry entry;
         entry.id = e.at("id").get<std::string>();
         entry.side = e.at("side").get<std::string>() == "short" ? Side::short_ : Side::long_;
         for (const auto& c : e.at("when")) {
-            entry.when.push_back(book.prepareCondition(c));
+            entry.when.push_back(evaluator.prepareCondition(c));
             entry.numeric = entry.numeric || !entry.when.back().judgment;
         }
         if (e.contains("trigger")) {
             entry.hasTrigger = true;
             entry.triggerAbove = e.at("trigger").at("direction").get<std::string>() == "above";
-            entry.triggerLevel = book.prepare(e.at("trigger").at("level"));
+            entry.triggerLevel = evaluator.prepare(e.at("trigger").at("level"));
         }
         const auto& stop = e.at("stop");
         const auto stopKind = stop.at("kind").get<std::string>();
@@ -61,10 +62,10 @@ std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
         } else if (stopKind == "atr") {
             entry.stopKind = StopKind::atr;
             entry.stopValue = stop.at("times").get<double>();
-            entry.stopRef = book.prepare(json{{"indicator", "atr"}, {"period", stop.at("period")}});
+            entry.stopRef = evaluator.prepare(json{{"indicator", "atr"}, {"period", stop.at("period")}});
         } else {
             entry.stopKind = StopKind::level;
-            entry.stopRef = book.prepare(stop.at("level"));
+            entry.stopRef = evaluator.prepare(stop.at("level"));
         }
         if (e.contains("target")) {
             const auto& target = e.at("target");
@@ -77,15 +78,15 @@ std::vector<Entry> compileEntries(RuleEvaluator& book, const json& rules) {
                 entry.targetValue = target.at("percent").get<double>();
             } else if (kind == "level") {
                 entry.targetKind = TargetKind::level;
-                entry.targetRef = book.prepare(target.at("level"));
+                entry.targetRef = evaluator.prepare(target.at("level"));
             } else {
                 entry.targetKind = TargetKind::line;
-                entry.targetRef = book.prepare(target.at("line"));
+                entry.targetRef = evaluator.prepare(target.at("line"));
             }
         }
         if (e.contains("exitWhen"))
             for (const auto& c : e.at("exitWhen")) {
-                auto compiled = book.prepareCondition(c);
+                auto compiled = evaluator.prepareCondition(c);
                 if (!compiled.judgment) entry.exitWhen.push_back(compiled);
             }
         entry.maxCandles = e.value("maxCandles", std::int64_t{0});
@@ -120,20 +121,21 @@ constexpr const char* kTargetWrongSide = "objectif du mauvais côté du prix d'e
 constexpr const char* kNoValue = "niveau pas encore calculable";
 constexpr const char* kNoCapital = "capital épuisé";
 
-class Replay {
+class BacktestRun {
   public:
-    Replay(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
+    BacktestRun(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
            const BacktestSettings& s)
         : bars_(bars),
           funding_(funding),
           s_(s),
           longer_(longerIntervals(rules, bars)),
-          book_(evaluatorFor(rules, bars, longer_)),
-          entries_(compileEntries(book_, rules)) {
+          evaluator_(evaluatorFor(rules, bars, longer_)),
+          entries_(compileEntries(evaluator_, rules)),
+          tick_(s.priceDecimals) {
         const auto& sizing = rules.at("sizing");
         riskPct_ = sizing.at("riskPct").get<double>();
         maxLeverage_ = sizing.value("maxLeverage", s.defaultMaxLeverage);
-        tick_ = std::pow(10.0, s.priceDecimals);
+        evaluator_.settle();
         out_.judgmentsIgnored = judgmentCount(rules);
         equity_ = s.capital;
     }
@@ -150,12 +152,16 @@ class Replay {
         verification_ = s_.verificationFromMs;
         lastMtm_ = s_.capital;
         out_.equity.emplace_back(s_.startMs, s_.capital);
+        if (s_.keepDrawdown) out_.drawdownPct.reserve(end - first);
+        // Far past every candle when there is no verification.
+        const auto verificationFrom =
+            verification_.value_or(std::numeric_limits<std::int64_t>::max());
 
         for (std::size_t i = first; i < end; ++i) {
             if (progress && (i - first) % 65536 == 0)
                 progress(double(i - first) / double(end - first));
-            if (verification_ && !inVerification_ && bars_.t[i] >= *verification_)
-                enterVerification(i);
+            if (!inVerification_ && bars_.t[i] >= verificationFrom) enterVerification(i);
+            if (i > first) acrossHole(i);
             atOpen(i);
             duringCandle(i);
             atClose(i, i + 1 == end);
@@ -179,10 +185,8 @@ class Replay {
         double level = 0;  // trigger level
     };
 
-    double at(const OperandRef& op, std::size_t i) const {
-        return book_.value(op, i).value_or(kNaN);
-    }
-    double onTick(double price) const { return std::round(price * tick_) / tick_; }
+    double at(const OperandRef& op, std::size_t i) const { return evaluator_.at(op, i); }
+    double onTick(double price) const { return tick_.round(price); }
     double sign() const { return pos_.trade.side == Side::long_ ? 1.0 : -1.0; }
 
     void skip(const char* reason) {
@@ -197,8 +201,16 @@ class Replay {
     void enterVerification(std::size_t) {
         inVerification_ = true;
         equityAtVerification_ = equity_;
-        verificationPeak_ = lastMtm_;
+        verificationPeak_ = verificationTrough_ = lastMtm_;
         out_.equity.emplace_back(*verification_, equity_);
+    }
+
+    // A position held over a hole in the history before candle i pays the hours of the hole, on
+    // its value at the last close before it (the hour at candle i's open is paid with the candle).
+    void acrossHole(std::size_t i) {
+        const auto endOfLast = bars_.t[i - 1] + bars_.intervalMs;
+        if (pos_.open && bars_.t[i] > endOfLast)
+            payFunding(bars_.close[i - 1], endOfLast, bars_.t[i]);
     }
 
     // A pending market order, or a pending exit, at the open of candle i.
@@ -237,7 +249,7 @@ class Replay {
         const bool heldAtOpen = !pos_.filledInside;
         const bool isLong = t.side == Side::long_;
         const double o = bars_.open[i], h = bars_.high[i], l = bars_.low[i];
-        if (heldAtOpen) payFunding(i, bars_.t[i], bars_.t[i] + 1);
+        if (heldAtOpen) payFunding(o, bars_.t[i], bars_.t[i] + 1);
         // The stop first: a candle that touches both is counted as a loss.
         const bool stopTouched = isLong ? l <= t.stop : h >= t.stop;
         if (stopTouched) {
@@ -253,7 +265,7 @@ class Replay {
                 return;
             }
         }
-        payFunding(i, bars_.t[i] + 1, bars_.t[i] + bars_.intervalMs);
+        payFunding(o, bars_.t[i] + 1, bars_.t[i] + bars_.intervalMs);
         pos_.filledInside = false;
     }
 
@@ -276,7 +288,7 @@ class Replay {
                     }
                 }
                 for (const auto& c : e.exitWhen)
-                    if (book_.holds(c, i).value_or(false)) {
+                    if (evaluator_.holdsAt(c, i)) {
                         exitAtOpen_ = ExitReason::exitRule;
                         break;
                     }
@@ -295,7 +307,7 @@ class Replay {
             bool all = true;
             for (const auto& c : e.when) {
                 if (c.judgment) continue;
-                if (!book_.holds(c, i).value_or(false)) {
+                if (!evaluator_.holdsAt(c, i)) {
                     all = false;
                     break;
                 }
@@ -381,19 +393,19 @@ class Replay {
             if (!c.judgment) {
                 seen.left = at(c.left, signal);
                 seen.right = at(c.right, signal);
-                seen.holds = book_.holds(c, signal);
+                seen.holds = evaluator_.holds(c, signal);
             }
             t.conditions.push_back(seen);
         }
         pos_ = Position{true, &e, std::move(t), distance, inside};
     }
 
-    // Funding of the hours starting in [fromMs, toMs), at the candle's open.
-    void payFunding(std::size_t i, std::int64_t fromMs, std::int64_t toMs) {
+    // Funding of the hours starting in [fromMs, toMs), on the position's value at `price`.
+    void payFunding(double price, std::int64_t fromMs, std::int64_t toMs) {
         while (fundingAt_ < funding_.size() && funding_[fundingAt_].hourMs < fromMs) ++fundingAt_;
         auto k = fundingAt_;
         while (k < funding_.size() && funding_[k].hourMs < toMs) {
-            pos_.trade.funding += sign() * pos_.trade.quantity * bars_.open[i] * funding_[k].rate;
+            pos_.trade.funding += sign() * pos_.trade.quantity * price * funding_[k].rate;
             ++k;
         }
     }
@@ -423,17 +435,31 @@ class Replay {
             mtm += (bars_.close[i] - t.entryPrice) * sign() * t.quantity - t.fees - t.funding;
         }
         lastMtm_ = mtm;
-        peak_ = std::max(peak_, mtm);
-        const double dd = peak_ > 0 ? (peak_ - mtm) / peak_ * 100 : 0;
-        overallDrawdown_ = std::max(overallDrawdown_, dd);
+        // For one peak the fall is largest at the lowest mark after it: the division waits for a
+        // new low.
+        if (mtm > peak_) peak_ = trough_ = mtm;
+        if (mtm < trough_) {
+            trough_ = mtm;
+            overallDrawdown_ = std::max(overallDrawdown_, drawdownFrom(peak_, mtm));
+        }
         if (inVerification_) {
-            verificationPeak_ = std::max(verificationPeak_, mtm);
-            verificationDrawdown_ = std::max(verificationDrawdown_,
-                                             (verificationPeak_ - mtm) / verificationPeak_ * 100);
+            if (mtm > verificationPeak_) verificationPeak_ = verificationTrough_ = mtm;
+            if (mtm < verificationTrough_) {
+                verificationTrough_ = mtm;
+                verificationDrawdown_ =
+                    std::max(verificationDrawdown_, drawdownFrom(verificationPeak_, mtm));
+            }
         } else {
             constructionDrawdown_ = overallDrawdown_;
         }
-        if (s_.keepDrawdown) out_.drawdownPct.push_back(dd);
+        if (s_.keepDrawdown) out_.drawdownPct.push_back(drawdownFrom(peak_, mtm));
+    }
+
+    // The fall from a peak, in percent of it. A part whose capital is already gone (its peak is
+    // not above 0) has nothing left to fall from: its drawdown stays 0, a number as the report's
+    // record wants, never a division by 0.
+    static double drawdownFrom(double peak, double mtm) {
+        return peak > 0 && mtm < peak ? (peak - mtm) / peak * 100 : 0;
     }
 
     void finish(std::size_t first, std::size_t end) {
@@ -443,6 +469,16 @@ class Replay {
         out_.equity.emplace_back(s_.endMs, equity_);
         std::stable_sort(out_.equity.begin(), out_.equity.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        // One point per instant: the capital once everything at that instant has happened.
+        std::vector<std::pair<std::int64_t, double>> points;
+        points.reserve(out_.equity.size());
+        for (const auto& point : out_.equity) {
+            if (!points.empty() && points.back().first == point.first)
+                points.back().second = point.second;
+            else
+                points.push_back(point);
+        }
+        out_.equity = std::move(points);
         out_.overall = makeReport(out_.trades, s_.startMs, s_.endMs, s_.capital, overallDrawdown_);
         if (verification_) {
             out_.construction = makeReport(out_.trades, s_.startMs, *verification_, s_.capital,
@@ -459,14 +495,15 @@ class Replay {
     std::span<const FundingPoint> funding_;
     const BacktestSettings& s_;
     std::map<std::string, Bars> longer_;  // the evaluator reads them: built first, kept as long
-    RuleEvaluator book_;
+    RuleEvaluator evaluator_;
     std::vector<Entry> entries_;
-    double riskPct_ = 1, maxLeverage_ = 50, tick_ = 1;
-    double equity_ = 0, lastMtm_ = 0, peak_ = 0;
+    Tick tick_;
+    double riskPct_ = 1, maxLeverage_ = 50;
+    double equity_ = 0, lastMtm_ = 0, peak_ = 0, trough_ = 0;
     double overallDrawdown_ = 0, constructionDrawdown_ = 0, verificationDrawdown_ = 0;
     std::optional<std::int64_t> verification_;
     bool inVerification_ = false;
-    double equityAtVerification_ = 0, verificationPeak_ = 0;
+    double equityAtVerification_ = 0, verificationPeak_ = 0, verificationTrough_ = 0;
     std::size_t fundingAt_ = 0;
     Position pos_;
     Pending pendingEntry_, armed_;
@@ -478,8 +515,8 @@ class Replay {
 
 BacktestOutcome backtest(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
                          const BacktestSettings& settings, const ReplayProgress& progress) {
-    Replay replay(rules, bars, funding, settings);
-    auto outcome = replay.run(progress);
+    BacktestRun backtestRun(rules, bars, funding, settings);
+    auto outcome = backtestRun.run(progress);
     if (progress) progress(1.0);
     return outcome;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tavro::rules {
 namespace {
 
@@ -84,6 +86,58 @@ TEST(Evaluator, IndicatorsMatchTheirFunctions) {
     for (std::size_t i = 3; i < closes.size(); ++i)
         EXPECT_DOUBLE_EQ(*e.value(op, i), expected[i]) << i;
     EXPECT_EQ(e.value(op, 2), std::nullopt);
+}
+
+
+TEST(Evaluator, SmoothingsAreReadOnlyOnceSettled) {
+    const Series closes = {44, 44.3, 44.1, 43.6, 44.3, 44.8, 45.1, 45.4, 45.8, 46.1};
+    const auto candles = hourly(closes);
+    RuleEvaluator e("1h", {{"1h", candles}});
+    const auto rsi3 = e.prepare(json::parse(R"({"indicator":"rsi","period":3})"));
+    const auto sma3 = e.prepare(json::parse(R"({"indicator":"sma","period":3})"));
+    EXPECT_THROW((void)e.value(rsi3, 5), std::logic_error);
+    e.settle();
+    EXPECT_DOUBLE_EQ(*e.value(rsi3, 5), rsi(closes, 3)[5]);
+    EXPECT_DOUBLE_EQ(e.at(sma3, 5), sma(closes, 3)[5]);
+    EXPECT_TRUE(std::isnan(e.at(sma3, 1)));
+}
+
+
+TEST(Evaluator, BandsAskedAloneOrTogetherMatchTheirFunctions) {
+    Series closes;
+    for (int i = 0; i < 60; ++i) closes.push_back(100 + 5 * std::sin(0.3 * i) + 0.1 * (i % 7));
+    const auto candles = hourly(closes);
+    const auto b = bollinger(closes, 5, 2);
+    const auto d = donchian(candles.high, candles.low, 4);
+    struct Row {
+        std::vector<const char*> asked;
+        std::vector<const Series*> expected;
+    };
+    const std::vector<Row> rows = {
+        {{R"({"indicator":"donchian","period":4,"band":"middle"})"}, {&d.middle}},
+        {{R"({"indicator":"donchian","period":4,"band":"lower"})",
+          R"({"indicator":"donchian","period":4,"band":"upper"})"},
+         {&d.lower, &d.upper}},
+        {{R"({"indicator":"bollinger","period":5,"stdDev":2,"band":"lower"})"}, {&b.lower}},
+        {{R"({"indicator":"bollinger","period":5,"stdDev":2,"band":"upper"})",
+          R"({"indicator":"bollinger","period":5,"stdDev":2,"band":"middle"})",
+          R"({"indicator":"bollinger","period":5,"stdDev":2,"band":"lower"})"},
+         {&b.upper, &b.middle, &b.lower}},
+    };
+    for (const auto& row : rows) {
+        RuleEvaluator e("1h", {{"1h", candles}});
+        std::vector<RuleEvaluator::Operand> operands;
+        for (const char* text : row.asked) operands.push_back(e.prepare(json::parse(text)));
+        e.settle();
+        for (std::size_t k = 0; k < operands.size(); ++k)
+            for (std::size_t i = 0; i < closes.size(); ++i) {
+                const double want = (*row.expected[k])[i];
+                if (std::isnan(want))
+                    EXPECT_TRUE(std::isnan(e.at(operands[k], i))) << row.asked[k] << " at " << i;
+                else
+                    EXPECT_EQ(e.at(operands[k], i), want) << row.asked[k] << " at " << i;
+            }
+    }
 }
 
 }  // namespace

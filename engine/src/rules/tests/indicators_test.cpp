@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tavro::rules {
@@ -53,6 +55,62 @@ TEST(Indicators, MacdAndChange) {
     expectSeries(m.histogram, {N, 0, 0}, "histogram");
     expectSeries(change({100, 110, 99}, 1), {N, 10, -10}, "change");
     expectSeries(change({0, 5}, 1), {N, N}, "change from zero");
+}
+
+
+// Years of minutes around 60000 on a 0.1 tick: long enough for a running sum to drift.
+Series longPrices(std::size_t n) {
+    Series out;
+    std::uint64_t state = 12345;
+    double price = 60000;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        price += (static_cast<double>(state >> 40) / double(1 << 24) - 0.5) * 40;
+        out.push_back(std::round(price * 10) / 10);
+    }
+    return out;
+}
+
+TEST(Indicators, RunningWindowsMatchEachWindowSummedAlone) {
+    const auto closes = longPrices(300000);
+    const int period = 20;
+    const auto average = sma(closes, period);
+    const auto bands = bollinger(closes, period, 2);
+    for (std::size_t i = period - 1; i < closes.size(); i += 997) {
+        long double sum = 0, squares = 0;
+        for (std::size_t k = i + 1 - period; k <= i; ++k) sum += closes[k];
+        const long double mean = sum / period;
+        for (std::size_t k = i + 1 - period; k <= i; ++k)
+            squares += (closes[k] - mean) * (closes[k] - mean);
+        const double sd = static_cast<double>(std::sqrt(squares / period));
+        EXPECT_NEAR(average[i], static_cast<double>(mean), 1e-10) << i;
+        EXPECT_DOUBLE_EQ(bands.middle[i], average[i]) << i;
+        EXPECT_NEAR(bands.upper[i], static_cast<double>(mean) + 2 * sd, 1e-9) << i;
+        EXPECT_NEAR(bands.lower[i], static_cast<double>(mean) - 2 * sd, 1e-9) << i;
+    }
+}
+
+TEST(Indicators, DonchianMatchesTheExtremesOfEachWindow) {
+    const Series highs = {5, 3, 3, 8, 1, 1, 9, 2, 7, 7, 4, 6, 0, 5};
+    Series lows;
+    for (double h : highs) lows.push_back(h - 1 - static_cast<double>(lows.size() % 3));
+    for (int period : {1, 2, 3, 5, 7, 14, 20}) {
+        const auto d = donchian(highs, lows, period);
+        for (std::size_t i = 0; i < highs.size(); ++i) {
+            if (i + 1 < static_cast<std::size_t>(period)) {
+                EXPECT_TRUE(std::isnan(d.upper[i]) && std::isnan(d.lower[i])) << period;
+                continue;
+            }
+            const auto from = highs.begin() + static_cast<std::ptrdiff_t>(i + 1 - period);
+            const auto to = highs.begin() + static_cast<std::ptrdiff_t>(i + 1);
+            const double top = *std::max_element(from, to);
+            const double bottom = *std::min_element(lows.begin() + (from - highs.begin()),
+                                                    lows.begin() + (to - highs.begin()));
+            EXPECT_EQ(d.upper[i], top) << period << " at " << i;
+            EXPECT_EQ(d.lower[i], bottom) << period << " at " << i;
+            EXPECT_EQ(d.middle[i], (top + bottom) / 2) << period << " at " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rules/backtest/tests/candles_fixture.h"
 #include "rules/validate.h"
@@ -268,6 +269,111 @@ TEST(Backtester, ReportsSplitByTheVerificationStart) {
     EXPECT_NEAR(out.verification->maxDrawdownPct, 102.0 / 10200 * 100, 1e-9);
     EXPECT_NEAR(out.construction->maxDrawdownPct, 0.1, 1e-9);
     EXPECT_NEAR(*all.averageRiskPct, 1, 1e-12);
+}
+
+
+void expectFinite(const Report& r, const char* part) {
+    for (double v : {r.totalR, r.net, r.returnPct, r.maxDrawdownPct, r.fees, r.funding})
+        EXPECT_TRUE(std::isfinite(v)) << part;
+    for (const auto& v : {r.winRatePct, r.averageWinPct, r.averageLossPct, r.averageWinR,
+                          r.averageLossR, r.expectancyR, r.averageRiskPct, r.minRiskPct,
+                          r.maxRiskPct})
+        EXPECT_TRUE(!v || std::isfinite(*v)) << part;
+}
+
+TEST(Backtester, AVerificationThatStartsWithNoCapitalHasFiniteFigures) {
+    // All the capital at risk; one hour's funding takes what the open loss leaves, so the capital
+    // marked at the close before the verification is exactly 0, then falls below it.
+    BacktestSettings s;
+    s.verificationFromMs = at(3);
+    s.keepDrawdown = true;
+    const std::vector<FundingPoint> funding = {{at(2), 0.01}};
+    const auto out = run(rules({{"target", nullptr}}, {{"riskPct", 100}}),
+                         {kBelow, kSignal, {100, 100.2, 99, 99}, {99, 99.2, 98.5, 98.6}}, s,
+                         funding);
+    ASSERT_EQ(out.trades.size(), 1u);
+    EXPECT_DOUBLE_EQ(out.trades[0].funding, 5000);
+    ASSERT_TRUE(out.construction && out.verification);
+    expectFinite(out.overall, "overall");
+    expectFinite(*out.construction, "construction");
+    expectFinite(*out.verification, "verification");
+    EXPECT_EQ(out.verification->maxDrawdownPct, 0);  // no capital left to fall from
+    EXPECT_NEAR(out.overall.maxDrawdownPct, 120, 1e-9);  // from 10000 to −2000
+    for (double dd : out.drawdownPct) EXPECT_TRUE(std::isfinite(dd));
+}
+
+TEST(Backtester, FundingIsPaidForEveryHourHeldAcrossAHole) {
+    // Hours 4 and 5 are missing while the position is held: they pay on the value at the close
+    // before the hole, the others at their candle's open.
+    auto b = bars({kBelow,
+                   kSignal,
+                   {100, 100.6, 99.5, 101},
+                   {101, 101.5, 100.5, 101.2},
+                   {102, 102.5, 101.5, 102},
+                   {102, 102.4, 101.8, 102.2}});
+    b.t[4] += 2 * kHour;
+    b.t[5] += 2 * kHour;
+    std::vector<FundingPoint> funding;
+    for (int h = 0; h < 8; ++h) funding.push_back({at(h), 0.0001});
+    BacktestSettings s;
+    s.startMs = kT0;
+    s.endMs = at(8);
+    s.takerFeeRate = 0;
+    s.priceDecimals = 4;
+    const auto out = backtest(rules({{"target", nullptr}}), b, funding, s);
+    ASSERT_EQ(out.trades.size(), 1u);
+    EXPECT_EQ(out.trades[0].exitReason, ExitReason::end);
+    EXPECT_NEAR(out.trades[0].funding, 50 * 0.0001 * (100 + 101 + 2 * 101.2 + 102 + 102), 1e-12);
+}
+
+TEST(Backtester, TheSameLevelLandsOnTheSameTickWhateverTheHistoryBefore) {
+    // The stop is the SMA 4 of closes whose exact average, 100.15, is half-way between two ticks
+    // of 0.1; before them, more or less history of prices far from it.
+    auto levelAfter = [](std::size_t before) {
+        std::vector<Ohlc> candles;
+        for (std::size_t k = 0; k < before; ++k) {
+            const double p = std::round((30000 + 5000 * std::sin(0.01 * double(k))) * 10) / 10;
+            candles.push_back({p, p + 0.3, p - 0.3, p + 0.1 * double(k % 7)});
+        }
+        for (double c : {100.1, 100.2, 100.3, 100.0}) candles.push_back({c, c + 0.1, c - 0.1, c});
+        candles.push_back({101, 101.5, 100.9, 101.2});
+        BacktestSettings s;
+        s.startMs = at(static_cast<int>(before) + 3);  // decisions from the window's last close
+        s.endMs = at(static_cast<int>(candles.size()));
+        s.takerFeeRate = 0;
+        s.priceDecimals = 1;
+        const auto out = backtest(
+            rules({{"when", {{{"left", {{"candle", "close"}}}, {"op", ">"}, {"right", 99}}}},
+                   {"stop", {{"kind", "level"}, {"level", {{"indicator", "sma"}, {"period", 4}}}}},
+                   {"target", nullptr}}),
+            bars(candles), {}, s);
+        EXPECT_EQ(out.trades.size(), 1u) << before;
+        return out.trades.empty() ? 0.0 : out.trades[0].stop;
+    };
+    for (std::size_t before : {0, 1, 3, 10, 997, 20000, 200000})
+        EXPECT_DOUBLE_EQ(levelAfter(before), 100.2) << before << " candles before";
+}
+
+TEST(Backtester, TheEquityCurveHasOnePointPerInstant) {
+    // The first trade exits at the verification's first open, the second at the period's end.
+    BacktestSettings s;
+    s.verificationFromMs = at(3);
+    const auto out =
+        run(rules({{"exitWhen", {{{"left", {{"candle", "close"}}}, {"op", "<"}, {"right", 99.5}}}},
+                   {"target", nullptr}}),
+            {kBelow, kSignal, {100, 100.6, 99.3, 99.4}, {99.6, 100, 99.2, 100.5},
+             {100.5, 100.9, 100.2, 100.6}, {100.6, 101, 100.4, 100.8}},
+            s);
+    ASSERT_EQ(out.trades.size(), 2u);
+    EXPECT_EQ(out.trades[0].closedAt, at(3));
+    EXPECT_EQ(out.trades[1].exitReason, ExitReason::end);
+    for (std::size_t k = 1; k < out.equity.size(); ++k)
+        EXPECT_LT(out.equity[k - 1].first, out.equity[k].first) << k;
+    const std::vector<std::pair<std::int64_t, double>> expected = {
+        {kT0, 10000},
+        {at(3), 10000 + out.trades[0].net},
+        {at(6), out.finalEquity}};
+    EXPECT_EQ(out.equity, expected);
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ class KeptBuffers {
     }
 
   private:
-    // Enough for a dozen indicators of five years of minutes; beyond, memory goes back.
-    static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+    // A few indicators of five years of minutes: an engine at rest keeps little, and a worker
+    // thread repeating large runs still skips most page faults.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
     std::vector<Series> kept_;
     std::size_t bytes_ = 0;
 };

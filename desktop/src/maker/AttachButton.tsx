@@ -7,7 +7,7 @@ import { Icon } from "../kit/icons";
 import { usePoll } from "../kit/poller";
 import type { AgentFile } from "../strategies/agentRecords";
 import { importProfile } from "../strategies/strategyCalls";
-import { listProfiles } from "./oldProfiles";
+import { listProfiles, oldProfilesServed } from "./oldProfiles";
 
 type Props = {
   strategyId: string;
@@ -37,7 +37,7 @@ export function AttachButton({
   const profiles = usePoll("maker-old-profiles", {
     read: (signal) => listProfiles(apiClient, signal),
     next: () => null,
-    enabled: active,
+    enabled: active && oldProfilesServed,
     retry: false,
   });
   const some = (profiles.value?.length ?? 0) > 0;

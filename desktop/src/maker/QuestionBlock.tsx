@@ -254,15 +254,17 @@ export function QuestionBlock({
         >
           Précédente
         </button>
-        <span className="maker-quiet">{`Touches 1 à ${(item?.options.length ?? 0) + 1} · ← →`}</span>
-        <button
-          type="button"
-          className="kit-link-button"
-          disabled={panel === count}
-          onClick={() => move(panel + 1)}
-        >
-          {panel === count - 1 ? "Récapitulatif" : "Suivante"}
-        </button>
+        {/* The recap has no option to pick and nothing after it: only the way back. */}
+        <span className="maker-quiet">
+          {item !== undefined ? `Touches 1 à ${item.options.length + 1} · ← →` : "Touche ←"}
+        </span>
+        {item !== undefined ? (
+          <button type="button" className="kit-link-button" onClick={() => move(panel + 1)}>
+            {panel === count - 1 ? "Récapitulatif" : "Suivante"}
+          </button>
+        ) : (
+          <span />
+        )}
       </footer>
     </fieldset>
   );

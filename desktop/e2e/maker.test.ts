@@ -19,14 +19,6 @@ beforeAll(async () => {
   ({ stage, page, errors } = await openSignedIn(engine, email, password));
 });
 
-/** The console's errors, less the old profiles' list: this engine keeps none and answers 404. */
-function unexpectedErrors(): string[] {
-  const fromProfiles = errors.flatMap((line, index) =>
-    line.endsWith("/api/profiles") ? [index, index + 1] : [],
-  );
-  return errors.filter((_, index) => !fromProfiles.includes(index));
-}
-
 afterAll(async () => {
   await stage?.close();
   engine.stop();
@@ -104,8 +96,11 @@ describe("the strategy maker", () => {
     await page.getByText("Version 1 validée.", { exact: true }).waitFor();
     await screenshot(page, "maker-validated");
     await page.getByRole("button", { name: "Voir dans Stratégies" }).click();
-    await page.getByText("Première version").first().waitFor();
-    expect(unexpectedErrors()).toEqual([]);
+    // The note is in the versions list, under the rules.
+    const strategies = page.locator("section[aria-label='Stratégies']");
+    await strategies.getByRole("tab", { name: "Règles" }).click();
+    await strategies.locator(".strategy-versions__note").getByText("Première version").waitFor();
+    expect(errors).toEqual([]);
   });
 });
 
@@ -134,7 +129,7 @@ describe("the agent's questions", () => {
     expect(answered).toContain("tes réponses");
     await page.locator(".kit-thinking").waitFor({ state: "detached" });
     await screenshot(page, "maker-answered");
-    expect(unexpectedErrors()).toEqual([]);
+    expect(errors).toEqual([]);
   });
 });
 

@@ -4,10 +4,13 @@ import {
   type IChartApi,
   type ISeriesApi,
   LineStyle,
+  type TickMarkType,
+  type Time,
   type UTCTimestamp,
 } from "lightweight-charts";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { fixed } from "../../kit/formats/numberFormats";
+import { axisLabel, utcDay } from "./utcTime";
 
 type Props = {
   equity: readonly (readonly [number, number])[];
@@ -54,13 +57,20 @@ export function EquityChart({ equity, capital, verificationFromMs }: Props) {
         fontFamily: "IBM Plex Mono, monospace",
         attributionLogo: false,
       },
-      localization: { locale: "fr-FR", priceFormatter: (value: number) => fixed(value, 0) },
+      localization: {
+        locale: "fr-FR",
+        priceFormatter: (value: number) => fixed(value, 0),
+        timeFormatter: (time: Time) => utcDay(Number(time) * 1000),
+      },
       grid: {
         vertLines: { color: "rgba(255, 209, 102, 0.06)" },
         horzLines: { color: "rgba(255, 209, 102, 0.06)" },
       },
       rightPriceScale: { borderVisible: false },
-      timeScale: { borderVisible: false },
+      timeScale: {
+        borderVisible: false,
+        tickMarkFormatter: (time: Time, mark: TickMarkType) => axisLabel(Number(time), mark),
+      },
       handleScroll: false,
       handleScale: false,
     });
@@ -103,9 +113,8 @@ export function EquityChart({ equity, capital, verificationFromMs }: Props) {
       color: "rgba(246, 234, 216, 0.55)",
       lineWidth: 1,
       lineStyle: LineStyle.Dashed,
-      axisLabelVisible: true,
-      axisLabelColor: "#30241b",
-      axisLabelTextColor: "#f6ead8",
+      // Named on the line itself: a box on the price axis would cover one of its ticks.
+      axisLabelVisible: false,
       title: "capital de départ",
     });
     const fromSeconds = verificationFromMs === null ? null : verificationFromMs / 1000;

@@ -82,11 +82,14 @@ describe("the strategy maker", () => {
       await page.waitForTimeout(500);
     }
     await readyLine.waitFor();
-    expect(
-      await page
-        .getByRole("button", { name: "Valider la version 1" })
-        .getAttribute("aria-disabled"),
-    ).toBe("false");
+    const validate = page.getByRole("button", { name: "Valider la version 1" });
+    expect(await validate.getAttribute("aria-disabled")).toBe("false");
+    // In view at the foot of the sheet, with the sheet not scrolled.
+    const sheet = page.getByRole("complementary", { name: "Fiche de la stratégie" });
+    const [button, frame] = await Promise.all([validate.boundingBox(), sheet.boundingBox()]);
+    expect(await sheet.evaluate((element) => element.scrollTop)).toBe(0);
+    expect(button && frame && button.y >= frame.y).toBe(true);
+    expect(button && frame && button.y + button.height <= frame.y + frame.height).toBe(true);
     await screenshot(page, "maker-ready");
   });
 

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSeededLibrary, type Stage, TestEngine } from "./accountStage";
+import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
 import { appOrigin, screenshot } from "./browser";
 
 // Every module in turn, as a new user clicks through them: one pane on screen at a time, and no
@@ -13,7 +13,13 @@ let errors: string[];
 
 beforeAll(async () => {
   await engine.start();
-  ({ stage, page, errors } = await openSeededLibrary(engine, "tour"));
+  // Seeded twice: a library of ten, long enough for its search field.
+  const email = uniqueEmail("tour");
+  const password = "Soleil-levant-2026!";
+  const userId = engine.tool("user", "create", "--email", email, "--password", password);
+  engine.tool("seed", "strategies", "--user", userId);
+  engine.tool("seed", "strategies", "--user", userId);
+  ({ stage, page, errors } = await openSignedIn(engine, email, password));
 });
 
 afterAll(async () => {
@@ -95,10 +101,27 @@ describe("the module tour", () => {
       await expectOnly(label);
     }
 
-    // A strategy under construction opens the maker's workshop on it.
+    // The library's heading keeps one line beside its search field and its filter.
     await open("Stratégies", "Mes stratégies");
-    await page.getByRole("heading", { name: "En construction · 1" }).waitFor();
-    await page.locator("[data-strategy-row]").filter({ hasText: "Idée du dimanche" }).click();
+    await page.getByRole("heading", { name: "En construction · 2" }).waitFor();
+    const search = page.getByRole("searchbox", { name: "Rechercher une stratégie" });
+    await search.waitFor();
+    const heading = page.locator("section[aria-label='Stratégies'] .frame-page-bar");
+    const [bar, title, field] = await Promise.all([
+      heading.boundingBox(),
+      heading.getByRole("heading", { level: 1 }).boundingBox(),
+      search.boundingBox(),
+    ]);
+    expect(bar && title && bar.height < title.height * 2.2).toBe(true);
+    expect(bar && field && field.y >= bar.y + bar.height).toBe(true);
+    await screenshot(page, "tour-library");
+
+    // A strategy under construction opens the maker's workshop on it.
+    await page
+      .locator("[data-strategy-row]")
+      .filter({ hasText: "Idée du dimanche" })
+      .first()
+      .click();
     await expectOnly("Rododizud Azaze");
     await page.getByRole("log", { name: "Discussion avec l'agent" }).waitFor();
     await screenshot(page, "tour-workshop");

@@ -84,7 +84,11 @@ describe("work block summary", () => {
       false,
       "L'agent a travaillé · 1 min 00 s · 2 appels · 0,002 $",
     ],
-    ["3 appels au simulateur, 0 $, 2 s", false, "L'agent a travaillé · 2 s · 3 appels · < 0,001 $"],
+    [
+      "3 appels au simulateur, 0 $, 2 s",
+      false,
+      "L'agent a travaillé · 2 s · 3 appels au simulateur · < 0,001 $",
+    ],
     ["1 appel à Claude, 0,0123 $, 4 s", false, "L'agent a travaillé · 4 s · 1 appel · 0,012 $"],
     ["1 appel à Claude, gratuit, 4 s", false, "L'agent a travaillé · 4 s · 1 appel · gratuit"],
     ["Coût inconnu", false, "Coût inconnu"],

@@ -140,14 +140,16 @@ function minutesSeconds(seconds: number): string {
 }
 
 // "3 appels à Claude, 0,012 $, 42 s", or the same from the engine's simulated agent ("au simulateur").
-const turnCost = /^(\d+) appel(?:s|\(s\))? (?:à Claude|au simulateur), (.+), (\d+) s$/u;
+const turnCost = /^(\d+) appel(?:s|\(s\))? (à Claude|au simulateur), (.+), (\d+) s$/u;
 
 /** The line that sums up a work block. */
 export function workSummary(cost: string | null, running: boolean): string {
   if (cost === null) return running ? "L'agent travaille…" : "L'agent a réfléchi";
   const match = turnCost.exec(cost);
   if (!match) return cost;
-  const [, calls = "0", spent = "", seconds = "0"] = match;
+  const [, calls = "0", callee = "", spent = "", seconds = "0"] = match;
   const n = Number(calls);
-  return `L'agent a travaillé · ${minutesSeconds(Number(seconds))} · ${n} appel${n > 1 ? "s" : ""} · ${costAmountText(spent)}`;
+  // The simulation keeps its name: nothing may read as a call to a real model.
+  const to = callee === "au simulateur" ? " au simulateur" : "";
+  return `L'agent a travaillé · ${minutesSeconds(Number(seconds))} · ${n} appel${n > 1 ? "s" : ""}${to} · ${costAmountText(spent)}`;
 }

@@ -51,7 +51,11 @@ export function AttachButton({
         className="kit-button kit-button--quiet maker-attach"
         aria-label="Joindre des fichiers"
         aria-haspopup={some ? "menu" : undefined}
-        title={`PDF, captures, notes, ${maxSize} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`}
+        title={
+          menu === "closed"
+            ? `PDF, captures, notes, ${maxSize} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`
+            : undefined
+        }
         onClick={() =>
           some ? setMenu(menu === "closed" ? "main" : "closed") : picker.current?.click()
         }

@@ -118,6 +118,7 @@ describe("frame", () => {
     await page.getByRole("button", { name: "Apprentissage", exact: true }).click();
     await heading("Apprentissage").waitFor();
     await page
+      .locator("section[aria-label='Apprentissage']")
       .getByText("Ce module n'est pas encore construit", { exact: false })
       .first()
       .waitFor();

@@ -19,14 +19,6 @@ beforeAll(async () => {
   ({ stage, page, errors } = await openSignedIn(engine, email, password));
 });
 
-/** The console's errors, less the old profiles' list: this engine keeps none and answers 404. */
-function unexpectedErrors(): string[] {
-  const fromProfiles = errors.flatMap((line, index) =>
-    line.endsWith("/api/profiles") ? [index, index + 1] : [],
-  );
-  return errors.filter((_, index) => !fromProfiles.includes(index));
-}
-
 afterAll(async () => {
   await stage?.close();
   engine.stop();
@@ -90,11 +82,14 @@ describe("the strategy maker", () => {
       await page.waitForTimeout(500);
     }
     await readyLine.waitFor();
-    expect(
-      await page
-        .getByRole("button", { name: "Valider la version 1" })
-        .getAttribute("aria-disabled"),
-    ).toBe("false");
+    const validate = page.getByRole("button", { name: "Valider la version 1" });
+    expect(await validate.getAttribute("aria-disabled")).toBe("false");
+    // In view at the foot of the sheet, with the sheet not scrolled.
+    const sheet = page.getByRole("complementary", { name: "Fiche de la stratégie" });
+    const [button, frame] = await Promise.all([validate.boundingBox(), sheet.boundingBox()]);
+    expect(await sheet.evaluate((element) => element.scrollTop)).toBe(0);
+    expect(button && frame && button.y >= frame.y).toBe(true);
+    expect(button && frame && button.y + button.height <= frame.y + frame.height).toBe(true);
     await screenshot(page, "maker-ready");
   });
 
@@ -104,8 +99,11 @@ describe("the strategy maker", () => {
     await page.getByText("Version 1 validée.", { exact: true }).waitFor();
     await screenshot(page, "maker-validated");
     await page.getByRole("button", { name: "Voir dans Stratégies" }).click();
-    await page.getByText("Première version").first().waitFor();
-    expect(unexpectedErrors()).toEqual([]);
+    // The note is in the versions list, under the rules.
+    const strategies = page.locator("section[aria-label='Stratégies']");
+    await strategies.getByRole("tab", { name: "Règles" }).click();
+    await strategies.locator(".strategy-versions__note").getByText("Première version").waitFor();
+    expect(errors).toEqual([]);
   });
 });
 
@@ -134,7 +132,7 @@ describe("the agent's questions", () => {
     expect(answered).toContain("tes réponses");
     await page.locator(".kit-thinking").waitFor({ state: "detached" });
     await screenshot(page, "maker-answered");
-    expect(unexpectedErrors()).toEqual([]);
+    expect(errors).toEqual([]);
   });
 });
 

@@ -99,10 +99,6 @@ describe("the strategies library", () => {
     await screenshot(page, "strategies-trash", { fullPage: true });
     await page.getByRole("button", { name: /^Restaurer Rebond/ }).click();
     await page.getByRole("heading", { name: "Stratégies · 4" }).waitFor();
-    // The conversation comes with the maker; until then its read answers 404, shown in its place.
-    const unexpected = errors.filter(
-      (error) => !error.includes("/agent") && !error.includes("status of 404"),
-    );
-    expect(unexpected).toEqual([]);
+    expect(errors).toEqual([]);
   });
 });

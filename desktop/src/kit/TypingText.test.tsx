@@ -24,11 +24,11 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function nextFrame() {
+function nextFrame(at = 0) {
   const pending = frames;
   frames = [];
   act(() => {
-    for (const callback of pending) callback(0);
+    for (const callback of pending) callback(at);
   });
 }
 
@@ -47,6 +47,20 @@ describe("TypingText", () => {
     expect(visible(container)).toBe("Le mar");
     while (frames.length > 0) nextFrame();
     expect(visible(container)).toBe(TEXT);
+  });
+
+  it.each([60, 30])("types a long reply whole within 2.5 s at %i frames a second", (fps) => {
+    mockReducedMotion(false);
+    const long = "Une phrase de la réponse de l'agent. ".repeat(100);
+    const { container } = render(<TypingText text={long} />);
+    let elapsed = 0;
+    while (frames.length > 0 && elapsed <= 2600) {
+      elapsed += 1000 / fps;
+      nextFrame(elapsed);
+    }
+    expect(visible(container)).toBe(long);
+    expect(elapsed).toBeLessThanOrEqual(2550);
+    expect(elapsed).toBeGreaterThan(2000);
   });
 
   it("goes on from where it was when a streamed text grows", () => {

@@ -39,6 +39,35 @@ describe("retry back-off", () => {
     expect(times).toEqual([2000, 6100, 14200]);
   });
 
+  it("waits for a slow try's answer before it counts the next wait", async () => {
+    const starts: number[] = [];
+    const start = Date.now();
+    let open = 0;
+    let overlapped = false;
+    const backoff = new RetryBackoff(() => {
+      starts.push(Date.now() - start);
+      overlapped ||= open > 0;
+      open += 1;
+      // Slower than any wait: the service answers (with a failure) after 10 s.
+      return new Promise<void>((resolve) =>
+        setTimeout(() => {
+          open -= 1;
+          resolve();
+        }, 10000),
+      );
+    });
+    backoff.setFailing(true);
+    await vi.advanceTimersByTimeAsync(2000 + 10000 + 4000 + 10000 + 8000 + 1);
+    expect(starts).toEqual([2000, 16000, 34000]);
+    expect(overlapped).toBe(false);
+
+    // The answer clears the failure: nothing more is tried.
+    backoff.setFailing(false);
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(starts).toHaveLength(3);
+    backoff.dispose();
+  });
+
   it("starts again from 2000 ms after 20000 ms without a failure", () => {
     const retry = vi.fn();
     const counted = new RetryBackoff(retry);

@@ -7,23 +7,31 @@ export const RETRY_DELAYS_MS: readonly number[] = [2000, 4000, 8000, 15000];
 export const RETRY_RESET_MS = 20000;
 
 /**
+ * A retry action: when it answers a promise, the back-off waits for it to settle before it counts
+ * the next wait, so a slow read is never cut short by the retry after it.
+ */
+export type RetryAction = () => unknown;
+
+/**
  * The retry back-off without React: set the failing flag as loads fail and succeed, and it calls
  * the retry action after each wait while the flag stays set.
  */
 export class RetryBackoff {
   private attempts = 0;
   private failing = false;
+  private trying = false;
   private waitTimer: ReturnType<typeof setTimeout> | null = null;
   private resetTimer: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(private readonly retry: () => void) {}
+  constructor(private readonly retry: RetryAction) {}
 
   setFailing(failing: boolean): void {
     if (failing === this.failing) return;
     this.failing = failing;
     if (failing) {
       this.clearReset();
-      this.scheduleWait();
+      // A try under way schedules the next wait itself once it has its answer.
+      if (!this.trying) this.scheduleWait();
     } else {
       this.clearWait();
       this.resetTimer = setTimeout(() => {
@@ -44,9 +52,15 @@ export class RetryBackoff {
     this.waitTimer = setTimeout(() => {
       this.waitTimer = null;
       this.attempts += 1;
-      this.retry();
-      // A retry that leaves the flag set has failed again at once, or still shows the failure.
-      if (this.failing && this.waitTimer === null) this.scheduleWait();
+      this.trying = true;
+      const settled = () => {
+        this.trying = false;
+        // A try that leaves the flag set has failed again, or still shows the failure.
+        if (this.failing && this.waitTimer === null) this.scheduleWait();
+      };
+      const attempt = this.retry();
+      if (isPromiseLike(attempt)) attempt.then(settled, settled);
+      else settled();
     }, delay);
   }
 
@@ -61,8 +75,16 @@ export class RetryBackoff {
   }
 }
 
+function isPromiseLike(value: unknown): value is PromiseLike<unknown> {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as { then?: unknown }).then === "function"
+  );
+}
+
 /** Retries while `failing` is set, with the shared waits. */
-export function useRetryBackoff(failing: boolean, retry: () => void): void {
+export function useRetryBackoff(failing: boolean, retry: RetryAction): void {
   const latest = useRef(retry);
   latest.current = retry;
   const backoff = useRef<RetryBackoff | null>(null);

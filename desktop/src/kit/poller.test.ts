@@ -186,6 +186,22 @@ describe("usePoll", () => {
     expect(result.current).toMatchObject({ value: { status: "done", step: 1 }, error: null });
   });
 
+  it("never cuts a slow retry short with the next one", async () => {
+    const failure = new ApiError("Le moteur ne répond pas.", null);
+    // Each read fails after 6 s, longer than the 2 s and 4 s waits.
+    const { read, signals } = scripted([failure, failure, failure, failure], 6000);
+    renderHook(() => usePoll<Run>("run-1", { read, next: () => null }));
+    // Step by step, so the view takes in each failure as it comes.
+    for (const ms of [6000, 2000, 6000, 4000, 6000])
+      await act(() => vi.advanceTimersByTimeAsync(ms));
+    expect(read).toHaveBeenCalledTimes(3);
+    expect(signals.some((signal) => signal.aborted)).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(7999));
+    expect(read).toHaveBeenCalledTimes(3);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(read).toHaveBeenCalledTimes(4);
+  });
+
   it("starts over with no record for a new key", async () => {
     const { read } = scripted([
       { status: "done", step: 7 },

@@ -35,14 +35,17 @@ export class Poller<T> {
     return this.state;
   }
 
-  /** Reads at once, cancelling any read in flight or waiting. */
-  refresh(): void {
-    if (this.stopped) return;
+  /**
+   * Reads at once, cancelling any read in flight or waiting; answers once this read has its
+   * answer, failed or was cancelled (it never rejects).
+   */
+  refresh(): Promise<void> {
+    if (this.stopped) return Promise.resolve();
     this.cancel();
     const controller = new AbortController();
     this.controller = controller;
     this.set({ ...this.state, reading: true });
-    this.options.read(controller.signal).then(
+    return this.options.read(controller.signal).then(
       (value) => {
         if (this.controller !== controller) return;
         this.controller = null;
@@ -103,7 +106,7 @@ export interface UsePollOptions<T> extends Omit<PollerOptions<T>, "onChange"> {
 }
 
 export interface PollHandle<T> extends PollState<T> {
-  readonly refresh: () => void;
+  readonly refresh: () => Promise<void>;
   readonly offer: (value: T) => void;
 }
 
@@ -153,7 +156,7 @@ export function usePoll<T>(key: string, options: UsePollOptions<T>): PollHandle<
     };
   }, [enabled, key]);
 
-  const refresh = useCallback(() => poller.current?.refresh(), []);
+  const refresh = useCallback(() => poller.current?.refresh() ?? Promise.resolve(), []);
   const offer = useCallback((value: T) => poller.current?.offer(value), []);
   useRetryBackoff((options.retry ?? true) && enabled && state.error !== null, refresh);
   return { ...state, refresh, offer };

@@ -7,7 +7,7 @@ import { Icon } from "../kit/icons";
 import { usePoll } from "../kit/poller";
 import type { AgentFile } from "../strategies/agentRecords";
 import { importProfile } from "../strategies/strategyCalls";
-import { listProfiles } from "./oldProfiles";
+import { listProfiles, oldProfilesServed } from "./oldProfiles";
 
 type Props = {
   strategyId: string;
@@ -37,7 +37,7 @@ export function AttachButton({
   const profiles = usePoll("maker-old-profiles", {
     read: (signal) => listProfiles(apiClient, signal),
     next: () => null,
-    enabled: active,
+    enabled: active && oldProfilesServed,
     retry: false,
   });
   const some = (profiles.value?.length ?? 0) > 0;
@@ -51,7 +51,11 @@ export function AttachButton({
         className="kit-button kit-button--quiet maker-attach"
         aria-label="Joindre des fichiers"
         aria-haspopup={some ? "menu" : undefined}
-        title={`PDF, captures, notes, ${maxSize} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`}
+        title={
+          menu === "closed"
+            ? `PDF, captures, notes, ${maxSize} au plus par fichier. Tu peux aussi les glisser ici ou coller une capture.`
+            : undefined
+        }
         onClick={() =>
           some ? setMenu(menu === "closed" ? "main" : "closed") : picker.current?.click()
         }

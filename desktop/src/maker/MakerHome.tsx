@@ -17,7 +17,7 @@ import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { useFileDrop } from "./fileDrop";
 import { type ComposerSeed, type FirstMessagePhase, sendFirstMessage } from "./firstMessage";
 import { MAX_FILES_PER_MESSAGE, MAX_NAME_CHARS, tooManyFilesText } from "./makerLimits";
-import { modelName } from "./modelName";
+import { messagesPrivacyText } from "./privacyText";
 import { injectTemplate, templateText, uniqueName } from "./templateText";
 
 type Props = {
@@ -270,9 +270,7 @@ export function MakerHome({ active, list, prefill, onCreated, onOpen, navigate }
           }
         />
         {tooMany !== null ? <Notice tone="warn">{tooMany}</Notice> : null}
-        <p className="maker-privacy">
-          {`Tes messages et tes fichiers joints partent chez Anthropic${ai?.model ? ` (${modelName(ai.model)})` : ""} pour être lus par l'agent.`}
-        </p>
+        <p className="maker-privacy">{messagesPrivacyText(ai?.model)}</p>
       </div>
       <div className="maker-home__columns">
         <section className="maker-home__section" aria-labelledby="maker-in-progress">

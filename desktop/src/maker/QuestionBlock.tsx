@@ -3,6 +3,7 @@ import { Icon } from "../kit/icons";
 import type { QuestionItem } from "../strategies/agentRecords";
 import type { AgentAnswer } from "../strategies/strategyCalls";
 import { MAX_FREE_ANSWER_CHARS, MAX_MESSAGE_CHARS } from "./makerLimits";
+import { answersPrivacyText } from "./privacyText";
 import {
   answerLine,
   answersPayload,
@@ -20,6 +21,8 @@ type Props = {
   chips: ReactNode;
   blocked: boolean;
   sending: boolean;
+  /** The agent's model id, which tells where the answers are read. */
+  model: string;
   onSend: (answers: AgentAnswer[], text: string) => void;
   onShowPoint: (pointId: string) => void;
 };
@@ -34,7 +37,15 @@ function keyTarget(target: EventTarget): StepperKeyContext["target"] {
 }
 
 /** The pending questions, one panel each, then a recap that sends the answers. */
-export function QuestionBlock({ items, chips, blocked, sending, onSend, onShowPoint }: Props) {
+export function QuestionBlock({
+  items,
+  chips,
+  blocked,
+  sending,
+  model,
+  onSend,
+  onShowPoint,
+}: Props) {
   const count = items.length;
   const [panel, setPanel] = useState(0);
   const [answers, setAnswers] = useState<QuestionAnswer[]>(() => items.map(() => NO_ANSWER));
@@ -222,7 +233,7 @@ export function QuestionBlock({ items, chips, blocked, sending, onSend, onShowPo
           <p className="maker-quiet" role="status">
             {missing > 0
               ? `Encore ${missing} question${missing > 1 ? "s" : ""} sans réponse.`
-              : "Tes réponses partent chez Anthropic, avec ce message et tes fichiers joints."}
+              : answersPrivacyText(model)}
           </p>
           <button
             type="button"
@@ -243,15 +254,17 @@ export function QuestionBlock({ items, chips, blocked, sending, onSend, onShowPo
         >
           Précédente
         </button>
-        <span className="maker-quiet">{`Touches 1 à ${(item?.options.length ?? 0) + 1} · ← →`}</span>
-        <button
-          type="button"
-          className="kit-link-button"
-          disabled={panel === count}
-          onClick={() => move(panel + 1)}
-        >
-          {panel === count - 1 ? "Récapitulatif" : "Suivante"}
-        </button>
+        {/* The recap has no option to pick and nothing after it: only the way back. */}
+        <span className="maker-quiet">
+          {item !== undefined ? `Touches 1 à ${item.options.length + 1} · ← →` : "Touche ←"}
+        </span>
+        {item !== undefined ? (
+          <button type="button" className="kit-link-button" onClick={() => move(panel + 1)}>
+            {panel === count - 1 ? "Récapitulatif" : "Suivante"}
+          </button>
+        ) : (
+          <span />
+        )}
       </footer>
     </fieldset>
   );

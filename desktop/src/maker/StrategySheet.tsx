@@ -1,8 +1,10 @@
 import { useEffect, useRef, useState } from "react";
+import { capitalise } from "../foundation/capitalise";
 import { FoldableSection } from "../kit/FoldableSection";
 import { byteSize } from "../kit/formats/byteSize";
 import { dayMonth, hourMinute } from "../kit/formats/dayTime";
 import type { AgentState, StrategyPoint } from "../strategies/agentRecords";
+import { issuePlace } from "../strategies/issuePlace";
 import { POINT_STATUSES } from "../strategies/strategyEnums";
 import {
   fileKindLabel,
@@ -243,7 +245,10 @@ export function StrategySheet({ state, pointRequest, onOpenFile, onShowMessage, 
                   <ul className="maker-issues">
                     {draft.issues.map((issue) => (
                       <li key={`${issue.path} ${issue.message}`}>
-                        {issue.message} <span className="figure">{issue.path}</span>
+                        {issue.message}{" "}
+                        <span className="maker-issues__place">
+                          {capitalise(issuePlace(issue.path))}
+                        </span>
                       </li>
                     ))}
                   </ul>

@@ -5,7 +5,6 @@ import type { Navigate } from "../foundation/frame/navigation";
 import { apiClient } from "../foundation/service";
 import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
-import { fixed } from "../kit/formats/numberFormats";
 import { Notice } from "../kit/Notice";
 import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
@@ -23,11 +22,13 @@ import type { StrategySummary } from "../strategies/strategyRecords";
 import { AttachButton } from "./AttachButton";
 import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { supersedes } from "./conversationOrder";
+import { costText } from "./costText";
 import { dropHint, fileProblem } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
 import { POLL_FAILURES_SHOWN, POLL_MS, tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
+import { messagesPrivacyText } from "./privacyText";
 import { QuestionBlock } from "./QuestionBlock";
 import { StrategySheet } from "./StrategySheet";
 import { Thread } from "./Thread";
@@ -50,10 +51,6 @@ type Props = {
   onListChanged: () => void;
   navigate: Navigate;
 };
-
-function costText(usd: number): string {
-  return usd < 0.001 ? "< 0,001 $" : `${fixed(usd, 3)} $`;
-}
 
 let uploadKey = 0;
 
@@ -450,6 +447,7 @@ export function Workshop({
                 chips={chips}
                 blocked={tooMany !== null}
                 sending={sending}
+                model={state.model}
                 onSend={(answers, message) => send(answers, message, false)}
                 onShowPoint={showPoint}
               />
@@ -543,7 +541,7 @@ export function Workshop({
               {costText(state.cost.costUsd)}
             </span>
           </p>
-          <p className="maker-privacy">{`Tes messages et tes fichiers joints partent chez Anthropic (${model}) pour être lus par l'agent.`}</p>
+          <p className="maker-privacy">{messagesPrivacyText(state.model)}</p>
         </div>
       </div>
       {sheetOpen ? (

@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { StrategyPoint } from "../strategies/agentRecords";
 import { pastedNames } from "./captureName";
+import { costText } from "./costText";
 import { fileProblem } from "./fileChecks";
 import { tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
+import { answersPrivacyText, messagesPrivacyText } from "./privacyText";
 import { splitBlocking } from "./readiness";
 import { injectTemplate, templateText, uniqueName } from "./templateText";
 import { workSummary } from "./threadItems";
@@ -82,11 +84,47 @@ describe("work block summary", () => {
       false,
       "L'agent a travaillé · 1 min 00 s · 2 appels · 0,002 $",
     ],
-    ["3 appels au simulateur, 0 $, 2 s", false, "3 appels au simulateur, 0 $, 2 s"],
+    [
+      "3 appels au simulateur, 0 $, 2 s",
+      false,
+      "L'agent a travaillé · 2 s · 3 appels au simulateur · < 0,001 $",
+    ],
+    ["1 appel à Claude, 0,0123 $, 4 s", false, "L'agent a travaillé · 4 s · 1 appel · 0,012 $"],
+    ["1 appel à Claude, gratuit, 4 s", false, "L'agent a travaillé · 4 s · 1 appel · gratuit"],
+    ["Coût inconnu", false, "Coût inconnu"],
     [null, true, "L'agent travaille…"],
     [null, false, "L'agent a réfléchi"],
   ])("sums up %s", (cost, running, expected) => {
     expect(workSummary(cost, running)).toBe(expected);
+  });
+});
+
+describe("cost", () => {
+  it.each([
+    [0, "< 0,001 $"],
+    [0.0009, "< 0,001 $"],
+    [0.001, "0,001 $"],
+    [1.23456, "1,235 $"],
+  ])("writes %d dollars in the dock's rule", (usd, expected) => {
+    expect(costText(usd)).toBe(expected);
+  });
+});
+
+describe("privacy line", () => {
+  it.each([
+    [
+      "tavro-sim-1",
+      "local",
+      "restent sur cet ordinateur : l'agent simulé (tavro-sim-1) les lit ici",
+    ],
+    ["claude-sonnet-4-5", "local", "partent chez Anthropic (Claude Sonnet 4.5)"],
+    ["tavro-sim-1", "release", "partent chez Anthropic (tavro-sim-1)"],
+    [null, "release", "partent chez Anthropic pour"],
+  ] as const)("says where %s's messages go with the %s profile", (model, profile, expected) => {
+    expect(messagesPrivacyText(model, profile)).toContain(expected);
+    expect(answersPrivacyText(model, profile)).toContain(
+      expected.includes("Anthropic") ? "partent chez Anthropic" : "restent sur cet ordinateur",
+    );
   });
 });
 

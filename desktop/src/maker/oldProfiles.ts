@@ -24,6 +24,12 @@ export function readProfileSummary(value: unknown): ProfileSummary {
   };
 }
 
+/**
+ * Whether the service keeps old profiles. They come with the trials of old profiles, which the
+ * service does not hold yet; until then the paper clip asks for no list and opens the picker.
+ */
+export const oldProfilesServed = false;
+
 export async function listProfiles(
   client: Pick<ApiClient, "getJson">,
   signal?: AbortSignal,

@@ -1,4 +1,5 @@
 import type { AgentEvent, AgentState, QuestionItem } from "../strategies/agentRecords";
+import { costAmountText } from "./costText";
 
 type TraderEvent = Extract<AgentEvent, { kind: "trader" }>;
 type AnswersEvent = Extract<AgentEvent, { kind: "answers" }>;
@@ -138,14 +139,17 @@ function minutesSeconds(seconds: number): string {
   return `${Math.floor(seconds / 60)} min ${String(seconds % 60).padStart(2, "0")} s`;
 }
 
-const claudeCost = /^(\d+) appel(?:s|\(s\))? à Claude, (.+), (\d+) s$/u;
+// "3 appels à Claude, 0,012 $, 42 s", or the same from the engine's simulated agent ("au simulateur").
+const turnCost = /^(\d+) appel(?:s|\(s\))? (à Claude|au simulateur), (.+), (\d+) s$/u;
 
 /** The line that sums up a work block. */
 export function workSummary(cost: string | null, running: boolean): string {
   if (cost === null) return running ? "L'agent travaille…" : "L'agent a réfléchi";
-  const match = claudeCost.exec(cost);
+  const match = turnCost.exec(cost);
   if (!match) return cost;
-  const [, calls = "0", spent = "", seconds = "0"] = match;
+  const [, calls = "0", callee = "", spent = "", seconds = "0"] = match;
   const n = Number(calls);
-  return `L'agent a travaillé · ${minutesSeconds(Number(seconds))} · ${n} appel${n > 1 ? "s" : ""} · ${spent}`;
+  // The simulation keeps its name: nothing may read as a call to a real model.
+  const to = callee === "au simulateur" ? " au simulateur" : "";
+  return `L'agent a travaillé · ${minutesSeconds(Number(seconds))} · ${n} appel${n > 1 ? "s" : ""}${to} · ${costAmountText(spent)}`;
 }

@@ -194,7 +194,7 @@ describe("a strategy's page", () => {
     });
   });
 
-  it("falls back to live for a locked, systematic, backtested strategy with no stored tab", async () => {
+  it("opens a locked, systematic, backtested strategy on a tab with content, not the live placeholder", async () => {
     const run = {
       runId: "ru_1",
       version: 2,
@@ -207,7 +207,8 @@ describe("a strategy's page", () => {
     answers.set(`/api/rules/strategies/${id}`, detailJson({ runs: [run] }));
     renderModule({ target: id, sequence: 1 });
     await screen.findByRole("tablist");
-    expect(screen.getByRole("tab", { name: "En direct" })).toHaveAttribute("aria-selected", "true");
+    expect(screen.getByRole("tab", { name: "Backtests" })).toHaveAttribute("aria-selected", "true");
+    expect(screen.queryByText("Le direct arrive bientôt")).toBeNull();
   });
 
   it("shows a 12-character fingerprint whole and compares identical versions in words", async () => {

@@ -71,43 +71,59 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
   // The phone stacks only the sections that hold something.
   const phone = isPhoneShell();
 
-  const controls = (
-    <div className="strategies-bar">
-      {summaries.length >= SEARCH_FROM ? (
-        <label className="strategies-search">
-          <Icon name="search" />
-          <input
-            type="search"
-            placeholder="Rechercher une stratégie"
-            aria-label="Rechercher une stratégie"
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </label>
-      ) : null}
-      {sections.typed ? (
-        <SegmentedControl
-          label="Type de stratégie"
-          options={typeOptions}
-          value={type}
-          onChange={setType}
+  const searchField =
+    summaries.length >= SEARCH_FROM ? (
+      <label className="strategies-search">
+        <Icon name="search" />
+        <input
+          type="search"
+          placeholder="Rechercher une stratégie"
+          aria-label="Rechercher une stratégie"
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
         />
-      ) : null}
-      {firstRun ? null : (
-        <button
-          type="button"
-          className="kit-button kit-button--primary"
-          onClick={() => onOpenMaker(null)}
-        >
-          <Icon name="plus" /> Nouvelle stratégie
-        </button>
-      )}
+      </label>
+    ) : null;
+  const typeFilter = sections.typed ? (
+    <SegmentedControl
+      label="Type de stratégie"
+      options={typeOptions}
+      value={type}
+      onChange={setType}
+    />
+  ) : null;
+  const create = firstRun ? null : (
+    <button
+      type="button"
+      className="kit-button kit-button--primary"
+      onClick={() => onOpenMaker(null)}
+    >
+      <Icon name="plus" /> Nouvelle stratégie
+    </button>
+  );
+  // On the desktop the search and the filter get a row of their own under the heading, so the
+  // heading keeps one line however many tools appear.
+  const tools =
+    searchField !== null || typeFilter !== null ? (
+      <div className="strategies-bar strategies-tools">
+        {searchField}
+        {typeFilter}
+      </div>
+    ) : null;
+  const controls = phone ? (
+    <div className="strategies-bar">
+      {searchField}
+      {typeFilter}
+      {create}
     </div>
+  ) : (
+    <div className="strategies-bar">{create}</div>
   );
 
   return (
     <>
       {bar(controls)}
+      {phone ? null : tools}
       {list.error !== null ? <Notice tone="error">{errorText(list.error)}</Notice> : null}
       <p role="status" className="visually-hidden">
         {sections.searching

@@ -28,7 +28,8 @@ export interface Report {
   readonly totalR: number;
   readonly net: number;
   readonly returnPct: number;
-  readonly maxDrawdownPct: number;
+  /** None when the capital never had a peak to fall from. */
+  readonly maxDrawdownPct: number | null;
   readonly fees: number;
   readonly funding: number;
   readonly averageRiskPct: number | null;
@@ -57,7 +58,7 @@ export function readReport(value: unknown): Report {
     totalR: n("totalR"),
     net: n("net"),
     returnPct: n("returnPct"),
-    maxDrawdownPct: n("maxDrawdownPct"),
+    maxDrawdownPct: maybe("maxDrawdownPct"),
     fees: n("fees"),
     funding: n("funding"),
     averageRiskPct: risk("averageRiskPct"),

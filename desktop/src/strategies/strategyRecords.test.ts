@@ -181,6 +181,26 @@ describe("optional keys and their defaults", () => {
     });
   });
 
+  it("keeps every run of a list when one run's drawdown is unknown", () => {
+    const unknown = { ...reportJson(), maxDrawdownPct: null };
+    const detail = readStrategyDetail(
+      detailJson({
+        runs: [
+          runSummaryJson({ runId: "ru_flat", overall: unknown, verification: unknown }),
+          runSummaryJson({ runId: "ru_other", overall: reportJson() }),
+        ],
+      }),
+    );
+    expect(detail.runs.map((run) => run.runId)).toEqual(["ru_flat", "ru_other"]);
+    expect(detail.runs[0]?.verification?.maxDrawdownPct).toBeNull();
+    expect(detail.runs[1]?.overall?.maxDrawdownPct).toBe(0);
+    expect(readRunResult(runResultJson({ overall: unknown })).overall.maxDrawdownPct).toBeNull();
+    // The other figures of a report stay required.
+    expect(() =>
+      readRunSummary(runSummaryJson({ overall: { ...reportJson(), net: null } })),
+    ).toThrow(ApiError);
+  });
+
   it("a report without risk figures and a trade without risk read null", () => {
     const result = readRunResult(runResultJson());
     expect(result.overall).toMatchObject({

@@ -94,6 +94,11 @@ describe("starting tab", () => {
     ],
     ["an empty strategy", { version: 0, status: "draft", strategyType: null, runs: [] }, null],
   ] as const)("falls back for %s", (_name, detail, tab) => {
-    expect(fallbackTab(detail)).toBe(tab);
+    expect(fallbackTab(detail, true)).toBe(tab);
+  });
+
+  it("opens a backtested systematic version on its backtests while live runs do not exist", () => {
+    const ready = { version: 2, status: "locked", strategyType: "systematic", runs: [done] };
+    expect(fallbackTab(ready)).toBe("backtests");
   });
 });

@@ -74,7 +74,16 @@ export function startingTab(facts: TabFacts): StrategyTab {
   return facts.stored ?? facts.fallback ?? "backtests";
 }
 
-/** Known once the strategy is read: live for a locked, systematic, backtested latest version. */
+/**
+ * Whether the live tab has live runs to show. Until the service runs strategies live, the tab is
+ * a placeholder, and no strategy opens on it unasked.
+ */
+export const liveRunsServed = false;
+
+/**
+ * Known once the strategy is read: live for a locked, systematic, backtested latest version (once
+ * live runs exist), else the backtests.
+ */
 export function fallbackTab(
   detail: {
     readonly version: number;
@@ -82,12 +91,16 @@ export function fallbackTab(
     readonly strategyType: string | null;
     readonly runs: readonly { readonly version: number; readonly status: string }[];
   } | null,
+  liveServed = liveRunsServed,
 ): StrategyTab | null {
   if (detail === null || detail.version === 0) return null;
   const backtested = detail.runs.some(
     (run) => run.version === detail.version && run.status === "done",
   );
-  return detail.status === "locked" && detail.strategyType === "systematic" && backtested
+  return liveServed &&
+    detail.status === "locked" &&
+    detail.strategyType === "systematic" &&
+    backtested
     ? "live"
     : "backtests";
 }

@@ -81,9 +81,11 @@ describe("the maker against the engine's agent", () => {
     const work = threadItems(state).find((item) => item.kind === "work");
     expect(work?.kind === "work" && work.cost).toBeTruthy();
     if (work?.kind === "work" && work.cost !== null) {
-      // The simulation names itself: its cost line is shown as it comes.
+      // The simulation names itself, and its cost reads under the dock's rule.
       expect(work.cost).not.toMatch(/Claude/u);
-      expect(workSummary(work.cost, false)).toBe(work.cost);
+      expect(workSummary(work.cost, false)).toMatch(
+        /^L'agent a travaillé · \d+ s · \d+ appels? au simulateur · < 0,001 \$$/u,
+      );
     }
 
     for (let round = 0; round < 6 && state.questions !== null; round += 1) {

@@ -85,7 +85,7 @@ export function AccountMenu({
         ref={trigger}
         type="button"
         className="frame-account"
-        title={tooltip}
+        title={shown ? undefined : tooltip}
         aria-haspopup="menu"
         aria-expanded={shown}
         onClick={() => setShown((was) => !was)}

@@ -182,7 +182,8 @@ function NavGroup({
       <button
         type="button"
         className="frame-nav__button"
-        title={first.hint}
+        // A native tooltip would cover the open menu, which already says what the group holds.
+        title={open && several ? undefined : first.hint}
         aria-current={current ? "page" : undefined}
         onClick={() => navigate(first.id)}
         onKeyDown={(event) => {
@@ -238,7 +239,6 @@ function NavGroup({
                 tabIndex={-1}
                 className={`frame-nav__item${page === id ? " is-current" : ""}`}
                 aria-current={page === id ? "page" : undefined}
-                title={entry.hint}
                 onClick={() => navigate(id)}
               >
                 <span className="frame-nav__item-icon">

@@ -19,3 +19,45 @@ export function utcTime(instant: number, seconds = false): string {
 export function utcDayTime(instant: number): string {
   return `${utcDay(instant)} ${utcTime(instant)}`;
 }
+
+const MONTHS = [
+  "janv.",
+  "févr.",
+  "mars",
+  "avr.",
+  "mai",
+  "juin",
+  "juil.",
+  "août",
+  "sept.",
+  "oct.",
+  "nov.",
+  "déc.",
+];
+
+/** The kinds of mark on a chart's time axis, in the chart library's numbering. */
+export type AxisMark = "year" | "month" | "day" | "time" | "seconds";
+const AXIS_MARKS: readonly AxisMark[] = ["year", "month", "day", "time", "seconds"];
+
+/**
+ * A time-axis label in French, in UTC: "2025", "avr. 2025" at a month's start, "8 avr." for a
+ * day, "14:07" within a day. Every label says what it counts, so a bare "8" never stands among
+ * months and years.
+ */
+export function axisLabel(seconds: number, mark: AxisMark | number): string {
+  const kind = typeof mark === "number" ? (AXIS_MARKS[mark] ?? "day") : mark;
+  const date = new Date(seconds * 1000);
+  const month = MONTHS[date.getUTCMonth()] ?? "";
+  switch (kind) {
+    case "year":
+      return String(date.getUTCFullYear());
+    case "month":
+      return `${month} ${date.getUTCFullYear()}`;
+    case "day":
+      return `${date.getUTCDate()} ${month}`;
+    case "time":
+      return utcTime(seconds * 1000);
+    case "seconds":
+      return utcTime(seconds * 1000, true);
+  }
+}

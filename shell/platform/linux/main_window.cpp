@@ -32,6 +32,9 @@ std::string page_background_css() {
 }
 
 void paint_background(GtkWidget* window, WebKitWebView* view) {
+    // The page is dark: the web view's native pieces (a select's list) and the shell's dialogs
+    // take the theme's dark variant rather than a white one.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     GtkCssProvider* css = gtk_css_provider_new();
     const std::string rules = page_background_css();
     gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
@@ -78,6 +81,12 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
     // new-window filter instead, which refuses it and hands only web and mail addresses out.
     webkit_settings_set_javascript_can_open_windows_automatically(
         webkit_web_view_get_settings(view_), TRUE);
+    // Composited through GL (software GL under Xvfb and on many desktops), WebKitGTK scales the
+    // backdrop's half-resolution canvas without filtering (a blocky sun), leaves faded
+    // highlights painted, and costs several cores while the sky moves; drawn on the CPU, the
+    // page looks as in the other web views for a fraction of the work.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // The notice sits above the page, hidden until the page has something to be told.
     notice_ = gtk_info_bar_new();

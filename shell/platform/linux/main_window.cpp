@@ -31,7 +31,7 @@ std::string page_background_css() {
            "window.tavro-main infobar button { color: #f6ead8; }\n";
 }
 
-void paint_background(GtkWidget* window, WebKitWebView* view) {
+void paint_in_the_pages_colours(GtkWidget* window, WebKitWebView* view) {
     // The page is dark: the web view's native pieces (a select's list) and the shell's dialogs
     // take the theme's dark variant rather than a white one.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
@@ -75,7 +75,7 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-    paint_background(window_, view_);
+    paint_in_the_pages_colours(window_, view_);
     // The interface opens the sign-in page after an await, when the click no longer counts as a
     // user gesture; WebKit would drop that window.open silently. Every new window goes to the
     // new-window filter instead, which refuses it and hands only web and mail addresses out.

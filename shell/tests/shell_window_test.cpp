@@ -340,8 +340,10 @@ TEST_F(ShellWindow, ReloadsThePageWhenItsProcessDiesAndSaysSo) {
                    " web: the page's process crashed again within a minute of its reload, "
                    "not reloaded\n") != std::string::npos;
     })) << log();
-    EXPECT_NE(read_file(probe()).find("notice La page de Tavro s'est encore arrêtée"),
-              std::string::npos);
+    EXPECT_TRUE(eventually([&] {
+        return read_file(probe()).find("notice La page de Tavro s'est encore arrêtée") !=
+               std::string::npos;
+    })) << read_file(probe());
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(loads(), 2u) << "no reload loop";
     EXPECT_EQ(shell_->wait_for_exit(0ms), -1) << "the window stays open";

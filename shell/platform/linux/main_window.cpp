@@ -100,8 +100,8 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
     gtk_label_set_xalign(GTK_LABEL(notice_text_), 0);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_))),
                       notice_text_);
-    gtk_widget_set_no_show_all(notice_, TRUE);
     g_signal_connect(notice_, "response", G_CALLBACK(on_notice_response), this);
+    g_signal_connect(notice_, "map", G_CALLBACK(on_notice_shown), this);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), notice_, FALSE, FALSE, 0);
@@ -116,6 +116,7 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
 
     webkit_web_view_load_uri(view_, address);
     gtk_widget_show_all(window_);
+    gtk_widget_hide(notice_);
 }
 
 MainWindow::~MainWindow() {
@@ -203,8 +204,14 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view,
 void MainWindow::show_notice(const std::string& text, bool with_reload) {
     gtk_label_set_text(GTK_LABEL(notice_text_), text.c_str());
     gtk_widget_set_visible(notice_reload_, with_reload);
-    gtk_widget_show_all(notice_);
-    record_test_event("notice " + text);
+    // Shown anew even when an earlier notice is still up, so that it reads as a new one.
+    gtk_widget_hide(notice_);
+    gtk_widget_show(notice_);
+}
+
+void MainWindow::on_notice_shown(GtkWidget*, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    record_test_event(std::string("notice ") + gtk_label_get_text(GTK_LABEL(window->notice_text_)));
 }
 
 void MainWindow::on_notice_response(GtkInfoBar* bar, gint response, gpointer self) {

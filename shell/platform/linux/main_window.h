@@ -51,6 +51,7 @@ class MainWindow final : public RelayWindow {
     static void on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer self);
     static void on_notice_response(GtkInfoBar* bar, gint response, gpointer self);
+    static void on_notice_shown(GtkWidget* bar, gpointer self);
     void show_notice(const std::string& text, bool with_reload);
 
     GtkWidget* window_ = nullptr;

@@ -2,6 +2,7 @@
 # Builds what is stale: the interface (Vite), then the C++ programs (CMake + Ninja), which embed it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/node_path.sh"
 profile="${TAVRO_PROFILE:-local}"
 build="$root/build"
 

@@ -38,10 +38,41 @@ if [ "${#missing[@]}" -gt 0 ]; then
   retry_once as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Node.js 20.19 or newer is needed by the interface's build tools (Debian 12's own nodejs is 18).
-if ! command -v node >/dev/null || ! node -e 'const [a,b]=process.versions.node.split(".").map(Number);process.exit(a>20||(a===20&&b>=19)?0:1)'; then
-  echo "deps: Node.js >= 20.19 with npm is required (found: $(node --version 2>/dev/null || echo none))." >&2
-  exit 1
+# Node.js 20.19 or newer runs the interface's build tools; Debian 12's own nodejs is 18. An
+# existing one is used as it is; otherwise a pinned Node.js 22, whose binary ships inside the
+# npm registry's node-linux-<arch> package, goes into .tools/node (Debian's npm fetches it).
+NODE_VERSION=22.24.0
+node_dir="$here/.tools/node"
+node_fits() {
+  "$1" -e 'const [a,b]=process.versions.node.split(".").map(Number);process.exit(a>20||(a===20&&b>=19)?0:1)' 2>/dev/null
+}
+if [ -x "$node_dir/bin/node" ] && [ "$("$node_dir/bin/node" --version 2>/dev/null)" != "v$NODE_VERSION" ]; then
+  rm -rf "$node_dir"
+fi
+. "$here/scripts/node_path.sh"
+if ! command -v node >/dev/null || ! node_fits node; then
+  if ! command -v npm >/dev/null; then
+    echo "deps: installing Debian's nodejs and npm"
+    export DEBIAN_FRONTEND=noninteractive
+    retry_once as_root apt-get update -q
+    retry_once as_root apt-get install -y -q --no-install-recommends nodejs npm
+  fi
+  case "$(uname -m)" in
+    x86_64) node_arch=x64 ;;
+    aarch64) node_arch=arm64 ;;
+    *) echo "deps: no Node.js package for $(uname -m); install Node.js >= 20.19" >&2; exit 1 ;;
+  esac
+  echo "deps: installing Node.js $NODE_VERSION into .tools/node"
+  fetched="$(mktemp -d)"
+  trap 'rm -rf "$fetched"' EXIT
+  (cd "$fetched" && retry_once npm pack --silent "node-linux-$node_arch@$NODE_VERSION" >/dev/null)
+  rm -rf "$node_dir.new"
+  mkdir -p "$node_dir.new"
+  tar -xzf "$fetched/node-linux-$node_arch-$NODE_VERSION.tgz" -C "$node_dir.new" --strip-components=1
+  node_fits "$node_dir.new/bin/node" || { echo "deps: the fetched Node.js does not run" >&2; exit 1; }
+  rm -rf "$node_dir"
+  mv "$node_dir.new" "$node_dir"
+  . "$here/scripts/node_path.sh"
 fi
 
 # npm packages: reinstall only when the lockfile changed since the last install.

@@ -2,6 +2,7 @@
 # Starts the local engine and, when a display is available, the desktop shell.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/node_path.sh"
 build="$root/build"
 engine="$build/engine/tavro-engine"
 shell="$build/shell/tavro"

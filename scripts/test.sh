@@ -2,6 +2,7 @@
 # Runs every test layer and ends with one summary line. Exits non-zero if any layer failed.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/node_path.sh"
 build="$root/build"
 jobs="$(nproc)"
 passed=0; failed=0; failures=()

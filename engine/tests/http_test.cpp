@@ -241,6 +241,10 @@ TEST_F(EngineHttp, ServesThePreviewFromItsIndexOnly) {
     EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("connect-src 'self'"),
               std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy")
+                  .find("frame-src 'self' blob:; object-src blob:;"),
+              std::string::npos)
+        << "a strategy's PDF shows in an object from a blob: address";
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
     const auto js = send("GET", "/assets/app-1a2b.js", {});
     EXPECT_EQ(js->body, "console.log(1)");

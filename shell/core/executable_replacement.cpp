@@ -68,10 +68,12 @@ Status replace_file_atomically(const std::filesystem::path& source,
 ExecutableReplacement::ExecutableReplacement(std::filesystem::path executable, Restart restart)
     : executable_(std::move(executable)), restart_(std::move(restart)) {}
 
-Status ExecutableReplacement::install(const std::filesystem::path& verified_release) {
+Status ExecutableReplacement::install(const std::filesystem::path& verified_release,
+                                      const std::function<void()>& discard_download) {
     if (Status replaced = replace_file_atomically(verified_release, executable_); !replaced.ok()) {
         return replaced;
     }
+    if (discard_download) discard_download();
     return restart_(executable_);
 }
 

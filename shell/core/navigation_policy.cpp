@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/in_app_origin.h"
+#include "core/download_policy.h"
 
 namespace tavro {
 
@@ -15,10 +15,7 @@ NavigationPolicy::NavigationPolicy(OriginPattern auth_project, Opener& opener,
       now_(std::move(now)) {}
 
 NavigationDecision NavigationPolicy::navigation(std::string_view address) {
-    if (address == "about:blank") return NavigationDecision::allow;
-    if (auto parsed = parse_address(address); parsed && is_in_app_address(*parsed)) {
-        return NavigationDecision::allow;
-    }
+    if (is_allowed_page(address)) return NavigationDecision::allow;
     open_outside(address);
     return NavigationDecision::deny;
 }

@@ -31,7 +31,7 @@ void check_for_update(const UpdaterConfig& config, const UpdateCheckParts& parts
     }
 
     std::string error;
-    auto folder = PrivateFolder::create(parts.download_parent, error);
+    std::optional<PrivateFolder> folder = PrivateFolder::create(parts.download_parent, error);
     std::variant<std::filesystem::path, std::string> downloaded = error;
     if (folder) downloaded = updater.download(*offer, folder->path());
     if (auto* refused = std::get_if<std::string>(&downloaded)) {
@@ -40,7 +40,8 @@ void check_for_update(const UpdaterConfig& config, const UpdateCheckParts& parts
         return;
     }
     parts.log("updates: " + offered + " downloaded and verified, installing");
-    if (Status installed = parts.installer.install(std::get<std::filesystem::path>(downloaded));
+    if (Status installed = parts.installer.install(std::get<std::filesystem::path>(downloaded),
+                                                   [&folder] { folder.reset(); });
         !installed.ok()) {
         parts.log("updates: install failed: " + installed.error());
     }

@@ -22,7 +22,7 @@ TEST(ExecutableReplacement, ReplacesTheProgramThenRestartsIt) {
         restarted.push_back(p);
         return Status();
     });
-    ASSERT_TRUE(installer.install(release).ok());
+    ASSERT_TRUE(installer.install(release, {}).ok());
     EXPECT_EQ(read_text_file(program), "new");
     struct stat info {};
     ASSERT_EQ(::stat(program.c_str(), &info), 0);
@@ -41,13 +41,13 @@ TEST(ExecutableReplacement, FailsWithoutTouchingTheProgram) {
         restarted = true;
         return Status();
     });
-    Status installed = installer.install(release);
+    Status installed = installer.install(release, {});
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(
         installed.error().rfind("cannot write in " + program.parent_path().string() + ": ", 0), 0u)
         << installed.error();
     EXPECT_FALSE(restarted);
-    EXPECT_FALSE(installer.install(dir.path() / "missing").ok());
+    EXPECT_FALSE(installer.install(dir.path() / "missing", {}).ok());
 }
 
 TEST(ExecutableReplacement, ReportsARestartThatCannotHappen) {

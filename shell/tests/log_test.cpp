@@ -51,6 +51,33 @@ TEST(LogLine, IsUtcAtWholeSecondsZeroPadded) {
         "1999-12-31T23:59:59Z \n");
 }
 
+TEST(LogLine, EscapesWhatCouldBreakOrForgeALine) {
+    const struct {
+        std::string_view message;
+        std::string_view written;
+    } cases[] = {
+        {"updates: check failed: x\n2026-01-01T00:00:00Z updates: 9.9.9 offered",
+         "updates: check failed: x\\n2026-01-01T00:00:00Z updates: 9.9.9 offered"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {std::string_view("nul\0bell\a esc\x1b[2J del\x7f", 22),
+         "nul\\x00bell\\x07 esc\\x1b[2J del\\x7f"},
+        {"c1 \xc2\x85 \xc2\x9b", "c1 \\u0085 \\u009b"},
+        {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},
+        {"bidi \xe2\x80\xae"
+         "abc\xe2\x81\xa6",
+         "bidi \\u202eabc\\u2066"},
+        {"bad \xff\xc0\xaf \xe2\x82 \xed\xa0\x80",
+         "bad \\xff\\xc0\\xaf \\xe2\\x82 \\xed\\xa0\\x80"},
+        {"kept: é € 😀 \\ \" ' path/to/file", "kept: é € 😀 \\ \" ' path/to/file"},
+    };
+    const auto when = sys_days{year{2026} / January / 5};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.message));
+        EXPECT_EQ(log_line(when, c.message),
+                  "2026-01-05T00:00:00Z " + std::string(c.written) + "\n");
+    }
+}
+
 TEST_F(LogFolder, AppendsOneLinePerMessageWithTheClocksTime) {
     write_log_of(0);
     std::ofstream(folder_ / "shell.log") << "earlier\n";

@@ -1,5 +1,6 @@
 // The real executable under Xvfb: the window, the embedded page, the log, the single instance.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/build_settings.h"
 #include "core/content_security_policy.h"
@@ -34,9 +38,7 @@ std::ostream& operator<<(std::ostream& out, const Size& size) {
 
 class ShellWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home_ = make_shell_home("shell");
-    }
+    void SetUp() override { home_ = make_shell_home("shell"); }
 
     void TearDown() override {
         shell_.reset();
@@ -112,6 +114,26 @@ class ShellWindow : public ::testing::Test {
         for (const auto& task :
              fs::directory_iterator("/proc/" + std::to_string(shell_->pid()) + "/task")) {
             if (read_file(task.path() / "comm") == name + "\n") return true;
+        }
+        return false;
+    }
+
+    // Kills the web view's content process as a crash would.
+    bool kill_web_process() const {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = read_file(entry.path() / "stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            if (stat.substr(stat.find('(') + 1, close - stat.find('(') - 1) != "WebKitWebProces")
+                continue;
+            std::istringstream rest(stat.substr(close + 2));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent != shell_->pid()) continue;
+            return ::kill(std::stoi(name), SIGKILL) == 0;
         }
         return false;
     }
@@ -247,6 +269,103 @@ TEST_F(ShellWindow, LogsOneUpdateLineAfterItsDelay) {
     EXPECT_TRUE(std::regex_search(lines, std::regex("Z updates: not checked \\([^\n]+\\)\n$")))
         << lines;
     EXPECT_EQ(lines.find(" updates: "), lines.rfind(" updates: ")) << lines;
+}
+
+// The page's files leave the window as downloads, into the folder the user picks (the test names
+// it instead of the dialog); nothing the page makes ever replaces the page itself.
+TEST_F(ShellWindow, SavesThePagesFilesAndNeverShowsThemAsThePage) {
+    const fs::path downloads = home_ / "downloads";
+    fs::create_directories(downloads);
+    constexpr const char* script =
+        "(() => {"
+        "  const save = (href, name) => {"
+        "    const a = document.createElement('a'); a.href = href; a.download = name;"
+        "    document.body.append(a); a.click(); a.remove();"
+        "  };"
+        "  const blob = URL.createObjectURL(new Blob(['%PDF-1.4 relevé'],"
+        "    {type: 'application/pdf'}));"
+        "  save(blob, 'relevé de mars.pdf');"
+        "  setTimeout(() => save('data:text/plain,note%20du%20jour', '../../note.txt'), 300);"
+        "  setTimeout(() => { location.href = blob; }, 600);"
+        "  window.tavroTestMark = 'kept';"
+        "  return 'played';"
+        "})()";
+    // After every load: which page the window shows, and whether it is still the first one.
+    constexpr const char* watch = "return location.href + ' ' + (window.tavroTestMark ?? 'new');";
+    start_shell({{"TAVRO_TEST_SCRIPT", script},
+                 {"TAVRO_TEST_WATCH", watch},
+                 {"TAVRO_TEST_DOWNLOAD_FOLDER", downloads.string()}});
+    ASSERT_TRUE(eventually([&] {
+        return read_file(downloads / "relevé de mars.pdf") == "%PDF-1.4 relevé" &&
+               read_file(downloads / "note.txt") == "note du jour";
+    })) << read_file(probe())
+        << log();
+    std::this_thread::sleep_for(1500ms);
+    const std::string seen = read_file(probe());
+    EXPECT_NE(seen.find("script played\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("blob:"), std::string::npos) << seen;
+    // The navigation to the blob is stopped: the page that made it is still there.
+    EXPECT_EQ(seen.substr(seen.rfind("\nwatch ")), "\nwatch tavro://localhost/ kept\n") << seen;
+    EXPECT_EQ(std::distance(fs::directory_iterator(downloads), {}), 2);
+    EXPECT_EQ(log().find(" downloads: "), std::string::npos) << log();
+}
+
+// The web view's content process can die (the software renderer under Xvfb does): the window
+// reloads the page and says so, but does not reload a page that keeps dying.
+TEST_F(ShellWindow, ReloadsThePageWhenItsProcessDiesAndSaysSo) {
+    start_shell();
+    ASSERT_TRUE(eventually([&] { return page_ran(); })) << read_file(probe());
+    const auto loads = [&] {
+        const std::string seen = read_file(probe());
+        std::size_t count = 0;
+        for (auto at = seen.find("script {\"ready\":\"1\""); at != std::string::npos;
+             at = seen.find("script {\"ready\":\"1\"", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_EQ(loads(), 1u);
+
+    ASSERT_TRUE(kill_web_process());
+    ASSERT_TRUE(eventually([&] { return loads() == 2; })) << read_file(probe()) << log();
+    EXPECT_NE(log().find(" web: the page's process crashed, the page reloaded\n"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(read_file(probe()).find("notice La page de Tavro s'est arrêtée de façon inattendue "
+                                      ": elle a été rechargée."),
+              std::string::npos);
+
+    ASSERT_TRUE(kill_web_process());
+    ASSERT_TRUE(eventually([&] {
+        return log().find(
+                   " web: the page's process crashed again within a minute of its reload, "
+                   "not reloaded\n") != std::string::npos;
+    })) << log();
+    EXPECT_TRUE(eventually([&] {
+        return read_file(probe()).find("notice La page de Tavro s'est encore arrêtée") !=
+               std::string::npos;
+    })) << read_file(probe());
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(loads(), 2u) << "no reload loop";
+    EXPECT_EQ(shell_->wait_for_exit(0ms), -1) << "the window stays open";
+}
+
+// Until the page paints, the window shows the page's own ground colour, never white.
+TEST_F(ShellWindow, ShowsThePagesGroundBeforeItsFirstPaint) {
+    start_shell();
+    const std::string id = main_window();
+    ASSERT_FALSE(id.empty());
+    std::vector<std::string> colours;
+    while (!page_ran() && colours.size() < 200) {
+        colours.push_back(
+            session_->run("import -window " + id + " -crop 1x1+720+450 -depth 8 txt:- | tail -1"));
+    }
+    ASSERT_FALSE(colours.empty());
+    for (const std::string& colour : colours) {
+        // White, or the desktop theme's window grey.
+        EXPECT_EQ(colour.find("#FFFFFF"), std::string::npos) << colour;
+        EXPECT_EQ(colour.find("#F6F5F4"), std::string::npos) << colour;
+    }
+    EXPECT_NE(colours.front().find("#120D0A"), std::string::npos) << colours.front();
 }
 
 TEST(ShellStart, WithoutADisplayItSaysSoAndEndsWithCodeOne) {

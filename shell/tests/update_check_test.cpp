@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/executable_replacement.h"
 #include "minisign_tool.h"
 
 namespace tavro {
@@ -72,7 +73,7 @@ constexpr std::optional<std::size_t> kInstaller = 0, kLater = 1, kClosed = std::
 
 class RecordingInstaller : public ReleaseInstaller {
   public:
-    Status install(const std::filesystem::path& verified) override {
+    Status install(const std::filesystem::path& verified, const std::function<void()>&) override {
         struct stat folder {};
         ::stat(verified.parent_path().c_str(), &folder);
         folder_mode = folder.st_mode & 0777;
@@ -163,6 +164,29 @@ TEST_F(UpdateCheck, InstallsAVerifiedRelease) {
         EXPECT_EQ(entry.path().filename().string().find("tavro-update-"), std::string::npos)
             << "the download folder is removed";
     }
+}
+
+TEST_F(UpdateCheck, RemovesTheDownloadBeforeTheProcessIsReplaced) {
+    publish({});
+    const auto program = dir.path() / "tavro";
+    const auto downloads = dir.path() / "downloads";
+    write_text_file(program, "old");
+    std::filesystem::create_directory(downloads);
+    std::optional<long> left_at_restart;
+    ExecutableReplacement installer(program, [&](const std::filesystem::path&) {
+        left_at_restart = std::distance(std::filesystem::directory_iterator(downloads), {});
+        return Status::failure("stopped before the restart");
+    });
+    std::vector<std::string> log;
+    ScriptedDialogs dialogs(kInstaller);
+    HttpsClient http(Transport::https_or_loopback_http_for_tests);
+    check_for_update({{server.url("/manifest.json")}, key.profile_public_key(), true, "0.1.20"},
+                     {[&](std::string_view line) { log.emplace_back(line); }, dialogs, installer,
+                      http, downloads});
+    EXPECT_EQ(read_text_file(program), release_bytes);
+    ASSERT_TRUE(left_at_restart) << "the restart was reached";
+    EXPECT_EQ(*left_at_restart, 0) << "the release and its folder are gone before the restart";
+    EXPECT_EQ(log.back(), "updates: install failed: stopped before the restart");
 }
 
 TEST_F(UpdateCheck, RefusesAReleaseThatIsNotProvenAndSaysWhy) {

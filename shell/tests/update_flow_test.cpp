@@ -18,7 +18,7 @@ struct NoDialogs : MessageDialogs {
 };
 
 struct NoInstaller : ReleaseInstaller {
-    Status install(const std::filesystem::path&) override {
+    Status install(const std::filesystem::path&, const std::function<void()>&) override {
         return Status::failure("not expected");
     }
 };

@@ -10,7 +10,8 @@ namespace tavro::preview {
 const char* const pagePolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: "
     "blob:; "
-    "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
+    "font-src 'self' data:; connect-src 'self'; frame-src 'self' blob:; object-src blob:; "
+    "base-uri 'none'; "
     "frame-ancestors 'none'; form-action 'self'";
 
 namespace {

@@ -12,6 +12,8 @@ namespace tavro::preview {
 void install(app::Areas& areas);
 
 // The page's Content-Security-Policy: what the desktop shell sets, with the API at our own origin.
+// A strategy's PDF is shown from a blob: address in an <object>, so objects and frames may load
+// the page's own blobs, and nothing else.
 extern const char* const pagePolicy;
 
 }  // namespace tavro::preview

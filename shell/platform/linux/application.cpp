@@ -79,8 +79,8 @@ void trust_local_engine(WebKitWebContext* context) {
 class LinuxSetup final : public SetupPlatform {
   public:
     LinuxSetup(WebKitWebContext* context, NavigationPolicy& policy,
-               std::unique_ptr<MainWindow>& window)
-        : context_(context), policy_(policy), window_(window) {}
+               std::unique_ptr<MainWindow>& window, std::shared_ptr<ShellLog>& log)
+        : context_(context), policy_(policy), window_(window), log_(log) {}
 
     std::filesystem::path local_data_folder() override { return linux_shell::local_data_folder(); }
 
@@ -95,7 +95,10 @@ class LinuxSetup final : public SetupPlatform {
             },
             [this](std::string_view address) { policy_.new_window(address); },
         };
-        window_ = std::make_unique<MainWindow>(context_, std::move(filters), interface_address);
+        // The log is the opened one by now: the setup opens it before the window.
+        window_ =
+            std::make_unique<MainWindow>(context_, std::move(filters), interface_address,
+                                         [log = log_](std::string_view line) { log->write(line); });
         if (!window_->exists()) return Status::failure("cannot create the window main");
         return {};
     }
@@ -108,6 +111,7 @@ class LinuxSetup final : public SetupPlatform {
     WebKitWebContext* context_;
     NavigationPolicy& policy_;
     std::unique_ptr<MainWindow>& window_;
+    std::shared_ptr<ShellLog>& log_;
 };
 
 int cannot_start(const std::string& error) {
@@ -154,7 +158,7 @@ int run(int argc, char** argv) {
     trust_local_engine(context);
 
     std::unique_ptr<MainWindow> window;
-    LinuxSetup setup(context, policy, window);
+    LinuxSetup setup(context, policy, window, state.log);
     const Status ready = run_setup(setup, state.log, update_flow(facilities));
     if (!ready) return cannot_start(ready.error());
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/log_sink.h"
+#include "core/page_recovery.h"
 #include "core/sign_in_relay.h"
 #include "core/status.h"
+#include "platform/linux/download_saver.h"
 
 namespace tavro::linux_shell {
 
@@ -30,7 +33,7 @@ class MainWindow final : public RelayWindow {
     static constexpr int min_width = 1024;
     static constexpr int min_height = 640;
 
-    MainWindow(WebKitWebContext* context, WindowFilters filters, const char* address);
+    MainWindow(WebKitWebContext* context, WindowFilters filters, const char* address, LogSink log);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -45,10 +48,21 @@ class MainWindow final : public RelayWindow {
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_notice_response(GtkInfoBar* bar, gint response, gpointer self);
+    static void on_notice_shown(GtkWidget* bar, gpointer self);
+    void show_notice(const std::string& text, bool with_reload);
 
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* notice_text_ = nullptr;
+    GtkWidget* notice_reload_ = nullptr;
     WindowFilters filters_;
+    LogSink log_;
+    PageRecovery recovery_;
+    std::unique_ptr<DownloadSaver> downloads_;
 };
 
 }  // namespace tavro::linux_shell

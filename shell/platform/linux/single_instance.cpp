@@ -4,21 +4,24 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/app_identity.h"
 
 namespace tavro::linux_shell {
 
 struct SingleInstanceClaim {
-    static std::unique_ptr<SingleInstance> make(int socket, std::filesystem::path path) {
-        return std::unique_ptr<SingleInstance>(new SingleInstance(socket, std::move(path)));
+    static std::unique_ptr<SingleInstance> make(int socket, std::filesystem::path path, int lock) {
+        return std::unique_ptr<SingleInstance>(new SingleInstance(socket, std::move(path), lock));
     }
 };
 
@@ -26,6 +29,8 @@ namespace {
 
 // A second launch that stalls must not hold the running client's main thread for long.
 constexpr timeval io_timeout{2, 0};
+// How long a launch waits for a client that holds the lock to listen.
+constexpr std::chrono::seconds starting_patience{5};
 
 std::string system_error(const char* what) { return std::string(what) + ": " + strerror(errno); }
 
@@ -63,23 +68,33 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Hands the message over; false when no client listens there.
-bool hand_over(const sockaddr_un& address, const InstanceMessage& message) {
+enum class HandOver {
+    handed,
+    // Nobody listens on the socket, or there is none: no client runs, or one is starting or
+    // ending.
+    nobody_listens,
+    // A client listens but does not take the message (busy, stalled): it still runs.
+    not_taken,
+};
+
+HandOver hand_over(const sockaddr_un& address, const InstanceMessage& message) {
     const int fd = unix_socket();
-    if (fd < 0) return false;
+    if (fd < 0) return HandOver::not_taken;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &io_timeout, sizeof io_timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &io_timeout, sizeof io_timeout);
-    bool handed = false;
+    HandOver outcome = HandOver::not_taken;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        handed = send_all(fd, encode_instance_message(message));
+        if (send_all(fd, encode_instance_message(message))) outcome = HandOver::handed;
         ::shutdown(fd, SHUT_WR);
         // The running client closes once it has read everything.
         char ignored = 0;
-        while (handed && ::recv(fd, &ignored, 1, 0) > 0) {
+        while (outcome == HandOver::handed && ::recv(fd, &ignored, 1, 0) > 0) {
         }
+    } else if (errno == ECONNREFUSED || errno == ENOENT) {
+        outcome = HandOver::nobody_listens;
     }
     ::close(fd);
-    return handed;
+    return outcome;
 }
 
 // $XDG_RUNTIME_DIR when it is set to an absolute path: private to the user by definition.
@@ -99,6 +114,12 @@ std::filesystem::path single_instance_socket_path() {
            (std::string(application_id) + "-" + std::to_string(::getuid())) / name;
 }
 
+std::filesystem::path single_instance_lock_path() {
+    std::filesystem::path path = single_instance_socket_path();
+    path += ".lock";
+    return path;
+}
+
 Claim claim_single_instance(const InstanceMessage& message) {
     const std::filesystem::path path = single_instance_socket_path();
     if (runtime_folder().empty()) {
@@ -107,36 +128,53 @@ Claim claim_single_instance(const InstanceMessage& message) {
     sockaddr_un address;
     if (!socket_address(path, address))
         return Status::failure("the instance socket path is too long");
+    // The running client holds this lock for its whole life: a socket is taken over only when
+    // nobody listens on it and nobody holds the lock, never from a client that is merely slow.
+    const int lock = ::open(single_instance_lock_path().c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return Status::failure(system_error("cannot open the instance lock"));
 
-    // Two tries: a client may be starting at the same moment and bind just before us.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (hand_over(address, message)) return HandedOver{};
-        const int fd = unix_socket();
-        if (fd < 0) return Status::failure(system_error("cannot create the instance socket"));
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            if (::listen(fd, 8) != 0) {
-                const Status failed = Status::failure(system_error("cannot listen"));
-                ::close(fd);
-                return failed;
-            }
-            return SingleInstanceClaim::make(fd, path);
+    // A client that is starting has the lock before it listens; one that is ending stops
+    // listening before it lets the lock go: either way, wait a little for it.
+    const auto until = std::chrono::steady_clock::now() + starting_patience;
+    while (true) {
+        const HandOver handed = hand_over(address, message);
+        if (handed == HandOver::handed) {
+            ::close(lock);
+            return HandedOver{};
         }
-        const int bind_error = errno;
-        ::close(fd);
-        if (bind_error != EADDRINUSE) {
-            errno = bind_error;
-            return Status::failure(system_error("cannot bind the instance socket"));
+        if (handed == HandOver::not_taken) {
+            ::close(lock);
+            return Status::failure("a running Tavro does not take the launch over");
         }
-        // The socket exists: a client that has just bound it, or one that ended without
-        // removing it, which is taken over.
-        if (hand_over(address, message)) return HandedOver{};
-        ::unlink(path.c_str());
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) break;
+        if (std::chrono::steady_clock::now() >= until) {
+            ::close(lock);
+            return Status::failure("a running Tavro holds the instance lock but does not listen");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return Status::failure("cannot take over the instance socket " + path.string());
+
+    // Ours: a socket still there was left by a client that ended without removing it.
+    ::unlink(path.c_str());
+    const int fd = unix_socket();
+    if (fd < 0) {
+        const Status failed = Status::failure(system_error("cannot create the instance socket"));
+        ::close(lock);
+        return failed;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+        const Status failed = Status::failure(system_error("cannot listen on the instance socket"));
+        ::close(fd);
+        ::close(lock);
+        return failed;
+    }
+    return SingleInstanceClaim::make(fd, path, lock);
 }
 
-SingleInstance::SingleInstance(int socket, std::filesystem::path path)
-    : socket_(socket), path_(std::move(path)) {
+SingleInstance::SingleInstance(int socket, std::filesystem::path path, int lock)
+    : socket_(socket), lock_(lock), path_(std::move(path)) {
     struct stat info {};
     if (::lstat(path_.c_str(), &info) == 0) socket_inode_ = info.st_ino;
 }
@@ -147,6 +185,8 @@ SingleInstance::~SingleInstance() {
     // Only our own socket: a client that took over a socket it found unanswered keeps its own.
     struct stat info {};
     if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == socket_inode_) ::unlink(path_.c_str());
+    // Last: a launch that finds no socket waits while the lock is held.
+    ::close(lock_);
 }
 
 void SingleInstance::listen(Callback callback) {

@@ -25,8 +25,9 @@ class SingleInstance {
 
   private:
     friend struct SingleInstanceClaim;
-    SingleInstance(int socket, std::filesystem::path path);
+    SingleInstance(int socket, std::filesystem::path path, int lock);
     int socket_;
+    int lock_;
     std::filesystem::path path_;
     unsigned long socket_inode_ = 0;
     unsigned watch_ = 0;
@@ -40,11 +41,14 @@ struct HandedOver {};
 
 using Claim = std::variant<std::unique_ptr<SingleInstance>, HandedOver, Status>;
 
-// Becomes the running client, or hands `message` to the one already running. A socket left by a
-// client that ended without removing it is taken over.
+// Becomes the running client, or hands `message` to the one already running. The running client
+// holds a lock file beside its socket: a socket is taken over only when nobody listens on it and
+// nobody holds the lock (a client that ended without removing it). A running client that does not
+// take the message is never replaced: the claim fails.
 Claim claim_single_instance(const InstanceMessage& message);
 
-// Where the socket lives for this user.
+// Where the socket and its lock live for this user.
 std::filesystem::path single_instance_socket_path();
+std::filesystem::path single_instance_lock_path();
 
 }  // namespace tavro::linux_shell

@@ -70,6 +70,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer file) 
 
 }  // namespace
 
+void record_test_event(const std::string& line) {
+    const char* file = std::getenv("TAVRO_TEST_PROBE");
+    if (file != nullptr && *file != '\0') record(file, line);
+}
+
 void attach_test_probe(WebKitWebView* view) {
     const char* file = std::getenv("TAVRO_TEST_PROBE");
     if (file == nullptr || *file == '\0') return;

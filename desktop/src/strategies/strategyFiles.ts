@@ -20,7 +20,7 @@ export function allowListedFiles(client: Pick<ApiClient, "readBlob">): Pick<ApiC
 
 export const strategyFiles = new ServiceFiles(allowListedFiles(apiClient));
 
-/** The Linux shell's navigation filter refuses object-address frames; elsewhere they show. */
+/** The Linux window's web view shows no PDF from an object address (its viewer finds no page); elsewhere frames show. */
 export function framesShowObjectAddresses(): boolean {
   return globalThis.location?.protocol !== "tavro:";
 }

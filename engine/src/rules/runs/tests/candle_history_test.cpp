@@ -147,5 +147,20 @@ TEST(MarketValues, HistoriesAreTheSameToTheLastBit) {
     }
 }
 
+// A run stopped while its history is being read stops the reading: the progress call throws, and
+// that reaches the run's thread once every chunk in flight is done.
+TEST(CandleHistory, AThrowingProgressStopsTheRead) {
+    struct Stopped {};
+    const auto from = kNow / 60'000 * 60'000 - 200 * kDayMs;
+    int calls = 0;
+    EXPECT_THROW(readHistory(market("SOL"), "1m", 60'000, from, from, from + 150 * kDayMs,
+                             [&](double, std::int64_t) {
+                                 ++calls;
+                                 throw Stopped{};
+                             }),
+                 Stopped);
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace tavro::rules::runs

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "market/candle_series.h"
 #include "market/funding.h"
 #include "market/interval.h"
 #include "market/market_directory.h"
+#include "market/parallel_chunks.h"
 #include "market/price_model.h"
 
 using namespace tavro::market;
@@ -267,4 +271,40 @@ TEST(MarketFunding, KeptRatesAreTheComputedOnes) {
                       fundingRate(m, first + static_cast<std::int64_t>(i) * 3'600'000).units())
                 << "hour " << i << " pass " << pass;
     }
+}
+
+// Every chunk runs once; a failing chunk stops the rest and reaches the caller; spans computed at
+// once share one thread per core between them.
+TEST(ParallelChunks, RunEachChunkOnceAndShareTheCores) {
+    std::vector<std::atomic<int>> runs(1000);
+    inParallel(1000, [&](std::int64_t i) { ++runs[static_cast<std::size_t>(i)]; });
+    EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
+
+    std::atomic<int> ran{0};
+    EXPECT_THROW(inParallel(1000,
+                            [&](std::int64_t i) {
+                                if (i == 10) throw std::runtime_error("stop");
+                                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                ++ran;
+                            }),
+                 std::runtime_error);
+    EXPECT_LT(ran.load(), 200);
+
+    std::atomic<int> active{0}, most{0};
+    {
+        std::vector<std::jthread> callers;
+        for (int c = 0; c < 4; ++c)
+            callers.emplace_back([&] {
+                inParallel(64, [&](std::int64_t) {
+                    const int now = ++active;
+                    int seen = most.load();
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    --active;
+                });
+            });
+    }
+    const auto cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_LE(most.load(), cores - 1 + 4);  // the helpers, and the four callers themselves
 }

@@ -10,6 +10,27 @@
 
 namespace tavro::market {
 
+namespace {
+
+// Helper threads of every span being computed, together: one per core at most besides the
+// callers, so that many long reads at once (several markets' cold candles) share the cores
+// instead of each starting a thread per core.
+std::atomic<std::int64_t> freeHelpers{
+    static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency())) - 1};
+
+std::int64_t takeHelpers(std::int64_t wanted) {
+    auto free = freeHelpers.load();
+    std::int64_t taken = 0;
+    do {
+        taken = std::clamp<std::int64_t>(free, 0, std::max<std::int64_t>(0, wanted));
+    } while (taken > 0 && !freeHelpers.compare_exchange_weak(free, free - taken));
+    return taken;
+}
+
+void giveHelpersBack(std::int64_t taken) { freeHelpers += taken; }
+
+}  // namespace
+
 void inParallel(std::int64_t count, const std::function<void(std::int64_t)>& work,
                 const std::function<void(std::int64_t)>& finished) {
     std::atomic<std::int64_t> next{0}, done{0};
@@ -35,8 +56,7 @@ void inParallel(std::int64_t count, const std::function<void(std::int64_t)>& wor
             }
         }
     };
-    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
-    const auto helpers = std::min(count, cores) - 1;
+    const auto helpers = takeHelpers(count - 1);
     {
         std::vector<std::jthread> threads;
         for (std::int64_t t = 0; t < helpers; ++t) {
@@ -48,6 +68,7 @@ void inParallel(std::int64_t count, const std::function<void(std::int64_t)>& wor
         }
         run(true);
     }
+    giveHelpersBack(helpers);
     if (failure) std::rethrow_exception(failure);
 }
 

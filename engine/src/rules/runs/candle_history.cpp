@@ -7,11 +7,13 @@
 #include "market/candle_series.h"
 #include "market/funding.h"
 #include "market/market_directory.h"
+#include "market/parallel_chunks.h"
 
 namespace tavro::rules::runs {
 namespace {
 
 constexpr std::int64_t kHourMs = 3'600'000;
+constexpr std::size_t kColumnsSideBySide = 1 << 18;
 
 bool binanceLists(const market::MarketSpec& m) {
     return m.coin.find(':') == std::string_view::npos && m.listedMs < kHyperliquidFromMs;
@@ -41,13 +43,21 @@ class BarsSink final : public market::CandleSink {
         : bars_(bars),
           tick_(std::pow(10.0, m.priceDecimals)),
           unit_(std::pow(10.0, m.sizeDecimals)) {}
+    // Five years of minutes are 126 MB of columns: their pages are first touched side by side.
     void size(std::size_t count) override {
-        bars_.t.resize(count);
-        bars_.open.resize(count);
-        bars_.high.resize(count);
-        bars_.low.resize(count);
-        bars_.close.resize(count);
-        bars_.volume.resize(count);
+        std::vector<double>* prices[] = {&bars_.open, &bars_.high, &bars_.low, &bars_.close,
+                                         &bars_.volume};
+        const auto column = [&](std::int64_t i) {
+            if (i == 0)
+                bars_.t.resize(count);
+            else
+                prices[i - 1]->resize(count);
+        };
+        if (count < kColumnsSideBySide) {
+            for (std::int64_t i = 0; i < 6; ++i) column(i);
+        } else {
+            market::inParallel(6, column);
+        }
     }
     void put(std::size_t i, const market::Candle& c) override {
         bars_.t[i] = c.t;

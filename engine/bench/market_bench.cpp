@@ -77,7 +77,7 @@ void EncodeCandles(benchmark::State& state) {
     const auto& m = *findMarket("BTC");
     const auto iv = *parseInterval("1h");
     const auto list = candles(m, iv, kNow, 500);
-    for (auto _ : state) benchmark::DoNotOptimize(candlesRecord(m, iv, list).dump());
+    for (auto _ : state) benchmark::DoNotOptimize(candlesRecord(m, iv, list));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 BENCHMARK(EncodeCandles);

@@ -6,10 +6,12 @@
 #include <set>
 #include <thread>
 
+#include "decimal/decimal.h"
 #include "market/candle_series.h"
 #include "market/funding.h"
 #include "market/interval.h"
 #include "market/market_directory.h"
+#include "market/market_records.h"
 #include "market/parallel_chunks.h"
 #include "market/price_model.h"
 
@@ -307,4 +309,38 @@ TEST(ParallelChunks, RunEachChunkOnceAndShareTheCores) {
     }
     const auto cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     EXPECT_LE(most.load(), cores - 1 + 4);  // the helpers, and the four callers themselves
+}
+
+// The candles answer is written as text: it must be the very text of the same record built as a
+// JSON object (sorted keys, decimal texts), for every kind of market and an empty answer.
+TEST(MarketRecords, TheCandlesTextIsTheJsonObjectsOwn) {
+    for (const char* coin : {"BTC", "kPEPE", "xyz:GOLD", "flx:US10Y", "LUNA"})
+        for (const char* name : {"1m", "1h", "1d"}) {
+            const auto& m = market(coin);
+            const auto iv = *parseInterval(name);
+            for (const int limit : {1, 300}) {
+                const auto list = candles(m, iv, kNow, limit);
+                auto t = nlohmann::json::array(), o = t, h = t, l = t, c = t, v = t;
+                const auto price = [&](std::int64_t x) {
+                    return tavro::decimal::Decimal(x, m.priceDecimals).text();
+                };
+                for (const auto& k : list) {
+                    t.push_back(k.t);
+                    o.push_back(price(k.open));
+                    h.push_back(price(k.high));
+                    l.push_back(price(k.low));
+                    c.push_back(price(k.close));
+                    v.push_back(tavro::decimal::Decimal(k.volume, m.sizeDecimals).text());
+                }
+                const nlohmann::json record = {
+                    {"coin", m.coin},
+                    {"interval", iv.name},
+                    {"intervalMs", iv.ms},
+                    {"candles", {{"t", t}, {"o", o}, {"h", h}, {"l", l}, {"c", c}, {"v", v}}}};
+                EXPECT_EQ(candlesRecord(m, iv, list), record.dump()) << coin << " " << name;
+            }
+        }
+    EXPECT_EQ(candlesRecord(market("BTC"), *parseInterval("1h"), {}),
+              R"({"candles":{"c":[],"h":[],"l":[],"o":[],"t":[],"v":[]},"coin":"BTC",)"
+              R"("interval":"1h","intervalMs":3600000})");
 }

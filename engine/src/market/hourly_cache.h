@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,7 @@ class HourlyCache {
             auto end = h;
             while (end < to && !known[static_cast<std::size_t>(end - from)]) ++end;
             compute(h, end, out.data() + (h - from));
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             auto& chunks = markets_[&m];
             for (auto k = h; k < end; ++k)
                 slot(chunks, k) = {true, out[static_cast<std::size_t>(k - from)]};
@@ -60,8 +61,10 @@ class HourlyCache {
     // Copies the kept hours into `out`; true when none is missing.
     bool lookup(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<T>& out,
                 std::vector<bool>& known) {
-        std::lock_guard lock(mutex_);
-        const auto& chunks = markets_[&m];
+        std::shared_lock lock(mutex_);  // readers of kept hours never wait on each other
+        const auto market = markets_.find(&m);
+        if (market == markets_.end()) return false;
+        const auto& chunks = market->second;
         bool complete = true;
         const Chunk* chunk = nullptr;
         std::int64_t chunkIndex = 0;
@@ -86,7 +89,7 @@ class HourlyCache {
     }
 
     std::mutex& computeLock(const MarketSpec& m) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         auto& slotLock = computeLocks_[&m];
         if (!slotLock) slotLock = std::make_unique<std::mutex>();
         return *slotLock;
@@ -98,7 +101,7 @@ class HourlyCache {
         return (*chunk)[static_cast<std::size_t>(h - chunkOf(h) * kChunk)];
     }
 
-    std::mutex mutex_;
+    std::shared_mutex mutex_;
     std::unordered_map<const MarketSpec*, Chunks> markets_;
     std::unordered_map<const MarketSpec*, std::unique_ptr<std::mutex>> computeLocks_;
 };

@@ -99,7 +99,8 @@ int Store::schemaVersion() {
     return read([](SQLite::Database& db) { return currentVersion(db); });
 }
 
-Store::Lease::Lease(Store& s) : store(s) {
+Store::Lease::Lease(Store& s)
+    : store(s), outerStore(tReadingStore), outerConnection(tReadingConnection) {
     if (tReadingStore == &s) {
         connection = tReadingConnection;
         nested = true;
@@ -138,8 +139,8 @@ Store::WriteScope::~WriteScope() {
 
 Store::Lease::~Lease() {
     if (nested) return;
-    tReadingStore = nullptr;
-    tReadingConnection = nullptr;
+    tReadingStore = outerStore;
+    tReadingConnection = outerConnection;
     {
         std::lock_guard lock(store.poolMutex_);
         store.idle_.emplace_back(connection);

@@ -101,6 +101,8 @@ class Store {
         Store& store;
         Connection* connection = nullptr;
         bool nested = false;
+        const Store* outerStore;  // the read this one is inside, of another store, if any
+        Connection* outerConnection;
     };
     // A read inside a write sees what is committed, as any other read: it takes its own
     // connection even when the write itself runs inside a read.

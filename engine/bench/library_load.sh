@@ -9,7 +9,7 @@ build="${1:-$root/build}"
 seconds="${2:-10}"
 seeds="${3:-1}"
 engine="$build/engine/tavro-engine"
-port=18460
+port=18471
 data="$(mktemp -d)"
 owner=0b7c6b6e-1f1d-4c55-9a57-0e8c3e3d4b21
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT

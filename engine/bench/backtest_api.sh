@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Wall time of a five-year hourly backtest through the API, from the launch to the first reading
-# that says `done` (polled every 10 ms), on a fresh engine whose clock stands in 2028 so that the
+# Wall time of a five-year backtest through the API, from the launch to the first reading that
+# says `done` (polled every 10 ms), on a fresh engine whose clock stands in 2028 so that the
 # simulated BTC history covers five years; the first run reads a cold market, the next ones warm.
-# Usage: engine/bench/backtest_api.sh [build dir] [runs]
+# Candles of one hour by default, or of the given interval (1m: 2.6 million candles).
+# Usage: engine/bench/backtest_api.sh [build dir] [runs] [interval]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 count="${2:-3}"
+interval="${3:-1h}"
 engine="$build/engine/tavro-engine"
 port=18459
 data="$(mktemp -d)"
@@ -19,7 +21,7 @@ base="https://localhost:$port"
 until curl -skf "$base/api/health" >/dev/null 2>&1; do sleep 0.005; done
 call() { curl -sk -H "Sec-Fetch-Site: same-origin" -H "Content-Type: application/json" "$@"; }
 call -X POST "$base/api/account/claim" -d "{\"userId\":\"$owner\",\"email\":\"bench@tavro.local\"}" >/dev/null
-strategy="$("$engine" --data-dir "$data" --log-level warn seed strategies --user "$owner" | head -1)"
+strategy="$("$engine" --data-dir "$data" --log-level warn seed strategies --user "$owner" --timeframe "$interval" | head -1)"
 runs="$base/api/rules/strategies/$strategy/runs"
 for _ in $(seq "$count"); do
   start=$(date +%s%N)
@@ -31,5 +33,5 @@ for _ in $(seq "$count"); do
     run="$(call "$runs/$id")"
   done
   wall=$(( ($(date +%s%N) - start) / 1000000 ))
-  echo "5 years of 1h: $wall ms wall, $(grep -o '"candles":[0-9]*' <<<"$run" | head -1), $(grep -o '"timings":{[^}]*}' <<<"$run")"
+  echo "5 years of $interval: $wall ms wall, $(grep -o '"candles":[0-9]*' <<<"$run" | head -1), $(grep -o '"timings":{[^}]*}' <<<"$run")"
 done

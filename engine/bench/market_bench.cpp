@@ -39,12 +39,45 @@ BENCHMARK_CAPTURE(Candles, 1m, "1m")->Arg(500);
 BENCHMARK_CAPTURE(Candles, 1h, "1h")->Arg(500);
 BENCHMARK_CAPTURE(Candles, 1d, "1d")->Arg(500);
 
+// Five years of one interval into columns, as a backtest reads them (chunks on every core). The
+// hourly one is warm after its first iteration, the minutes are computed every time.
+struct Columns final : CandleSink {
+    std::vector<std::int64_t> t, o, h, l, c, v;
+    void size(std::size_t n) override {
+        for (auto* col : {&t, &o, &h, &l, &c, &v}) col->resize(n);
+    }
+    void put(std::size_t i, const Candle& k) override {
+        t[i] = k.t;
+        o[i] = k.open;
+        h[i] = k.high;
+        l[i] = k.low;
+        c[i] = k.close;
+        v[i] = k.volume;
+    }
+};
+
+void FiveYears(benchmark::State& state, const char* interval) {
+    const auto& m = *findMarket("BTC");
+    const auto iv = *parseInterval(interval);
+    const auto to = kNow / iv.ms * iv.ms;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        Columns columns;
+        candleSpan(m, iv, to - 5 * 31'557'600'000LL / iv.ms * iv.ms, to, columns);
+        made += columns.t.size();
+        benchmark::DoNotOptimize(columns.c.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(made));
+}
+BENCHMARK_CAPTURE(FiveYears, 1m, "1m")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(FiveYears, 1h, "1h")->Unit(benchmark::kMillisecond);
+
 // What an /api/candles answer costs beyond the model: encoding to decimal texts and JSON.
 void EncodeCandles(benchmark::State& state) {
     const auto& m = *findMarket("BTC");
     const auto iv = *parseInterval("1h");
     const auto list = candles(m, iv, kNow, 500);
-    for (auto _ : state) benchmark::DoNotOptimize(candlesRecord(m, iv, list).dump());
+    for (auto _ : state) benchmark::DoNotOptimize(candlesRecord(m, iv, list));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 BENCHMARK(EncodeCandles);

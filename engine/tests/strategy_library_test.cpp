@@ -131,6 +131,60 @@ TEST_F(StrategyLibrary, TheTrashKeepsThirtyDaysThenErasesEverything) {
     EXPECT_EQ(rows("strategy_versions"), 0);
 }
 
+// The list is one query: each row's market, timeframe and backtest figures must be those of its
+// own latest version, whatever the other strategies and versions hold.
+TEST_F(StrategyLibrary, TheListCarriesTheLatestVersionsMarketAndFinishedBacktests) {
+    const auto empty = createStrategy(*store_, kAlice, "Idée", kNow);
+    const auto tested = createStrategy(*store_, kAlice, "Rebond", kNow + 1);
+    auto r = rules();
+    saveVersion(*store_, kAlice, tested, r, "", true, kNow + 2);
+    r["market"] = "ETH";
+    r["timeframe"] = "4h";
+    saveVersion(*store_, kAlice, tested, r, "", true, kNow + 3);
+    const auto other = createStrategy(*store_, kBob, "Autre", kNow + 4);
+    saveVersion(*store_, kBob, other, rules(), "", true, kNow + 5);
+    const struct {
+        std::string strategy;
+        int version;
+        const char* status;
+        std::int64_t createdAt;
+    } runs[] = {
+        {tested, 1, "done", kNow + 100},  // an older version's: not counted
+        {tested, 2, "done", kNow + 200},    {tested, 2, "done", kNow + 300},
+        {tested, 2, "running", kNow + 400}, {tested, 2, "failed", kNow + 500},
+        {other, 1, "done", kNow + 600},  // another user's
+    };
+    store_->write([&](SQLite::Database& db) {
+        int n = 0;
+        for (const auto& run : runs) {
+            SQLite::Statement q(db,
+                                "INSERT INTO backtest_runs (id, strategy_id, version, created_at, "
+                                "status, years, capital, verification_pct) "
+                                "VALUES (?, ?, ?, ?, ?, 1, 10000, 33)");
+            q.bind(1, "bt_" + std::to_string(++n));
+            q.bind(2, run.strategy);
+            q.bind(3, run.version);
+            q.bind(4, run.createdAt);
+            q.bind(5, run.status);
+            q.exec();
+        }
+    });
+    const auto list = listStrategies(*store_, kAlice);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].strategy.id, tested);
+    EXPECT_EQ(list[0].latest->version, 2);
+    EXPECT_EQ(list[0].market, "ETH");
+    EXPECT_EQ(list[0].timeframe, "4h");
+    EXPECT_EQ(list[0].versionCount, 2);
+    EXPECT_EQ(list[0].runCount, 2);
+    EXPECT_EQ(list[0].lastRunAt, kNow + 300);
+    EXPECT_EQ(list[1].strategy.id, empty);
+    EXPECT_FALSE(list[1].latest);
+    EXPECT_EQ(list[1].market, "");
+    EXPECT_EQ(list[1].runCount, 0);
+    EXPECT_FALSE(list[1].lastRunAt);
+}
+
 TEST(StrategyIds, AreStrictAndNeverIntegerLike) {
     const auto id = newStrategyId();
     EXPECT_TRUE(isStrategyId(id));

@@ -1,11 +1,9 @@
 #include "market/candle_series.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 
+#include "market/hourly_cache.h"
+#include "market/parallel_chunks.h"
 #include "market/price_model.h"
 
 namespace tavro::market {
@@ -14,6 +12,9 @@ namespace {
 
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kHourMinutes = 60;
+// A chunk of work: about three weeks of minutes, so that a five-year span keeps every core busy
+// and a request of a few thousand minutes stays on its own thread.
+constexpr std::int64_t kChunkMinutes = 1 << 15;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const auto q = a / b;
@@ -37,103 +38,171 @@ struct Fold {
         c.close = close;
         c.volume += volume;
     }
+    void add(const MinuteBar& b) {
+        if (b.present) add(b.open, b.high, b.low, b.close, b.volume);
+    }
+};
+
+struct Hour {
+    bool present = false;
+    Candle candle{};
+};
+
+// The candles [first, end) of `minutesPer` minutes, made of the minutes before `endMinute`.
+struct Span {
+    std::int64_t first, end;
+    std::int64_t minutesPer, intervalMs;
+    std::int64_t endMinute;
 };
 
 // Ended hours never change, so they are kept once computed: a day is then 24 lookups rather than
-// 1440 minutes. Per market, chunks of 1024 hours are allocated when first touched.
-class HourCache {
-  public:
-    struct Entry {
-        bool known = false;
-        bool present = false;
-        Candle candle{};
-    };
-
-    // Fills `out` with the hours [from, to) of `m`, computing the missing ones from their minutes.
-    void hours(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<Entry>& out) {
-        out.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from)), Entry{});
-        if (lookup(m, from, to, out)) return;
-        // One computation per market at a time: concurrent readers of the same cold span wait for
-        // it and then find it cached, instead of all computing it.
-        std::unique_lock compute(computeLock(m));
-        if (lookup(m, from, to, out)) return;
-        std::vector<MinuteBar> bars;
-        for (auto h = from; h < to;) {
-            if (out[static_cast<std::size_t>(h - from)].known) {
-                ++h;
-                continue;
-            }
-            auto end = h;
-            while (end < to && !out[static_cast<std::size_t>(end - from)].known) ++end;
-            minuteBars(m, h * kHourMinutes, (end - h) * kHourMinutes, bars);
-            for (auto k = h; k < end; ++k) {
-                Fold f;
-                for (std::size_t i = static_cast<std::size_t>((k - h) * kHourMinutes),
-                                 n = i + kHourMinutes;
-                     i < n; ++i)
-                    if (bars[i].present)
-                        f.add(bars[i].open, bars[i].high, bars[i].low, bars[i].close,
-                              bars[i].volume);
-                f.c.t = k * kHourMinutes * kMinuteMs;
-                out[static_cast<std::size_t>(k - from)] = Entry{true, f.any, f.c};
-            }
-            std::lock_guard lock(mutex_);
-            auto& chunks = markets_[&m];
-            for (auto k = h; k < end; ++k)
-                slot(chunks, k) = out[static_cast<std::size_t>(k - from)];
-            h = end;
-        }
-    }
-
-  private:
-    static constexpr std::int64_t kChunk = 1024;
-    using Chunk = std::array<Entry, kChunk>;
-    using Chunks = std::unordered_map<std::int64_t, std::unique_ptr<Chunk>>;
-
-    // Copies the cached hours into `out`; true when none is missing.
-    bool lookup(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<Entry>& out) {
-        std::lock_guard lock(mutex_);
-        const auto& chunks = markets_[&m];
-        bool complete = true;
-        for (auto h = from; h < to; ++h) {
-            auto& e = out[static_cast<std::size_t>(h - from)];
-            if (e.known) continue;
-            if (const auto* cached = find(chunks, h))
-                e = *cached;
-            else
-                complete = false;
-        }
-        return complete;
-    }
-
-    std::mutex& computeLock(const MarketSpec& m) {
-        std::lock_guard lock(mutex_);
-        auto& slotLock = computeLocks_[&m];
-        if (!slotLock) slotLock = std::make_unique<std::mutex>();
-        return *slotLock;
-    }
-
-    static const Entry* find(const Chunks& chunks, std::int64_t h) {
-        const auto it = chunks.find(floorDiv(h, kChunk));
-        if (it == chunks.end()) return nullptr;
-        const auto& e = (*it->second)[static_cast<std::size_t>(h - floorDiv(h, kChunk) * kChunk)];
-        return e.known ? &e : nullptr;
-    }
-    static Entry& slot(Chunks& chunks, std::int64_t h) {
-        auto& chunk = chunks[floorDiv(h, kChunk)];
-        if (!chunk) chunk = std::make_unique<Chunk>();
-        return (*chunk)[static_cast<std::size_t>(h - floorDiv(h, kChunk) * kChunk)];
-    }
-
-    std::mutex mutex_;
-    std::unordered_map<const MarketSpec*, Chunks> markets_;
-    std::unordered_map<const MarketSpec*, std::unique_ptr<std::mutex>> computeLocks_;
-};
-
-HourCache& hourCache() {
-    static HourCache cache;
+// 1440 minutes.
+HourlyCache<Hour>& hourCache() {
+    static HourlyCache<Hour> cache;
     return cache;
 }
+
+// The hours [from, to) of `m`, computing the missing ones from their minutes, in parallel chunks.
+void endedHours(const MarketSpec& m, std::int64_t from, std::int64_t to, std::vector<Hour>& out,
+                const SpanProgress& progress) {
+    constexpr std::int64_t perChunk = kChunkMinutes / kHourMinutes;
+    hourCache().get(m, from, to, out, [&](std::int64_t first, std::int64_t end, Hour* hours) {
+        const auto chunks = (end - first + perChunk - 1) / perChunk;
+        inParallel(
+            chunks,
+            [&](std::int64_t chunk) {
+                const auto a = first + chunk * perChunk, b = std::min(end, a + perChunk);
+                MinuteStream minutes(m, a * kHourMinutes);
+                for (auto h = a; h < b; ++h) {
+                    Fold f;
+                    for (int i = 0; i < kHourMinutes; ++i) f.add(minutes.next());
+                    f.c.t = h * kHourMinutes * kMinuteMs;
+                    hours[h - first] = {f.any, f.c};
+                }
+            },
+            [&](std::int64_t finished) {
+                if (progress) progress(double(finished) / double(chunks));
+            });
+    });
+}
+
+// Candles shorter than an hour, from their minutes: one pass counts the candles of each chunk
+// (presence needs no price), so that every chunk then writes its candles straight into place.
+void minuteCandles(const MarketSpec& m, const Span& s, CandleSink& sink,
+                   const SpanProgress& progress) {
+    const auto perChunk = std::max<std::int64_t>(1, kChunkMinutes / s.minutesPer);
+    const auto chunks = (s.end - s.first + perChunk - 1) / perChunk;
+    auto minutesOf = [&](std::int64_t c) {
+        return std::pair{c * s.minutesPer, std::min(c * s.minutesPer + s.minutesPer, s.endMinute)};
+    };
+    std::vector<std::int64_t> offsets(static_cast<std::size_t>(chunks) + 1, 0);
+    inParallel(chunks, [&](std::int64_t chunk) {
+        MinutePresence presence(m);
+        std::int64_t count = 0;
+        const auto a = s.first + chunk * perChunk, b = std::min(s.end, a + perChunk);
+        for (auto c = a; c < b; ++c) {
+            const auto [from, to] = minutesOf(c);
+            for (auto minute = from; minute < to; ++minute)
+                if (presence.at(minute)) {
+                    ++count;
+                    break;
+                }
+        }
+        offsets[static_cast<std::size_t>(chunk) + 1] = count;
+    });
+    for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
+    sink.size(static_cast<std::size_t>(offsets.back()));
+    inParallel(
+        chunks,
+        [&](std::int64_t chunk) {
+            auto place = static_cast<std::size_t>(offsets[static_cast<std::size_t>(chunk)]);
+            const auto a = s.first + chunk * perChunk, b = std::min(s.end, a + perChunk);
+            MinuteStream minutes(m, a * s.minutesPer);
+            for (auto c = a; c < b; ++c) {
+                const auto [from, to] = minutesOf(c);
+                Fold f;
+                for (auto minute = from; minute < to; ++minute) f.add(minutes.next());
+                f.c.t = c * s.intervalMs;
+                if (f.any) sink.put(place++, f.c);
+            }
+        },
+        [&](std::int64_t finished) {
+            if (progress) progress(double(finished) / double(chunks));
+        });
+}
+
+// Whole-hour intervals: from ended hours (kept) and the minutes of the hour in progress.
+void hourCandles(const MarketSpec& m, const Span& s, CandleSink& sink,
+                 const SpanProgress& progress) {
+    const auto firstHour = s.first * s.minutesPer / kHourMinutes;
+    const auto ended = floorDiv(s.endMinute, kHourMinutes);
+    std::vector<Hour> hours;
+    endedHours(m, firstHour, ended, hours, progress);
+    if (s.endMinute % kHourMinutes != 0) {
+        MinuteStream minutes(m, ended * kHourMinutes);
+        Fold f;
+        for (auto minute = ended * kHourMinutes; minute < s.endMinute; ++minute)
+            f.add(minutes.next());
+        hours.push_back({f.any, f.c});
+    }
+    const auto hoursPer = static_cast<std::size_t>(s.minutesPer / kHourMinutes);
+    auto fold = [&](std::int64_t c) {
+        Fold f;
+        const auto from = static_cast<std::size_t>(c - s.first) * hoursPer;
+        const auto to = std::min(hours.size(), from + hoursPer);
+        for (auto i = from; i < to; ++i)
+            if (hours[i].present) {
+                const auto& h = hours[i].candle;
+                f.add(h.open, h.high, h.low, h.close, h.volume);
+            }
+        f.c.t = c * s.intervalMs;
+        return f;
+    };
+    std::size_t count = 0;
+    for (auto c = s.first; c < s.end; ++c) {
+        const auto from = static_cast<std::size_t>(c - s.first) * hoursPer;
+        const auto to = std::min(hours.size(), from + hoursPer);
+        count += std::any_of(hours.begin() + static_cast<std::ptrdiff_t>(std::min(from, to)),
+                             hours.begin() + static_cast<std::ptrdiff_t>(to),
+                             [](const Hour& h) { return h.present; });
+    }
+    sink.size(count);
+    std::size_t place = 0;
+    for (auto c = s.first; c < s.end; ++c)
+        if (const auto f = fold(c); f.any) sink.put(place++, f.c);
+}
+
+void generate(const MarketSpec& m, const Span& s, CandleSink& sink, const SpanProgress& progress) {
+    if (s.first >= s.end) {
+        sink.size(0);
+        return;
+    }
+    if (s.minutesPer % kHourMinutes != 0)
+        minuteCandles(m, s, sink, progress);
+    else
+        hourCandles(m, s, sink, progress);
+}
+
+// Minutes that ended by `endMs` and before any delisting: [.., end).
+std::int64_t endMinuteOf(const MarketSpec& m, std::int64_t endMs) {
+    auto endMinute = floorDiv(endMs, kMinuteMs);
+    if (m.delistedMs) endMinute = std::min(endMinute, floorDiv(*m.delistedMs, kMinuteMs));
+    return endMinute;
+}
+
+std::int64_t firstListedCandle(const MarketSpec& m, std::int64_t minutesPer) {
+    return floorDiv(floorDiv(m.listedMs, kMinuteMs), minutesPer);
+}
+
+class VectorSink final : public CandleSink {
+  public:
+    explicit VectorSink(std::vector<Candle>& out) : out_(out) {}
+    void size(std::size_t count) override { out_.resize(count); }
+    void put(std::size_t index, const Candle& c) override { out_[index] = c; }
+
+  private:
+    std::vector<Candle>& out_;
+};
 
 }  // namespace
 
@@ -142,60 +211,25 @@ std::vector<Candle> candles(const MarketSpec& m, const Interval& interval, std::
     std::vector<Candle> out;
     if (limit <= 0) return out;
     const auto minutesPer = interval.ms / kMinuteMs;
-    // Minutes that ended by endMs: [.., endMinute).
-    auto endMinute = floorDiv(endMs, kMinuteMs);
-    if (m.delistedMs) endMinute = std::min(endMinute, floorDiv(*m.delistedMs, kMinuteMs));
+    const auto endMinute = endMinuteOf(m, endMs);
     if (endMinute <= 0) return out;
     const auto lastCandle = floorDiv(endMinute - 1, minutesPer);
-    auto firstCandle = lastCandle - (limit - 1);
-    firstCandle = std::max(firstCandle, floorDiv(floorDiv(m.listedMs, kMinuteMs), minutesPer));
+    const auto firstCandle = std::max(lastCandle - (limit - 1), firstListedCandle(m, minutesPer));
     if (firstCandle > lastCandle) return out;
-    out.reserve(static_cast<std::size_t>(lastCandle - firstCandle + 1));
-    const auto firstMinute = firstCandle * minutesPer;
-
-    if (minutesPer % kHourMinutes != 0) {
-        std::vector<MinuteBar> bars;
-        minuteBars(m, firstMinute, endMinute - firstMinute, bars);
-        for (auto c = firstCandle; c <= lastCandle; ++c) {
-            Fold f;
-            const auto from = static_cast<std::size_t>((c - firstCandle) * minutesPer);
-            const auto to = std::min(bars.size(), from + static_cast<std::size_t>(minutesPer));
-            for (auto i = from; i < to; ++i)
-                if (bars[i].present)
-                    f.add(bars[i].open, bars[i].high, bars[i].low, bars[i].close, bars[i].volume);
-            f.c.t = c * interval.ms;
-            if (f.any) out.push_back(f.c);
-        }
-        return out;
-    }
-
-    // Whole-hour intervals: from ended hours (cached) and the minutes of the hour in progress.
-    const auto firstHour = firstMinute / kHourMinutes;
-    const auto endedHours = floorDiv(endMinute, kHourMinutes);
-    std::vector<HourCache::Entry> hours;
-    hourCache().hours(m, firstHour, endedHours, hours);
-    if (endMinute % kHourMinutes != 0) {
-        std::vector<MinuteBar> bars;
-        minuteBars(m, endedHours * kHourMinutes, endMinute - endedHours * kHourMinutes, bars);
-        Fold f;
-        for (const auto& b : bars)
-            if (b.present) f.add(b.open, b.high, b.low, b.close, b.volume);
-        hours.push_back({true, f.any, f.c});
-    }
-    const auto hoursPer = static_cast<std::size_t>(minutesPer / kHourMinutes);
-    for (auto c = firstCandle; c <= lastCandle; ++c) {
-        Fold f;
-        const auto from = static_cast<std::size_t>(c - firstCandle) * hoursPer;
-        const auto to = std::min(hours.size(), from + hoursPer);
-        for (auto i = from; i < to; ++i)
-            if (hours[i].present) {
-                const auto& h = hours[i].candle;
-                f.add(h.open, h.high, h.low, h.close, h.volume);
-            }
-        f.c.t = c * interval.ms;
-        if (f.any) out.push_back(f.c);
-    }
+    VectorSink sink(out);
+    generate(m, {firstCandle, lastCandle + 1, minutesPer, interval.ms, endMinute}, sink, {});
     return out;
+}
+
+void candleSpan(const MarketSpec& m, const Interval& interval, std::int64_t fromMs,
+                std::int64_t toMs, CandleSink& sink, const SpanProgress& progress) {
+    const auto minutesPer = interval.ms / kMinuteMs;
+    const auto endMinute = endMinuteOf(m, toMs);
+    // Candles opening in [fromMs, toMs) that hold at least one minute before endMinute.
+    const auto first = std::max(-floorDiv(-fromMs, interval.ms), firstListedCandle(m, minutesPer));
+    const auto end = std::min(-floorDiv(-toMs, interval.ms),
+                              endMinute <= 0 ? first : floorDiv(endMinute - 1, minutesPer) + 1);
+    generate(m, {first, std::max(first, end), minutesPer, interval.ms, endMinute}, sink, progress);
 }
 
 }  // namespace tavro::market

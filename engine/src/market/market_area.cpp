@@ -110,7 +110,8 @@ void install(app::Areas& areas) {
                                   {{"interval", "Un intervalle de 1m à 1d."}});
         const auto limit = limitParam(req, kDefaultLimit);
         const auto end = endParam(req, clock.nowMs());
-        return http::Response::json(candlesRecord(m, *interval, candles(m, *interval, end, limit)));
+        return http::Response::raw(candlesRecord(m, *interval, candles(m, *interval, end, limit)),
+                                   "application/json; charset=utf-8");
     });
 
     areas.router.get("/api/funding", options, [&clock](const http::Request& req) {

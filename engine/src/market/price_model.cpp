@@ -4,14 +4,15 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace tavro::market {
 
 namespace {
 
+using detail::kOctaves;
 constexpr std::int64_t kMinuteMs = 60'000;
-constexpr int kOctaves = 21;  // spacings up to 2^20 minutes (about two years)
 constexpr std::int64_t kDayMinutes = 1440;
 
 // Streams keep the uses of randomness apart.
@@ -83,41 +84,6 @@ double logOffset(const MarketSpec& m, std::uint64_t key, std::int64_t minute) {
     return x * m.minuteVolatility;
 }
 
-// Evaluates the log-offset at consecutive minutes, keeping each octave's two lattice values until
-// the minute leaves their cell.
-class Walker {
-  public:
-    Walker(const MarketSpec& m, std::uint64_t key) : m_(m), key_(key) {}
-    double at(std::int64_t minute) {
-        double x = 0;
-        for (int k = 0; k < kOctaves; ++k) {
-            auto& o = octaves_[k];
-            const auto cell = minute >> k;
-            if (!o.valid || cell != o.cell) {
-                const auto stream = octave + static_cast<std::uint64_t>(k);
-                o.a = (k > 0 && o.valid && cell == o.cell + 1) ? o.b
-                                                               : symmetric(mix(key_, stream, cell));
-                o.b = k == 0 ? o.a : symmetric(mix(key_, stream, cell + 1));
-                o.cell = cell;
-                o.valid = true;
-            }
-            x += kWeights[static_cast<std::size_t>(k)] *
-                 (o.a + (o.b - o.a) * octaveFraction(minute, k));
-        }
-        return x * m_.minuteVolatility;
-    }
-
-  private:
-    struct Octave {
-        bool valid = false;
-        std::int64_t cell = 0;
-        double a = 0, b = 0;
-    };
-    const MarketSpec& m_;
-    std::uint64_t key_;
-    Octave octaves_[kOctaves];
-};
-
 std::int64_t toTicks(const MarketSpec& m, double logOffsetValue) {
     const double ticks = static_cast<double>(m.basePriceTicks) * std::exp(logOffsetValue);
     return std::max<std::int64_t>(1, std::llround(ticks));
@@ -151,31 +117,53 @@ std::pair<std::int64_t, std::int64_t> holeOfDay(std::uint64_t key, std::int64_t 
     return {start, start + 20 + static_cast<std::int64_t>(mix(key, holeLength, day) % 221)};
 }
 
-// Answers "in a hole?" for increasing minutes, hashing each day once.
-class HoleCursor {
-  public:
-    explicit HoleCursor(std::uint64_t key) : key_(key) {}
-    bool at(std::int64_t minute) {
-        const auto day = floorDiv(minute, kDayMinutes);
-        if (day != day_) {
-            previous_ = day == day_ + 1 ? current_ : holeOfDay(key_, day - 1);
-            current_ = holeOfDay(key_, day);
-            day_ = day;
-        }
-        return (minute >= previous_.first && minute < previous_.second) ||
-               (minute >= current_.first && minute < current_.second);
-    }
-
-  private:
-    std::uint64_t key_;
-    std::int64_t day_ = INT64_MIN;
-    std::pair<std::int64_t, std::int64_t> previous_{0, 0}, current_{0, 0};
-};
-
 }  // namespace
 
+namespace detail {
+
+Walker::Walker(const MarketSpec& m, std::uint64_t key) : m_(&m), key_(key) {}
+
+double Walker::at(std::int64_t minute) {
+    double x = 0;
+    for (int k = 0; k < kOctaves; ++k) {
+        auto& o = octaves_[k];
+        const auto cell = minute >> k;
+        if (!o.valid || cell != o.cell) {
+            const auto stream = octave + static_cast<std::uint64_t>(k);
+            o.a =
+                (k > 0 && o.valid && cell == o.cell + 1) ? o.b : symmetric(mix(key_, stream, cell));
+            o.b = k == 0 ? o.a : symmetric(mix(key_, stream, cell + 1));
+            o.cell = cell;
+            o.valid = true;
+        }
+        x +=
+            kWeights[static_cast<std::size_t>(k)] * (o.a + (o.b - o.a) * octaveFraction(minute, k));
+    }
+    return x * m_->minuteVolatility;
+}
+
+HoleCursor::HoleCursor(std::uint64_t key) : key_(key), day_(INT64_MIN) {}
+
+bool HoleCursor::at(std::int64_t minute) {
+    const auto day = floorDiv(minute, kDayMinutes);
+    if (day != day_) {
+        if (day == day_ + 1) {
+            previousFrom_ = currentFrom_;
+            previousTo_ = currentTo_;
+        } else {
+            std::tie(previousFrom_, previousTo_) = holeOfDay(key_, day - 1);
+        }
+        std::tie(currentFrom_, currentTo_) = holeOfDay(key_, day);
+        day_ = day;
+    }
+    return (minute >= previousFrom_ && minute < previousTo_) ||
+           (minute >= currentFrom_ && minute < currentTo_);
+}
+
+}  // namespace detail
+
 bool inHole(const MarketSpec& m, std::int64_t minuteIndex) {
-    return HoleCursor(marketKey(m)).at(minuteIndex);
+    return detail::HoleCursor(marketKey(m)).at(minuteIndex);
 }
 
 namespace {
@@ -185,11 +173,12 @@ bool outsideListing(const MarketSpec& m, std::int64_t minuteIndex) {
     return startMs < m.listedMs || (m.delistedMs && startMs >= *m.delistedMs);
 }
 
+// `knownOpen`: toTicks(m, x0) when the caller has it already.
 MinuteBar barFrom(const MarketSpec& m, std::uint64_t key, std::int64_t minuteIndex, double x0,
-                  double x1) {
+                  double x1, const std::int64_t* knownOpen = nullptr) {
     MinuteBar bar;
     bar.present = true;
-    bar.open = toTicks(m, x0);
+    bar.open = knownOpen ? *knownOpen : toTicks(m, x0);
     bar.close = toTicks(m, x1);
     // Wicks reach a little beyond the body, never inside it.
     const double top = static_cast<double>(std::max(bar.open, bar.close));
@@ -217,22 +206,41 @@ MinuteBar minuteBar(const MarketSpec& m, std::int64_t minuteIndex) {
                    logOffset(m, key, minuteIndex + 1));
 }
 
+MinutePresence::MinutePresence(const MarketSpec& m) : m_(&m), holes_(marketKey(m)) {}
+
+bool MinutePresence::at(std::int64_t minute) {
+    return !outsideListing(*m_, minute) && !holes_.at(minute);
+}
+
+MinuteStream::MinuteStream(const MarketSpec& m, std::int64_t firstMinute)
+    : m_(&m),
+      key_(marketKey(m)),
+      minute_(firstMinute),
+      walker_(m, key_),
+      presence_(m),
+      x0_(walker_.at(firstMinute)) {}
+
+MinuteBar MinuteStream::next() {
+    const auto minute = minute_++;
+    const double x1 = walker_.at(minute + 1);
+    MinuteBar bar;
+    if (presence_.at(minute)) {
+        bar = barFrom(*m_, key_, minute, x0_, x1, openKnown_ ? &openTicks_ : nullptr);
+        openTicks_ = bar.close;  // the next minute opens at this close: one price less to compute
+        openKnown_ = true;
+    } else {
+        openKnown_ = false;
+    }
+    x0_ = x1;
+    return bar;
+}
+
 void minuteBars(const MarketSpec& m, std::int64_t firstMinute, std::int64_t count,
                 std::vector<MinuteBar>& out) {
     out.clear();
     out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
-    const auto key = marketKey(m);
-    Walker walker(m, key);
-    HoleCursor holes(key);
-    double x0 = walker.at(firstMinute);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const auto minute = firstMinute + i;
-        const double x1 = walker.at(minute + 1);
-        out.push_back(outsideListing(m, minute) || holes.at(minute)
-                          ? MinuteBar{}
-                          : barFrom(m, key, minute, x0, x1));
-        x0 = x1;
-    }
+    MinuteStream stream(m, firstMinute);
+    for (std::int64_t i = 0; i < count; ++i) out.push_back(stream.next());
 }
 
 }  // namespace tavro::market

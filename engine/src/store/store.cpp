@@ -1,12 +1,20 @@
 #include "store/store.h"
 
+#include <sqlite3.h>
+
 #include "log/log.h"
 
 namespace tavro::store {
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
-constexpr std::size_t kPoolMax = 16;
+
+// Before main, so before any connection of any part of the program.
+[[maybe_unused]] const bool kSqliteConfigured = configureSqlite();
+
+// The read this thread is inside, if any: a nested read shares its connection.
+thread_local const Store* tReadingStore = nullptr;
+thread_local Connection* tReadingConnection = nullptr;
 
 void validate(std::span<const Migration> steps) {
     int last = 0;
@@ -22,6 +30,11 @@ int currentVersion(SQLite::Database& db) {
     return q.getColumn(0).getInt();
 }
 }  // namespace
+
+bool configureSqlite() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return configured;
+}
 
 void migrate(SQLite::Database& db, std::span<const Migration> steps) {
     validate(steps);
@@ -68,11 +81,13 @@ std::unique_ptr<SQLite::Database> Store::open(bool writer) const {
 }
 
 Store::Store(const std::filesystem::path& file, std::span<const Migration> steps) : file_(file) {
+    configureSqlite();
+    idle_.reserve(kReaders);
     try {
-        writer_ = open(true);
-        if (writer_->execAndGet("PRAGMA journal_mode").getString() != "wal")
+        writer_ = std::make_unique<Connection>(open(true));
+        if (writer_->db().execAndGet("PRAGMA journal_mode").getString() != "wal")
             throw StoreError("the database cannot use write-ahead logging");
-        migrate(*writer_, steps);
+        migrate(writer_->db(), steps);
     } catch (const SQLite::Exception& e) {
         throw StoreError("cannot open the database " + file.string() + ": " + e.what());
     }
@@ -84,21 +99,53 @@ int Store::schemaVersion() {
     return read([](SQLite::Database& db) { return currentVersion(db); });
 }
 
-Store::Lease::Lease(Store& s) : store(s), db(nullptr) {
-    {
-        std::lock_guard lock(s.poolMutex_);
-        if (!s.pool_.empty()) {
-            owned = std::move(s.pool_.back());
-            s.pool_.pop_back();
+Store::Lease::Lease(Store& s)
+    : store(s), outerStore(tReadingStore), outerConnection(tReadingConnection) {
+    if (tReadingStore == &s) {
+        connection = tReadingConnection;
+        nested = true;
+        return;
+    }
+    std::unique_lock lock(s.poolMutex_);
+    s.poolFreed_.wait(lock, [&] { return !s.idle_.empty() || s.opened_ < kReaders; });
+    if (!s.idle_.empty()) {
+        connection = s.idle_.back().release();
+        s.idle_.pop_back();
+    } else {
+        ++s.opened_;  // counted before opening, so the bound holds while this one opens
+        lock.unlock();
+        try {
+            connection = new Connection(s.open(false));
+        } catch (...) {
+            lock.lock();
+            --s.opened_;
+            s.poolFreed_.notify_one();
+            throw;
         }
     }
-    if (!owned) owned = s.open(false);
-    db = owned.get();
+    tReadingStore = &s;
+    tReadingConnection = connection;
+}
+
+Store::WriteScope::WriteScope() : store(tReadingStore), connection(tReadingConnection) {
+    tReadingStore = nullptr;
+    tReadingConnection = nullptr;
+}
+
+Store::WriteScope::~WriteScope() {
+    tReadingStore = store;
+    tReadingConnection = connection;
 }
 
 Store::Lease::~Lease() {
-    std::lock_guard lock(store.poolMutex_);
-    if (store.pool_.size() < kPoolMax) store.pool_.push_back(std::move(owned));
+    if (nested) return;
+    tReadingStore = outerStore;
+    tReadingConnection = outerConnection;
+    {
+        std::lock_guard lock(store.poolMutex_);
+        store.idle_.emplace_back(connection);
+    }
+    store.poolFreed_.notify_one();
 }
 
 }  // namespace tavro::store

@@ -88,11 +88,8 @@ void installRoutes(app::Areas& a) {
 
     r.get("/api/rules/strategies", read, [&store](const http::Request& req) {
         json list = json::array();
-        for (const auto& s : listStrategies(store, req.user().value)) {
-            auto summary = summaryJson(s);
-            runs::addRunStats(store, s, summary);
-            list.push_back(summary);
-        }
+        for (const auto& s : listStrategies(store, req.user().value))
+            list.push_back(summaryJson(s));
         return http::Response::json({{"strategies", list}});
     });
 

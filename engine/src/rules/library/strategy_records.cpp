@@ -10,11 +10,6 @@ using nlohmann::json;
 json orNull(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
 json orNull(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
-std::string rulesText(const json& rules, const char* key) {
-    const auto found = rules.find(key);
-    return found != rules.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 json summaryJson(const SummaryRecord& s) {
@@ -22,16 +17,15 @@ json summaryJson(const SummaryRecord& s) {
     return {
         {"strategyId", s.strategy.id},
         {"name", s.strategy.name},
-        {"market", latest ? rulesText(latest->rules, "market") : ""},
-        {"timeframe", latest ? rulesText(latest->rules, "timeframe") : ""},
+        {"market", s.market},
+        {"timeframe", s.timeframe},
         {"latestVersion", latest ? latest->version : 0},
         {"status", latest ? latest->status : "empty"},
         {"updatedAt", s.strategy.updatedAt},
         {"versionCount", s.versionCount},
         {"strategyType", latest ? orNull(latest->strategyType) : json(nullptr)},
-        // Backtests come with their own store; until a run exists these are the true figures.
-        {"runCount", 0},
-        {"lastRunAt", nullptr},
+        {"runCount", s.runCount},
+        {"lastRunAt", orNull(s.lastRunAt)},
     };
 }
 

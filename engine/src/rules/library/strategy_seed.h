@@ -12,11 +12,12 @@ struct Areas;
 
 namespace tavro::rules {
 
-// Creates the seed strategies for a user; answers their ids, in creation order.
+// Creates the seed strategies for a user; answers their ids, in creation order. `timeframe`, when
+// not empty, replaces every template's candle interval. Throws InvalidRules for an unknown one.
 std::vector<std::string> seedLibrary(store::Store& store, const std::string& userId,
-                                     std::int64_t nowMs);
+                                     std::int64_t nowMs, const std::string& timeframe = "");
 
-// `tavro-engine seed strategies --user ID`.
+// `tavro-engine seed strategies --user ID [--timeframe TF]`.
 void installSeedTool(app::Areas& areas);
 
 }  // namespace tavro::rules

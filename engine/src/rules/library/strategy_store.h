@@ -38,8 +38,11 @@ struct StrategyRecord {
 
 struct SummaryRecord {
     StrategyRecord strategy;
-    std::optional<VersionRecord> latest;  // with its rules
+    std::optional<VersionRecord> latest;  // without its rules
+    std::string market, timeframe;        // the latest rules' own, empty when none
     int versionCount = 0;
+    int runCount = 0;  // finished backtests of the latest version
+    std::optional<std::int64_t> lastRunAt;
 };
 
 struct DetailRecord {
@@ -70,7 +73,8 @@ class InvalidRules : public std::runtime_error {
 std::string createStrategy(store::Store& store, const std::string& userId, const std::string& name,
                            std::int64_t nowMs);
 
-// Live strategies (not in the trash), latest touched first.
+// Live strategies (not in the trash), latest touched first, with their backtest figures: one
+// query, whatever the size of the library.
 std::vector<SummaryRecord> listStrategies(store::Store& store, const std::string& userId);
 
 // Nothing when the strategy is unknown, another user's or in the trash. `version`: that version

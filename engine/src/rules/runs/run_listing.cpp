@@ -17,11 +17,4 @@ void addRuns(store::Store& store, std::int64_t nowMs, const DetailRecord& detail
     out["defaultYears"] = defaultYears(offered);
 }
 
-void addRunStats(store::Store& store, const SummaryRecord& summary, json& out) {
-    if (!summary.latest) return;
-    const auto stats = runStats(store, summary.strategy.id, summary.latest->version);
-    out["runCount"] = stats.done;
-    out["lastRunAt"] = stats.lastDoneAt ? json(*stats.lastDoneAt) : json(nullptr);
-}
-
 }  // namespace tavro::rules::runs

@@ -1,6 +1,6 @@
 #pragma once
-// What the strategy library's records show of backtests: a detail's `runs`, `periods` and
-// `defaultYears`, a summary's `runCount` and `lastRunAt`.
+// What a strategy's detail shows of backtests: its `runs`, `periods` and `defaultYears` (a
+// summary's `runCount` and `lastRunAt` come with the library's list query).
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +10,5 @@ namespace tavro::rules::runs {
 
 void addRuns(store::Store& store, std::int64_t nowMs, const DetailRecord& detail,
              nlohmann::json& out);
-void addRunStats(store::Store& store, const SummaryRecord& summary, nlohmann::json& out);
 
 }  // namespace tavro::rules::runs

@@ -108,22 +108,6 @@ std::vector<RunRecord> listRuns(store::Store& store, const std::string& strategy
     });
 }
 
-RunStats runStats(store::Store& store, const std::string& strategyId, int version) {
-    return store.read([&](Database& db) {
-        Statement q(db,
-                    "SELECT COUNT(*), MAX(created_at) FROM backtest_runs "
-                    "WHERE strategy_id = ? AND version = ? AND status = 'done'");
-        q.bind(1, strategyId);
-        q.bind(2, version);
-        RunStats s;
-        if (q.executeStep()) {
-            s.done = q.getColumn(0).getInt();
-            s.lastDoneAt = store::optionalInt64(q.getColumn(1));
-        }
-        return s;
-    });
-}
-
 Deletion deleteRun(store::Store& store, const std::string& userId, const std::string& strategyId,
                    const std::string& runId) {
     return store.write([&](Database& db) {

@@ -42,12 +42,6 @@ std::optional<RunRecord> readRun(store::Store& store, const std::string& userId,
 // Every run of the strategy, latest first, without results.
 std::vector<RunRecord> listRuns(store::Store& store, const std::string& strategyId);
 
-struct RunStats {
-    int done = 0;
-    std::optional<std::int64_t> lastDoneAt;  // creation time of the latest finished run
-};
-RunStats runStats(store::Store& store, const std::string& strategyId, int version);
-
 enum class Deletion { deleted, unknown, running };
 Deletion deleteRun(store::Store& store, const std::string& userId, const std::string& strategyId,
                    const std::string& runId);

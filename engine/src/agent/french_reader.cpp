@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 #include "agent/french_text.h"
 #include "market/market_directory.h"
 #include "rules/intervals.h"
+#include "rules/labels.h"
 
 namespace tavro::agent {
 namespace {
@@ -204,7 +206,22 @@ std::optional<Operand> objectAt(const Toks& t, std::size_t i, std::size_t limit)
     } else if (w == "plus" && (is(t, j, "haut") || is(t, j, "bas"))) {
         const bool high = is(t, j, "haut");
         ++j;
-        if (const auto lb = lookBack(t, j, limit)) {
+        std::size_t named = j;  // "le plus haut de Donchian 20", "du canal de Donchian 20"
+        while (named < limit && oneOf(t[named].text, {"de", "du", "canal"})) ++named;
+        std::size_t before = j;  // "le plus haut de la bougie précédente"
+        while (before < limit && oneOf(t[before].text, {"de", "la", "du"})) ++before;
+        if (is(t, named, "donchian")) {
+            j = named + 1;
+            auto n = numbersAfter(t, j, limit, 1);
+            if (n.empty()) o.note = "Canal de Donchian sur 20 bougies, faute de période dite.";
+            o.value = {{"indicator", "donchian"},
+                       {"period", n.empty() ? json(20) : n[0]},
+                       {"band", high ? "upper" : "lower"}};
+        } else if (seq(t, before, {"bougie", "precedente"}) ||
+                   seq(t, before, {"derniere", "bougie"})) {
+            o.value = {{"candle", high ? "high" : "low"}, {"ago", 1}};
+            j = before + 2;
+        } else if (const auto lb = lookBack(t, j, limit)) {
             // The channel before the candle being decided, so a close can break it.
             o.value = {{"indicator", "donchian"},
                        {"period", lb->first},
@@ -325,9 +342,88 @@ struct Condition {
     std::string note;
 };
 
-// Every comparison of a part: "[left] {operator} right"; without a left side it is the price.
-std::vector<Condition> conditionsIn(const Toks& t, std::size_t b, std::size_t e) {
-    std::vector<Condition> out;
+// What the parts of one sentence read so far leave to the next: the value a bare threshold speaks
+// of ("RSI sous 30, vente au-dessus de 70"), and the indicators named outside any condition
+// ("RSI 14 : achat sous 30").
+struct Context {
+    std::optional<json> threshold;
+    std::vector<json> topics;
+};
+
+struct Comparisons {
+    std::vector<Condition> read;
+    std::vector<std::pair<std::size_t, std::size_t>> unread;  // comparisons without a known left side
+};
+
+bool sideWord(string_view w) {
+    return oneOf(w, {"achat", "acheter", "achete", "achetes", "acheteur", "long", "longs", "buy",
+                     "vente", "vendre", "vends", "vend", "short", "shorts", "shorter", "shorte",
+                     "vendeur", "decouvert", "sell"});
+}
+
+bool priceOperand(const json& v) {
+    if (!v.is_object()) return false;
+    if (v.contains("candle")) return v["candle"] != "volume";
+    return oneOf(v.value("indicator", ""), {"sma", "ema", "bollinger", "donchian"});
+}
+
+// True when a word between `from` and `to` could be what the trader compares ("le stochastique
+// passe sous 20"): then an unnamed left side is not guessed.
+bool subjectBetween(const Toks& t, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) {
+        const auto& w = t[j].text;
+        if (t[j].number || w.empty() || !std::isalpha(static_cast<unsigned char>(w[0])) ||
+            article(w) || gapWord(w) || sideWord(w))
+            continue;
+        if (oneOf(w, {"quand", "si", "lorsque", "des", "je", "j", "on", "ca", "cela", "entre",
+                      "entrer", "rentre", "prends", "ouvre", "position", "positions", "en", "et",
+                      "ou", "puis", "alors", "aussi", "seulement", "uniquement", "trade", "trades",
+                      "h", "m", "d", "w", "min", "minutes", "heures", "jours", "bougies", "ut",
+                      "marche", "dans"}))
+            continue;
+        if (const auto o = operandAt(t, j, to); o && o->value.is_object() && o->end > j) {
+            j = o->end - 1;
+            continue;
+        }
+        if (!marketCode(w).empty()) continue;
+        return true;
+    }
+    return false;
+}
+
+// Indicators named between `from` and `to`.
+void indicatorsBetween(const Toks& t, std::size_t from, std::size_t to, std::vector<json>& out) {
+    for (std::size_t j = from; j < to; ++j)
+        if (const auto o = operandAt(t, j, to);
+            o && o->value.is_object() && o->value.contains("indicator")) {
+            if (std::find(out.begin(), out.end(), o->value) == out.end()) out.push_back(o->value);
+            j = o->end - 1;
+        }
+}
+
+// The channel before the candle being decided, when a price is said to break the current one
+// (which holds that candle, so its close can never break it).
+void channelBefore(json& condition, std::string& note) {
+    auto& right = condition["right"];
+    const auto& left = condition["left"];
+    const auto op = condition["op"].get<std::string>();
+    if (!right.is_object() || right.value("indicator", "") != "donchian" || right.contains("ago") ||
+        !left.is_object() || !left.contains("candle") || left.contains("ago"))
+        return;
+    const auto band = right.value("band", "");
+    const bool up = op == "crosses_above" || op == ">";
+    const bool down = op == "crosses_below" || op == "<";
+    if (!(band == "upper" && up) && !(band == "lower" && down)) return;
+    right["ago"] = 1;
+    note += std::string(note.empty() ? "" : " ") + "Le canal des " + right["period"].dump() +
+            " bougies d'avant : celui de la bougie la contient, sa clôture ne peut pas le casser.";
+}
+
+// Every comparison of a part: "[left] {operator} right". Without a left side, the value is the
+// price when the right side is a price, the value of the sentence's threshold when only one can
+// be meant, and unknown otherwise.
+Comparisons conditionsIn(const Toks& t, std::size_t b, std::size_t e, Context& ctx) {
+    Comparisons out;
     std::size_t from = b;
     for (std::size_t k = b; k < e; ++k) {
         const auto op = operatorAt(t, k);
@@ -345,15 +441,43 @@ std::vector<Condition> conditionsIn(const Toks& t, std::size_t b, std::size_t e)
         if (!right) continue;
         std::string name = op->first;
         if (name == "breaks") name = lowerSide(right->value) ? "crosses_below" : "crosses_above";
-        json l = left ? left->value : json{{"candle", "close"}};
-        if (l.is_number() && right->value.is_number()) continue;
+        json l;
+        std::string carriedNote;
+        if (left) {
+            l = left->value;
+        } else if (!subjectBetween(t, from, k)) {
+            if (priceOperand(right->value)) {
+                l = {{"candle", "close"}};
+            } else if (right->value.is_number()) {
+                std::vector<json> meant = ctx.topics;
+                indicatorsBetween(t, from, k, meant);
+                if (ctx.threshold &&
+                    std::find(meant.begin(), meant.end(), *ctx.threshold) == meant.end())
+                    meant.push_back(*ctx.threshold);
+                if (meant.size() == 1) {
+                    l = meant.front();
+                    carriedNote = "Lu sur la même valeur que ce qui précède dans ta phrase.";
+                }
+            }
+        }
+        if (l.is_null() || (l.is_number() && right->value.is_number())) {
+            if (l.is_null()) out.unread.emplace_back(k, right->end);
+            from = right->end;
+            k = right->end - 1;
+            continue;
+        }
         Condition c{{{"left", l}, {"op", name}, {"right", right->value}},
                     left ? left->begin : k,
                     right->end,
-                    {}};
+                    carriedNote};
         for (const auto* note : {left ? &left->note : nullptr, &right->note})
             if (note && !note->empty()) c.note += (c.note.empty() ? "" : " ") + *note;
-        out.push_back(std::move(c));
+        channelBefore(c.value, c.note);
+        if (right->value.is_number() && l.is_object())
+            ctx.threshold = l;
+        else
+            ctx.threshold.reset();
+        out.read.push_back(std::move(c));
         from = right->end;
         k = right->end - 1;
     }
@@ -395,7 +519,7 @@ struct Part {
 void add(std::vector<Finding>& out, std::string slot, std::string topic, std::string words,
          json value, std::string note = {}) {
     out.push_back(
-        {std::move(slot), std::move(topic), trimmed(words), std::move(value), std::move(note)});
+        {std::move(slot), std::move(topic), trimmed(words), std::move(value), std::move(note), {}});
 }
 
 void readMarket(const Part& p, std::vector<Finding>& out) {
@@ -537,14 +661,17 @@ void readTarget(const Part& p, std::vector<Finding>& out) {
     const auto& t = p.toks;
     const auto n = t.size();
     json target;
+    std::vector<double> ratio;  // "1:2" reads both numbers
     for (std::size_t i = 0; i + 1 < n && target.is_null(); ++i) {
         if (t[i].number && t[i + 1].text == "r")
             target = {{"kind", "r"}, {"times", numberJson(t[i].text)}};
         else if (t[i].number && seq(t, i + 1, {"fois", "le", "risque"}))
             target = {{"kind", "r"}, {"times", numberJson(t[i].text)}};
-        else if (t[i].number && is(t, i + 1, ":") && i + 2 < n && t[i + 2].number)
+        else if (t[i].number && is(t, i + 1, ":") && i + 2 < n && t[i + 2].number) {
             target = {{"kind", "r"},
                       {"times", json(std::stod(t[i + 2].text) / std::stod(t[i].text))}};
+            ratio = {std::stod(t[i].text), std::stod(t[i + 2].text)};
+        }
         else if (t[i].number && t[i + 1].text == "%")
             target = {{"kind", "percent"}, {"percent", numberJson(t[i].text)}};
     }
@@ -558,6 +685,7 @@ void readTarget(const Part& p, std::vector<Finding>& out) {
     }
     add(out, "target", "Objectif", std::string(p.text), target,
         target.is_null() ? "Je n'ai pas compris ton objectif." : "");
+    out.back().read = ratio;
 }
 
 bool readRisk(const Part& p, std::vector<Finding>& out) {
@@ -641,27 +769,256 @@ std::string judgmentText(std::string words) {
 
 enum class Kind { general, stop, target, risk, exit };
 
-Kind kindOf(const Toks& t, Kind carried) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const auto& w = t[i].text;
-        if (oneOf(w, {"stop", "sl", "invalidation"})) return Kind::stop;
-        if (oneOf(w, {"objectif", "objectifs", "cible", "tp", "target", "vise", "viser", "rr"}) ||
-            seq(t, i, {"take", "profit"}) || seq(t, i, {"prise", "de", "profit"}) ||
-            seq(t, i, {"prise", "de", "profits"}))
-            return Kind::target;
-        if (oneOf(w, {"sors", "sortir", "sortie", "sort", "sortirai", "revends", "revendre",
-                      "coupe", "couper", "solder", "fermer"}))
-            return Kind::exit;
-    }
-    for (std::size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i].number && t[i + 1].text == "%" &&
-            has(t, 0, t.size(), {"capital", "compte", "risque", "risquer", "risk", "portefeuille"}))
-            return Kind::risk;
-    if (has(t, 0, t.size(), {"levier"})) return Kind::risk;
-    return carried == Kind::exit ? Kind::exit : Kind::general;
+// Where a part turns to another element ("je risque 1 % du capital avec un stop à 4 %": a risk,
+// then a stop): the kind and the token it starts at.
+std::optional<std::pair<Kind, std::size_t>> anchorAt(const Toks& t, std::size_t i) {
+    const auto& w = t[i].text;
+    if (oneOf(w, {"stop", "sl", "invalidation"})) return std::pair{Kind::stop, i};
+    if (oneOf(w, {"objectif", "objectifs", "cible", "tp", "target", "vise", "viser", "rr"}) ||
+        seq(t, i, {"take", "profit"}) || seq(t, i, {"prise", "de", "profit"}) ||
+        seq(t, i, {"prise", "de", "profits"}))
+        return std::pair{Kind::target, i};
+    if (oneOf(w, {"sors", "sortir", "sortie", "sort", "sortirai", "revends", "revendre", "coupe",
+                  "couper", "solder", "fermer"}))
+        return std::pair{Kind::exit, i};
+    if (w == "levier") return std::pair{Kind::risk, i};
+    const bool risk = oneOf(w, {"risque", "risquer", "risk", "risques", "risquant"}) &&
+                      !(i >= 2 && seq(t, i - 2, {"fois", "le"}));  // "2 fois le risque": a target
+    const bool capital = oneOf(w, {"capital", "compte", "portefeuille", "bankroll"});
+    if (!risk && !capital) return std::nullopt;
+    // "1 % de risque", "0,5 % du capital": the amount comes first.
+    for (std::size_t k = i; k-- > (i > 4 ? i - 4 : 0);)
+        if (t[k].number && is(t, k + 1, "%")) return std::pair{Kind::risk, k};
+    if (capital) return std::nullopt;
+    return std::pair{Kind::risk, i};
 }
 
-void readPart(const Part& p, Kind kind, std::vector<Finding>& out) {
+struct Segment {
+    std::size_t begin = 0, end = 0;
+    Kind kind = Kind::general;
+};
+
+std::vector<Segment> segmentsOf(const Toks& t, Kind carried) {
+    std::vector<Segment> out;
+    Kind kind = carried == Kind::exit ? Kind::exit : Kind::general;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto a = anchorAt(t, i);
+        if (!a || a->first == kind) continue;
+        const auto at = std::max(a->second, begin);
+        if (at > begin) out.push_back({begin, at, kind});
+        kind = a->first;
+        begin = at;
+    }
+    out.push_back({begin, t.size(), kind});
+    return out;
+}
+
+// Whether a part says what the trader does not do: "ne … pas | jamais | plus | rien", "jamais",
+// "pas de", "aucun", "sans que", or "sans" before a direction, a stop, a target or leverage.
+// "ne … que" restricts ("je ne trade qu'à l'achat") and negates nothing.
+bool negatedPart(const Toks& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto& w = t[i].text;
+        if (oneOf(w, {"jamais", "aucun", "aucune", "aucuns", "aucunes", "pas", "rien", "ni"}))
+            return true;
+        if (w == "ne" || w == "n")
+            for (std::size_t j = i + 1; j < std::min(t.size(), i + 5); ++j)
+                if (t[j].text == "plus" && !is(t, j + 1, "haut") && !is(t, j + 1, "bas"))
+                    return true;
+        if (w == "sans") {
+            std::size_t j = i + 1;
+            while (j < t.size() && article(t[j].text) && t[j].text != "que" && t[j].text != "qu")
+                ++j;
+            if (j < t.size() &&
+                (oneOf(t[j].text, {"que", "qu", "stop", "sl", "objectif", "tp", "cible", "target",
+                                   "levier"}) ||
+                 sideWord(t[j].text)))
+                return true;
+        }
+    }
+    return false;
+}
+
+const std::initializer_list<string_view> kIndicatorNames = {
+    "rsi", "sma", "ema", "mm", "mma", "mme", "macd", "bollinger", "atr", "donchian"};
+
+std::string indicatorOf(string_view word) {
+    if (oneOf(word, {"sma", "mm", "mma"})) return "sma";
+    if (oneOf(word, {"ema", "mme"})) return "ema";
+    return std::string(word);
+}
+
+void numbersOf(const json& v, std::vector<double>& out) {
+    if (v.is_number()) {
+        out.push_back(v.get<double>());
+    } else if (v.is_string()) {
+        // An interval ("4h") holds its number.
+        const auto& text = v.get_ref<const std::string&>();
+        std::size_t k = 0;
+        while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+        if (k > 0 && k < 6) out.push_back(std::stod(text.substr(0, k)));
+    } else if (v.is_structured()) {
+        for (const auto& x : v) numbersOf(x, out);
+    }
+}
+
+void indicatorsOf(const json& v, std::vector<std::string>& out) {
+    if (!v.is_structured()) return;
+    if (v.is_object()) {
+        if (v.contains("indicator") && v["indicator"].is_string())
+            out.push_back(v["indicator"].get<std::string>());
+        if (v.value("kind", "") == "atr") out.push_back("atr");
+    }
+    for (const auto& x : v) indicatorsOf(x, out);
+}
+
+// The numbers and indicator names of a piece that none of its findings accounts for: they are
+// named as not understood, and what the piece would have written is not kept, so no rule stands
+// on a reading that left something out.
+void keepOnlyWhatIsRead(const Part& p, std::vector<Finding>& out, std::size_t before) {
+    std::vector<double> numbers;
+    std::vector<std::string> indicators;
+    for (auto i = before; i < out.size(); ++i) {
+        const auto& f = out[i];
+        numbersOf(f.value, numbers);
+        indicatorsOf(f.value, indicators);
+        numbers.insert(numbers.end(), f.read.begin(), f.read.end());
+        if (oneOf(f.slot, {"timeframe", "duration", "judgment", "unsupported", "market"}))
+            for (const auto& tok : tokenize(f.words)) {
+                if (tok.number) numbers.push_back(std::stod(tok.text));
+                indicators.push_back(indicatorOf(tok.text));
+            }
+    }
+    std::vector<std::string> missed;
+    for (const auto& tok : p.toks) {
+        const bool number = tok.number && std::find(numbers.begin(), numbers.end(),
+                                                    std::stod(tok.text)) == numbers.end();
+        const bool indicator =
+            (oneOf(tok.text, kIndicatorNames) &&
+             std::find(indicators.begin(), indicators.end(), indicatorOf(tok.text)) ==
+                 indicators.end()) ||
+            (oneOf(tok.text, kUnknownIndicators) &&
+             std::find(indicators.begin(), indicators.end(), tok.text) == indicators.end());
+        if (!number && !indicator) continue;
+        const auto words = "« " + std::string(p.text.substr(tok.begin, tok.end - tok.begin)) + " »";
+        if (std::find(missed.begin(), missed.end(), words) == missed.end()) missed.push_back(words);
+    }
+    if (missed.empty()) return;
+    std::vector<Finding> kept;
+    for (auto i = before; i < out.size(); ++i)
+        if (oneOf(out[i].slot, {"market", "timeframe"})) kept.push_back(std::move(out[i]));
+    out.resize(before);
+    std::string list;
+    for (std::size_t i = 0; i < missed.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == missed.size() ? " et " : ", ") + missed[i];
+    add(out, "unsupported", "Hors des règles", std::string(p.text), nullptr,
+        "Je n'ai pas compris ce que " + list +
+            (missed.size() > 1 ? " veulent" : " veut") +
+            " dire ici : je n'en écris aucune règle, redis-le autrement.");
+    for (auto& f : kept) out.push_back(std::move(f));
+}
+
+// What one piece of a sentence gave, for the direction read over the whole message.
+struct PieceRead {
+    std::size_t sentence = 0;
+    bool general = false;
+    bool negated = false;
+    int sides = 0;  // 1 buy, 2 sell, as said (not negated)
+    std::vector<std::size_t> conditions;  // indices of its condition findings
+    std::size_t sideBegin = 0, sideEnd = 0;
+};
+
+int sidesOf(const Side& s) { return s.side == "long" ? 1 : s.side == "short" ? 2 : 3; }
+
+json complement(const json& condition) {
+    static const std::map<std::string, std::string> ops = {
+        {">", "<="}, {">=", "<"}, {"<", ">="}, {"<=", ">"}};
+    json c = condition;
+    c["op"] = ops.at(condition["op"].get<std::string>());
+    return c;
+}
+
+void unsupported(std::vector<Finding>& out, const Part& p, const std::string& note) {
+    add(out, "unsupported", "Hors des règles", std::string(p.text), nullptr, note);
+}
+
+// A negated piece: a condition forbids (the entry takes its contrary), a direction alone is
+// excluded; anything else is said, never turned into a positive rule.
+void readNegated(const Part& p, Kind kind, Context& ctx, std::vector<Finding>& out) {
+    const auto& t = p.toks;
+    switch (kind) {
+        case Kind::stop:
+            unsupported(out, p,
+                        "Chaque trade a un stop dans les règles du moteur : dis-moi où tu le "
+                        "places.");
+            return;
+        case Kind::target:
+            add(out, "target", "Objectif", std::string(p.text), json::object(),
+                "Pas d'objectif : le trade sort par son stop, ses sorties ou sa durée.");
+            return;
+        case Kind::risk:
+            if (has(t, 0, t.size(), {"levier"}) && !std::any_of(t.begin(), t.end(), [](auto& x) {
+                    return x.number;
+                }))
+                add(out, "leverage", "Levier", std::string(p.text), 1,
+                    "Sans levier : la position vaut au plus ton capital.");
+            else
+                unsupported(out, p,
+                            "Tu dis ce que tu ne risques pas : je te demande ce que tu risques.");
+            return;
+        case Kind::exit:
+            unsupported(out, p,
+                        "Je sais écrire quand tu sors, pas quand tu ne sors pas : dis-le "
+                        "autrement.");
+            return;
+        case Kind::general:
+            break;
+    }
+    const auto found = conditionsIn(t, 0, t.size(), ctx);
+    const auto side = sideOf(t);
+    if (!found.read.empty() || !found.unread.empty()) {
+        const auto& c = found.read.empty() ? json() : found.read.front().value;
+        if (found.read.size() != 1 || !found.unread.empty() ||
+            c["op"].get<std::string>().starts_with("crosses")) {
+            unsupported(out, p,
+                        "Je ne sais pas écrire cette interdiction en règle : dis-moi plutôt "
+                        "quand tu entres.");
+            return;
+        }
+        const std::string owner = side && side->side != "both" ? side->side : "";
+        const auto contrary = complement(c);
+        add(out, "forbid", "Interdiction", std::string(p.text),
+            json{{"when", contrary}, {"side", owner}},
+            "Tu l'interdis : j'ajoute la condition contraire, « " +
+                rules::conditionPhrase(contrary) + " », à tes entrées" +
+                (owner == "long" ? " à l'achat" : owner == "short" ? " à la vente" : "") + "." +
+                (found.read.front().note.empty() ? "" : " " + found.read.front().note));
+        return;
+    }
+    if (side) {
+        if (side->side == "both") {
+            unsupported(out, p, "Tu exclus les deux sens : dans quel sens entres-tu ?");
+            return;
+        }
+        add(out, "no_side", "Sens", span(p.text, t, side->first, side->last), side->side,
+            side->side == "short" ? "Tu exclus la vente : pas d'entrée à découvert."
+                                  : "Tu exclus l'achat : pas d'entrée à l'achat.");
+        return;
+    }
+    if (has(t, 0, t.size(), kJudgmentWords)) {
+        add(out, "judgment", "Jugement", std::string(p.text), judgmentText(std::string(p.text)));
+        return;
+    }
+    std::vector<Finding> market;
+    readMarket(p, market);
+    if (has(t, 0, t.size(), kMethodWords) || !market.empty())
+        unsupported(out, p,
+                    "Tu dis ce que tu ne fais pas : je ne l'écris pas en règle, dis-moi ce que "
+                    "tu fais.");
+}
+
+void readPart(const Part& p, Kind kind, Context& ctx, std::vector<Finding>& out, PieceRead& info) {
     const auto& t = p.toks;
     const auto before = out.size();
     switch (kind) {
@@ -676,8 +1033,16 @@ void readPart(const Part& p, Kind kind, std::vector<Finding>& out) {
             return;
         case Kind::exit: {
             if (readDuration(p, out)) return;
-            for (auto& c : conditionsIn(t, 0, t.size()))
+            const auto found = conditionsIn(t, 0, t.size(), ctx);
+            for (auto& c : found.read)
                 add(out, "exit", "Sortie", span(p.text, t, c.begin, c.end - 1), c.value, c.note);
+            if (!found.unread.empty()) {
+                out.resize(before);
+                unsupported(out, p,
+                            "Je ne sais pas de quelle valeur parle cette sortie : dis-la (le RSI "
+                            "14, la clôture…).");
+                return;
+            }
             if (out.size() == before)
                 for (std::size_t i = 0; i < t.size(); ++i)
                     if (auto o = operandAt(t, i, t.size());
@@ -696,16 +1061,39 @@ void readPart(const Part& p, Kind kind, std::vector<Finding>& out) {
     }
     readMarket(p, out);
     std::vector<bool> used(t.size(), false);
-    bool numeric = false;
-    for (auto& c : conditionsIn(t, 0, t.size())) {
-        for (auto k = c.begin; k < c.end; ++k) used[k] = true;
-        add(out, "condition", "Condition d'entrée", span(p.text, t, c.begin, c.end - 1), c.value,
-            c.note);
-        numeric = true;
+    const auto found = conditionsIn(t, 0, t.size(), ctx);
+    // "RSI sous 30 ou sous la bande basse": one entry holds conditions that are all true.
+    bool either = false;
+    for (std::size_t i = 1; i < found.read.size(); ++i)
+        either = either || has(t, found.read[i - 1].end, found.read[i].begin, {"ou"});
+    if (either) {
+        unsupported(out, p,
+                    "Une entrée demande que toutes ses conditions soient vraies : pour « ou », "
+                    "dis chaque cas dans sa propre phrase.");
+    } else {
+        for (auto& c : found.read) {
+            for (auto k = c.begin; k < c.end; ++k) used[k] = true;
+            info.conditions.push_back(out.size());
+            add(out, "condition", "Condition d'entrée", span(p.text, t, c.begin, c.end - 1),
+                c.value, c.note);
+        }
     }
+    for (const auto& [k, end] : found.unread) {
+        for (auto j = k; j < end; ++j) used[j] = true;
+        add(out, "unsupported", "Hors des règles", span(p.text, t, k, end - 1), nullptr,
+            "Je ne sais pas de quelle valeur tu parles ici : dis-la (le RSI 14, la clôture…).");
+    }
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!used[i])
+            if (const auto o = operandAt(t, i, t.size());
+                o && o->value.is_object() && o->value.contains("indicator")) {
+                ctx.topics.push_back(o->value);
+                i = o->end - 1;
+            }
+    const bool numeric = !found.read.empty() || !found.unread.empty() || either;
     readTimeframe(p, used, out);
     if (!numeric) readDuration(p, out);
-    if (sideOf(t)) return;  // the sentence's direction is read once, whole
+    if (sideOf(t)) return;  // the direction is read over the whole message
     if (numeric || out.size() > before) return;
     for (const auto& tok : t)
         if (oneOf(tok.text, kUnknownIndicators)) {
@@ -789,9 +1177,106 @@ std::string marketCode(string_view word) {
     return {};
 }
 
+namespace {
+
+void addSide(std::vector<Finding>& out, std::size_t at, string_view text, std::size_t begin,
+             std::size_t end, json side, std::string note) {
+    Finding f{"side", "Sens", trimmed(text.substr(begin, end - begin)), std::move(side),
+              std::move(note), {}};
+    out.insert(out.begin() + static_cast<long>(std::min(at, out.size())), std::move(f));
+}
+
+// The direction of a whole message. Each condition belongs to the direction said in its piece,
+// or in the pieces just before it in its sentence ("Long et short : …"), or to the one of the
+// piece before it. Two directions become two entries only when each has its own conditions;
+// a direction said without conditions next to another that has some is asked.
+void readDirection(std::vector<Finding>& out, const std::vector<PieceRead>& pieces, string_view text,
+                   std::size_t at) {
+    struct Group {
+        int sides = 0;
+        std::vector<std::size_t> conditions;
+    };
+    std::vector<Group> groups;
+    int bare = 0;
+    std::optional<std::size_t> begin;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < pieces.size();) {
+        const auto sentence = pieces[i].sentence;
+        int pending = 0;
+        std::optional<std::size_t> current;
+        for (; i < pieces.size() && pieces[i].sentence == sentence; ++i) {
+            const auto& p = pieces[i];
+            if (!p.general || p.negated) continue;
+            if (p.sides) {
+                if (!begin) begin = p.sideBegin;
+                end = std::max(end, p.sideEnd);
+            }
+            if (p.conditions.empty()) {
+                pending |= p.sides;
+                continue;
+            }
+            if (p.sides || pending || !current) {
+                groups.push_back({p.sides | pending, p.conditions});
+                current = groups.size() - 1;
+                pending = 0;
+            } else {
+                auto& g = groups[*current].conditions;
+                g.insert(g.end(), p.conditions.begin(), p.conditions.end());
+            }
+        }
+        bare |= pending;
+    }
+    int said = bare;
+    bool pureLong = false, pureShort = false, bothWithConditions = false;
+    for (const auto& g : groups) {
+        said |= g.sides;
+        pureLong = pureLong || g.sides == 1;
+        pureShort = pureShort || g.sides == 2;
+        bothWithConditions = bothWithConditions || g.sides == 3;
+    }
+    if (!said) return;
+    const auto words = [&] { return std::pair{*begin, end}; }();
+    if (pureLong && pureShort) {
+        std::vector<std::size_t> unowned;
+        for (const auto& g : groups)
+            for (const auto k : g.conditions) {
+                if (g.sides == 1) out[k].slot = "condition_long", out[k].topic = "Condition d'achat";
+                if (g.sides == 2) out[k].slot = "condition_short", out[k].topic = "Condition de vente";
+                if (g.sides == 0) unowned.push_back(k);
+            }
+        for (const auto k : unowned) {
+            out[k].slot = "unsupported";
+            out[k].value = nullptr;
+            out[k].note =
+                "Je ne sais pas à quel sens, achat ou vente, s'applique cette condition : "
+                "redis-la avec son sens.";
+        }
+        addSide(out, at, text, words.first, words.second, "both",
+                "Entrée à l'achat et à la vente, chacune avec ses conditions.");
+        return;
+    }
+    if (said == 3 && !bothWithConditions && !(bare == 3 && !pureLong && !pureShort)) {
+        addSide(out, at, text, words.first, words.second, nullptr,
+                "Tu parles d'achat et de vente, mais un seul sens a ses conditions : dis-moi le "
+                "sens que tu trades, ou les conditions de l'autre.");
+        return;
+    }
+    const std::string side = said == 3 ? "both" : said == 1 ? "long" : "short";
+    const char* phrase = side == "long"    ? "à l'achat"
+                         : side == "short" ? "à la vente"
+                                           : "dans les deux sens";
+    addSide(out, at, text, words.first, words.second, side, std::string("Entrée ") + phrase + ".");
+}
+
+}  // namespace
+
 std::vector<Finding> readDescription(string_view text) {
     std::vector<Finding> out;
+    std::vector<PieceRead> pieces;
+    std::optional<std::size_t> sideAt;
+    std::size_t index = 0;
     for (const auto sentence : sentences(text)) {
+        ++index;
         auto whole = std::string_view(text).substr(sentence.begin, sentence.end - sentence.begin);
         const auto line = trimmed(whole);
         if (isRulesLine(line + (line.ends_with('.') ? "" : "."))) {
@@ -803,40 +1288,48 @@ std::vector<Finding> readDescription(string_view text) {
         const auto framed = withoutFrame(line);
         if (framed.empty()) continue;
         const auto offset = whole.find(framed);
-        const Piece inner =
+        const Piece cut =
             offset == std::string_view::npos
                 ? sentence
                 : Piece{sentence.begin + offset, sentence.begin + offset + framed.size()};
-        std::vector<std::pair<Part, Kind>> pieces;
         Kind carried = Kind::general;
-        std::optional<std::size_t> sideBegin, sideEnd;
-        bool buys = false, sells = false;
-        for (const auto piece : parts(text, inner)) {
-            Part p{text.substr(piece.begin, piece.end - piece.begin), {}};
-            p.toks = tokenize(p.text);
-            if (p.toks.empty()) continue;
-            const auto kind = kindOf(p.toks, carried);
-            if (kind == Kind::exit) carried = Kind::exit;
-            // The sentence's direction is read once, from the parts that are not about stops or
-            // exits.
-            if (const auto side = kind == Kind::general ? sideOf(p.toks) : std::nullopt) {
-                buys = buys || side->side != "short";
-                sells = sells || side->side != "long";
-                if (!sideBegin) sideBegin = piece.begin + p.toks[side->first].begin;
-                sideEnd = piece.begin + p.toks[side->last].end;
+        Context ctx;
+        const auto start = out.size();
+        for (const auto part : parts(text, cut)) {
+            const auto partText = text.substr(part.begin, part.end - part.begin);
+            const auto toks = tokenize(partText);
+            if (toks.empty()) continue;
+            for (const auto& seg : segmentsOf(toks, carried)) {
+                if (seg.kind == Kind::exit) carried = Kind::exit;
+                const auto b = toks[seg.begin].begin, e = toks[seg.end - 1].end;
+                Part p{partText.substr(b, e - b), {}};
+                p.toks = tokenize(p.text);
+                PieceRead info;
+                info.sentence = index;
+                info.general = seg.kind == Kind::general;
+                info.negated = negatedPart(p.toks);
+                const auto before = out.size();
+                if (info.negated) {
+                    readNegated(p, seg.kind, ctx, out);
+                } else {
+                    readPart(p, seg.kind, ctx, out, info);
+                    if (const auto side = info.general ? sideOf(p.toks) : std::nullopt) {
+                        info.sides = sidesOf(*side);
+                        info.sideBegin = part.begin + b + p.toks[side->first].begin;
+                        info.sideEnd = part.begin + b + p.toks[side->last].end;
+                        if (!sideAt) sideAt = start;
+                    }
+                }
+                keepOnlyWhatIsRead(p, out, before);
+                // A condition the coverage turned into a question belongs to no direction.
+                std::erase_if(info.conditions, [&](std::size_t k) {
+                    return k >= out.size() || out[k].slot != "condition";
+                });
+                pieces.push_back(std::move(info));
             }
-            pieces.emplace_back(std::move(p), kind);
         }
-        if (sideBegin) {
-            const std::string side = buys && sells ? "both" : buys ? "long" : "short";
-            const char* words = side == "long"    ? "à l'achat"
-                                : side == "short" ? "à la vente"
-                                                  : "dans les deux sens";
-            add(out, "side", "Sens", std::string(text.substr(*sideBegin, *sideEnd - *sideBegin)),
-                side, std::string("Entrée ") + words + ".");
-        }
-        for (const auto& [p, kind] : pieces) readPart(p, kind, out);
     }
+    readDirection(out, pieces, text, sideAt.value_or(0));
     return out;
 }
 

@@ -24,8 +24,15 @@ std::string describe(const Point& p) {
     if (p.slot == "market") return "marché " + p.value.get<std::string>();
     if (p.slot == "timeframe") return "bougies " + p.value.get<std::string>();
     if (p.slot == "condition") return "condition d'entrée";
+    if (p.slot == "condition_long") return "condition d'achat";
+    if (p.slot == "condition_short") return "condition de vente";
+    if (p.slot == "forbid") return "interdiction";
+    if (p.slot == "no_side") return p.value == "short" ? "pas de vente" : "pas d'achat";
     if (p.slot == "side")
-        return p.value == "long" ? "achat" : p.value == "short" ? "vente" : "les deux sens";
+        return p.value.is_null()      ? "sens à préciser"
+               : p.value == "long"  ? "achat"
+               : p.value == "short" ? "vente"
+                                    : "les deux sens";
     if (p.slot == "stop") return "stop";
     if (p.slot == "target") return "objectif";
     if (p.slot == "risk") return "risque";

@@ -36,7 +36,8 @@ bool singleSlot(const std::string& slot) {
 const char* statusOf(const Finding& f) {
     if (f.slot == "unsupported") return status::notSupported;
     if (f.slot == "judgment") return status::toAsk;
-    if (f.value.is_null()) return f.slot == "stop" ? status::toAsk : status::notSupported;
+    if (f.value.is_null())
+        return f.slot == "stop" || f.slot == "side" ? status::toAsk : status::notSupported;
     return status::translated;
 }
 
@@ -53,6 +54,11 @@ json mirrored(json operand) {
     return operand;
 }
 
+bool oneOfIndicators(const json& operand, std::initializer_list<const char*> names) {
+    const auto name = operand.value("indicator", "");
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
 // The same condition seen from the other side, for a method traded both ways.
 json mirroredCondition(const json& c) {
     if (!c.contains("op")) return c;
@@ -66,6 +72,10 @@ json mirroredCondition(const json& c) {
               {"op", ops.at(c["op"].get<std::string>())},
               {"right", mirrored(c["right"])}};
     const auto& left = c["left"];
+    // A volume or a volatility is the same measure on both sides of the market.
+    if (left.is_object() && (left.value("candle", "") == "volume" ||
+                             oneOfIndicators(left, {"volume_sma", "atr"})))
+        return c;
     if (left.is_object() && left.value("indicator", "") == "rsi" && c["right"].is_number())
         m["right"] = std::round((100 - c["right"].get<double>()) * 1e6) / 1e6;
     if (left.is_object() && left.value("indicator", "") == "change" && c["right"].is_number())
@@ -93,7 +103,10 @@ std::string linePrefix(const std::string& slot) {
     if (slot == "market" || slot == "timeframe") return "Marché";
     if (slot == "risk" || slot == "leverage") return "Taille";
     if (slot == "side") return "Entrée";
-    if (slot == "condition" || slot == "judgment") return "Condition";
+    if (slot == "condition" || slot == "condition_long" || slot == "condition_short" ||
+        slot == "forbid" || slot == "judgment")
+        return "Condition";
+    if (slot == "no_side") return "Entrée";
     if (slot == "stop") return "Stop";
     if (slot == "target") return "Objectif";
     if (slot == "exit") return "Sortie";
@@ -173,6 +186,15 @@ Question essentialQuestion(const std::string& slot) {
                 false,
                 {},
                 slot};
+    if (slot == "side")
+        return {"Sens",
+                "Dans quel sens entres-tu ?",
+                {{"Achat", "À l'achat seulement"},
+                 {"Vente", "À la vente seulement"},
+                 {"Les deux sens", "L'entrée à l'achat, et son miroir à la vente"}},
+                false,
+                {},
+                slot};
     return {"Risque",
             "Combien de ton capital risques-tu sur chaque trade, jusqu'au stop ?",
             {{"0,5 % du capital", ""}, {"1 % du capital", ""}, {"2 % du capital", ""}},
@@ -183,6 +205,19 @@ Question essentialQuestion(const std::string& slot) {
 
 const char* kKeep = "Le garder comme jugement";
 const char* kDrop = "L'écarter";
+const char* kRephrase = "Je la reformule";
+
+// A condition the engine refuses (it can never hold, or excludes another one of its entry).
+Question conditionQuestion(const Point& p, const std::string& why) {
+    return {"Condition",
+            "« " + cutChars(p.words, 200) + " » : " + why +
+                " Je l'écarte, ou tu la reformules ?",
+            {{kDrop, "Elle ne fera pas partie des règles."},
+             {kRephrase, "Écris-la avec tes mots dans le champ libre."}},
+            false,
+            {p.id},
+            "refused"};
+}
 
 Question judgmentQuestion(const Point& p) {
     return {"Jugement",
@@ -233,7 +268,7 @@ std::vector<Finding> lineAsSentence(const std::string& line) {
     if (judgment != std::string::npos && judgment < colon) {
         auto text = line.substr(judgment + std::string(", jugement : « ").size());
         if (text.ends_with(" ».")) text.resize(text.size() - std::string(" ».").size());
-        return {{"judgment", "Jugement", text, text, {}}};
+        return {{"judgment", "Jugement", text, text, {}, {}}};
     }
     auto head = line.substr(
         0, line.starts_with("Durée maximale ") ? std::string("Durée maximale").size() : space);
@@ -286,8 +321,9 @@ std::vector<std::string> notePoints(Conversation& c, const std::vector<Finding>&
         c.points.push_back(std::move(p));
     }
     // Entering one way is the default until the trader says otherwise.
-    const bool entries = std::any_of(c.points.begin(), c.points.end(),
-                                     [](const Point& p) { return p.slot == "condition"; });
+    const bool entries = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) {
+        return p.slot == "condition" || p.slot == "condition_long" || p.slot == "condition_short";
+    });
     const bool side = std::any_of(c.points.begin(), c.points.end(),
                                   [](const Point& p) { return p.slot == "side"; });
     if (entries && !side && !(c.base.is_object() && c.base.contains("entries"))) {
@@ -305,13 +341,56 @@ std::vector<std::string> notePoints(Conversation& c, const std::vector<Finding>&
     return added;
 }
 
-json buildRules(const Conversation& c, const std::string& name, const std::string& without) {
+namespace {
+
+std::string otherSide(const std::string& side) { return side == "long" ? "short" : "long"; }
+
+// The direction the settled points give: the last one said, less the sides excluded after it.
+// Empty when what the trader excluded leaves nothing said.
+struct Direction {
+    std::string side = "long";
+    bool said = false;
+    bool conflict = false;
+};
+
+Direction directionOf(const Conversation& c, const std::string& without = {}) {
+    Direction d;
+    std::vector<std::string> excluded;
+    for (const auto& p : c.points) {
+        if (!settled(p.status) || p.value.is_null() || p.id == without) continue;
+        if (p.slot == "side") {
+            d.side = p.value.get<std::string>();
+            d.said = true;
+            excluded.clear();  // a direction said later overrides what was excluded before
+        } else if (p.slot == "no_side") {
+            excluded.push_back(p.value.get<std::string>());
+        }
+    }
+    for (const auto& x : excluded) {
+        if (d.side == "both")
+            d.side = otherSide(x);
+        else if (d.side == x)
+            d.conflict = true;
+    }
+    return d;
+}
+
+// Where each condition of the rules comes from: its path and the point that wrote it.
+using Origins = std::map<std::string, std::string>;
+
+json rulesOf(const Conversation& c, const std::string& name, const std::string& without,
+             Origins* origins) {
     json r = c.base.is_object() ? c.base : json::object();
     r["name"] = cutChars(name, rules::kNameMaxChars);
     if (!c.description.empty())
         r["description"] = cutChars(c.description, rules::kDescriptionMaxChars);
-    std::string side = "long";
-    std::vector<json> conditions, exits;
+    const auto direction = directionOf(c, without);
+    const auto& side = direction.side;
+    struct Said {
+        json value;
+        std::string point;
+    };
+    std::vector<Said> conditions, longs, shorts, forbids, exits;
     json stop, target, duration;
     for (const auto& p : c.points) {
         if (!settled(p.status) || p.value.is_null() || p.id == without) continue;
@@ -323,14 +402,18 @@ json buildRules(const Conversation& c, const std::string& name, const std::strin
             r["sizing"]["riskPct"] = p.value;
         else if (p.slot == "leverage")
             r["sizing"]["maxLeverage"] = p.value;
-        else if (p.slot == "side")
-            side = p.value.get<std::string>();
         else if (p.slot == "condition")
-            conditions.push_back(p.value);
+            conditions.push_back({p.value, p.id});
+        else if (p.slot == "condition_long")
+            longs.push_back({p.value, p.id});
+        else if (p.slot == "condition_short")
+            shorts.push_back({p.value, p.id});
+        else if (p.slot == "forbid")
+            forbids.push_back({p.value, p.id});
         else if (p.slot == "judgment")
-            conditions.push_back({{"judgment", p.value}});
+            conditions.push_back({{{"judgment", p.value}}, p.id});
         else if (p.slot == "exit")
-            exits.push_back(p.value);
+            exits.push_back({p.value, p.id});
         else if (p.slot == "stop")
             stop = p.value;
         else if (p.slot == "target")
@@ -339,40 +422,75 @@ json buildRules(const Conversation& c, const std::string& name, const std::strin
             duration = p.value;
     }
     json entries = r.contains("entries") ? r["entries"] : json::array();
-    const bool fromText = entries.empty();
-    if (!conditions.empty()) {
-        if (!fromText) {
-            for (const auto& cond : conditions) entries[0]["when"].push_back(cond);
-        } else {
-            auto entry = [&](const char* id, const char* s, bool mirror) {
-                json e = {{"id", id}, {"side", s}, {"when", json::array()}};
-                for (const auto& cond : conditions)
-                    e["when"].push_back(mirror ? mirroredCondition(cond) : cond);
-                if (!exits.empty()) {
-                    e["exitWhen"] = json::array();
-                    for (const auto& x : exits)
-                        e["exitWhen"].push_back(mirror ? mirroredCondition(x) : x);
-                }
-                return e;
-            };
+    auto push = [&](json& e, std::size_t k, const char* list, const Said& said, bool mirror) {
+        const auto path = "entries[" + std::to_string(k) + "]." + list;
+        if (!e.contains(list)) e[list] = json::array();
+        if (origins)
+            (*origins)[path + "[" + std::to_string(e[list].size()) + "]"] = said.point;
+        e[list].push_back(mirror ? mirroredCondition(said.value) : said.value);
+    };
+    // What the trader forbids holds for the entries of its side, as a filter on their conditions.
+    auto filters = [&](json& e, std::size_t k) {
+        for (const auto& f : forbids) {
+            const auto owner = f.value.value("side", "");
+            if (owner.empty() || owner == e["side"])
+                push(e, k, "when", {f.value["when"], f.point}, false);
+        }
+    };
+    if (entries.empty()) {
+        auto entry = [&](const char* id, const char* s, const std::vector<Said>& own, bool mirror) {
+            const auto k = entries.size();
+            json e = {{"id", id}, {"side", s}, {"when", json::array()}};
+            for (const auto& cond : own) push(e, k, "when", cond, false);
+            for (const auto& cond : conditions) push(e, k, "when", cond, mirror);
+            filters(e, k);
+            for (const auto& x : exits) push(e, k, "exitWhen", x, mirror);
+            entries.push_back(std::move(e));
+        };
+        if (!longs.empty() || !shorts.empty()) {
+            // Each direction with its own conditions; what was said for no side is mirrored for
+            // the sale, as for a method traded both ways.
+            if (side != "short" && !longs.empty()) entry("L1", "long", longs, false);
+            if (side != "long" && !shorts.empty()) entry("S1", "short", shorts, true);
+        } else if (!conditions.empty()) {
             if (side == "both") {
-                entries.push_back(entry("L1", "long", false));
-                entries.push_back(entry("S1", "short", true));
+                entry("L1", "long", {}, false);
+                entry("S1", "short", {}, true);
             } else {
-                entries.push_back(entry("E1", side == "short" ? "short" : "long", false));
+                entry("E1", side == "short" ? "short" : "long", {}, false);
             }
         }
+    } else {
+        auto first = [&](const std::string& s) -> std::optional<std::size_t> {
+            for (std::size_t k = 0; k < entries.size(); ++k)
+                if (entries[k].value("side", "") == s) return k;
+            return std::nullopt;
+        };
+        for (const auto& cond : conditions) push(entries[0], 0, "when", cond, false);
+        if (const auto k = first("long"))
+            for (const auto& cond : longs) push(entries[*k], *k, "when", cond, false);
+        if (const auto k = first("short"))
+            for (const auto& cond : shorts) push(entries[*k], *k, "when", cond, false);
+        for (const auto& x : exits) push(entries[0], 0, "exitWhen", x, false);
+        for (std::size_t k = 0; k < entries.size(); ++k) filters(entries[k], k);
     }
-    if (!fromText && !exits.empty())
-        for (const auto& x : exits) entries[0]["exitWhen"].push_back(x);
     for (auto& e : entries) {
         if (!stop.is_null()) e["stop"] = stop;
-        if (!target.is_null()) e["target"] = target;
+        if (target.is_object() && target.empty())
+            e.erase("target");  // the trader said there is none
+        else if (!target.is_null())
+            e["target"] = target;
         if (!duration.is_null())
             if (const auto n = candlesOf(duration, r)) e["maxCandles"] = *n;
     }
     if (!entries.empty()) r["entries"] = entries;
     return r;
+}
+
+}  // namespace
+
+json buildRules(const Conversation& c, const std::string& name, const std::string& without) {
+    return rulesOf(c, name, without, nullptr);
 }
 
 void writeDraft(Conversation& c, const std::string& name, std::int64_t nowMs) {
@@ -449,6 +567,34 @@ void askQuestions(Conversation& c) {
                                          [](const json& e) { return !e.contains("stop"); });
     if (stopMissing) ask("stop", "Stop");
     if (!rules.contains("sizing") || !rules["sizing"].contains("riskPct")) ask("risk", "Risque");
+    const bool sideAsked = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) {
+        return p.slot == "side" && pending(p.status);
+    });
+    if (sideAsked || directionOf(c).conflict) {
+        ask("side", "Sens");
+        if (!sideAsked)
+            items.back().question =
+                "Tu as exclu le sens que tu avais dit : dans quel sens entres-tu ?";
+    }
+    // The conditions the validator refuses are asked about, each with the point that wrote it.
+    Origins origins;
+    const auto traced = rulesOf(c, "x", {}, &origins);
+    for (const auto& issue : rules::validate(traced)) {
+        const auto from = origins.find(issue.path);
+        if (from == origins.end() || !issue.message.starts_with("Cette condition")) continue;
+        for (auto& p : c.points)
+            if (p.id == from->second && !pending(p.status)) {
+                p.note = issue.message;
+                p.status = status::toAsk;
+            }
+    }
+    // A refused condition waits with its value until the trader sets it aside or rephrases it.
+    for (auto& p : c.points)
+        if (pending(p.status) && !p.value.is_null() && items.size() < 8 &&
+            (p.slot.starts_with("condition") || p.slot == "forbid" || p.slot == "exit")) {
+            items.push_back(conditionQuestion(p, p.note));
+            p.status = status::asked;
+        }
     for (auto& p : c.points)
         if (p.slot == "judgment" && pending(p.status) && items.size() < 6) {
             items.push_back(judgmentQuestion(p));
@@ -475,6 +621,28 @@ AnswerOutcome applyAnswers(Conversation& c, const std::vector<Answer>& answers, 
         const auto& q = set.items.at(a.index);
         Point* p = q.points.empty() ? nullptr : point(q.points.front());
         if (!p) continue;
+        if (q.slot == "refused") {
+            const bool drop =
+                std::find(a.selected.begin(), a.selected.end(), kDrop) != a.selected.end();
+            const auto found = a.other.empty() ? std::vector<Finding>{} : readDescription(a.other);
+            const auto numeric = std::find_if(found.begin(), found.end(), [](const Finding& f) {
+                return f.slot == "condition";
+            });
+            if (numeric != found.end()) {
+                // The rephrased condition keeps the direction it was said for.
+                const auto slot = p->slot;
+                settle(*p, *numeric, a.other, message);
+                if (slot == "condition_long" || slot == "condition_short") p->slot = slot;
+                out.settled.push_back(p->id);
+            } else if (drop) {
+                p->status = status::setAside;
+                out.settled.push_back(p->id);
+            } else {
+                p->status = status::toAsk;
+                out.unclear.push_back(q.header);
+            }
+            continue;
+        }
         if (q.slot == "judgment") {
             const bool drop =
                 std::find(a.selected.begin(), a.selected.end(), kDrop) != a.selected.end();
@@ -500,9 +668,9 @@ AnswerOutcome applyAnswers(Conversation& c, const std::vector<Answer>& answers, 
             std::vector<Finding> found;
             if (q.slot == "market") {
                 if (const auto code = marketCode(trimmed(text)); !code.empty())
-                    found.push_back({"market", "Marché", text, code, {}});
+                    found.push_back({"market", "Marché", text, code, {}, {}});
             } else if (q.slot == "timeframe" && rules::intervalMs(trimmed(text))) {
-                found.push_back({"timeframe", "Unité de temps", text, trimmed(text), {}});
+                found.push_back({"timeframe", "Unité de temps", text, trimmed(text), {}, {}});
             }
             for (auto& f : readDescription(text))
                 if (f.slot == q.slot && !f.value.is_null()) found.push_back(std::move(f));

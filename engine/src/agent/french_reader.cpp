@@ -171,6 +171,9 @@ std::optional<Operand> objectAt(const Toks& t, std::size_t i, std::size_t limit)
                                   "inferieure", "du", "milieu", "centrale", "moyenne"})))
             ++j;
         auto n = numbersAfter(t, j, limit, 2);
+        if (n.size() < 2)
+            o.note = n.empty() ? "Bandes de Bollinger (20, 2), les réglages les plus courants."
+                               : "Écart de 2 écarts-types, le plus courant.";
         o.value = {{"indicator", "bollinger"},
                    {"period", n.size() > 0 ? n[0] : json(20)},
                    {"stdDev", n.size() > 1 ? n[1] : json(2)},
@@ -182,6 +185,7 @@ std::optional<Operand> objectAt(const Toks& t, std::size_t i, std::size_t limit)
             ++j;
         }
         auto n = numbersAfter(t, j, limit, 3);
+        if (n.size() != 3) o.note = "MACD (12, 26, 9), les réglages les plus courants.";
         o.value = {{"indicator", "macd"},
                    {"fast", n.size() == 3 ? n[0] : json(12)},
                    {"slow", n.size() == 3 ? n[1] : json(26)},
@@ -279,7 +283,7 @@ struct OpPhrase {
     const char* op;
 };
 
-const std::array<OpPhrase, 33> kOperators = {{
+const std::array<OpPhrase, 36> kOperators = {{
     {{"croise", "au", "dessus"}, "crosses_above"},
     {{"croise", "a", "la", "hausse"}, "crosses_above"},
     {{"repasse", "au", "dessus"}, "crosses_above"},
@@ -295,6 +299,9 @@ const std::array<OpPhrase, 33> kOperators = {{
     {{"passe", "sous"}, "crosses_below"},
     {{"casse", "a", "la", "baisse"}, "crosses_below"},
     {{"enfonce"}, "crosses_below"},
+    {{"touche"}, "touches"},
+    {{"atteint"}, "touches"},
+    {{"croise"}, "crosses"},
     {{"casse"}, "breaks"},
     {{"cassure"}, "breaks"},
     {{"franchissement"}, "crosses_above"},
@@ -347,6 +354,7 @@ struct Condition {
 // ("RSI 14 : achat sous 30").
 struct Context {
     std::optional<json> threshold;
+    std::optional<std::pair<json, json>> pair;  // the two values of the last comparison of two
     std::vector<json> topics;
 };
 
@@ -438,9 +446,47 @@ Comparisons conditionsIn(const Toks& t, std::size_t b, std::size_t e, Context& c
             if (end == k && !candidate->percent) left = candidate;
         }
         auto right = operandAt(t, k + op->second, e);
-        if (!right) continue;
         std::string name = op->first;
+        // "vente quand elle croise en dessous": the two values of the comparison just before.
+        if (!right && !left && ctx.pair && (name == "crosses_above" || name == "crosses_below") &&
+            !subjectBetween(t, from, k)) {
+            Condition c{{{"left", ctx.pair->first}, {"op", name}, {"right", ctx.pair->second}},
+                        k,
+                        k + op->second,
+                        "Les deux mêmes valeurs que dans ce qui précède."};
+            out.read.push_back(std::move(c));
+            from = k + op->second;
+            k = from - 1;
+            continue;
+        }
+        if (!right) continue;
+        if (name == "crosses") {  // "croise" alone says no direction
+            out.unread.emplace_back(k, right->end);
+            from = right->end;
+            k = right->end - 1;
+            continue;
+        }
         if (name == "breaks") name = lowerSide(right->value) ? "crosses_below" : "crosses_above";
+        if (name == "touches") {
+            // The price touching a lower band or level: its low reaches it; an upper one: its
+            // high. A middle line says neither.
+            const auto band = right->value.is_object() ? right->value.value("band", "") : "";
+            if (band != "upper" && band != "lower") {
+                out.unread.emplace_back(k, right->end);
+                from = right->end;
+                k = right->end - 1;
+                continue;
+            }
+            name = band == "lower" ? "<=" : ">=";
+            if (!left || left->value == json{{"candle", "close"}})
+                left = Operand{{{"candle", band == "lower" ? "low" : "high"}},
+                               left ? left->begin : k, k, false, {}};
+        }
+        // "le volume dépasse sa moyenne": the volume's own average.
+        if (left && left->value == json{{"candle", "volume"}} && right->value.is_object() &&
+            right->value.value("indicator", "") == "sma" && oneOf(t[k + op->second].text, {"sa", "la", "moyenne"}) &&
+            has(t, k + op->second, right->end, {"moyenne"}))
+            right->value = {{"indicator", "volume_sma"}, {"period", right->value["period"]}};
         json l;
         std::string carriedNote;
         if (left) {
@@ -473,10 +519,13 @@ Comparisons conditionsIn(const Toks& t, std::size_t b, std::size_t e, Context& c
         for (const auto* note : {left ? &left->note : nullptr, &right->note})
             if (note && !note->empty()) c.note += (c.note.empty() ? "" : " ") + *note;
         channelBefore(c.value, c.note);
-        if (right->value.is_number() && l.is_object())
+        if (right->value.is_number() && l.is_object()) {
             ctx.threshold = l;
-        else
+            ctx.pair.reset();
+        } else {
             ctx.threshold.reset();
+            ctx.pair = std::pair{l, right->value};
+        }
         out.read.push_back(std::move(c));
         from = right->end;
         k = right->end - 1;
@@ -806,9 +855,15 @@ std::vector<Segment> segmentsOf(const Toks& t, Kind carried) {
         const auto a = anchorAt(t, i);
         if (!a || a->first == kind) continue;
         const auto at = std::max(a->second, begin);
-        if (at > begin) out.push_back({begin, at, kind});
+        // "Pas d'objectif", "sans levier": the lead belongs to the element it negates.
+        const bool lead = kind == Kind::general && std::all_of(t.begin() + static_cast<long>(begin),
+                                                              t.begin() + static_cast<long>(at), [](const Token& x) {
+            return oneOf(x.text, {"pas", "de", "d", "sans", "aucun", "aucune", "jamais", "ne", "n",
+                                  "je", "j", "mets", "met", "place", "un", "une", "le", "la", "l"});
+        });
+        if (at > begin && !lead) out.push_back({begin, at, kind});
+        if (!lead) begin = at;
         kind = a->first;
-        begin = at;
     }
     out.push_back({begin, t.size(), kind});
     return out;
@@ -841,9 +896,11 @@ bool negatedPart(const Toks& t) {
 }
 
 const std::initializer_list<string_view> kIndicatorNames = {
-    "rsi", "sma", "ema", "mm", "mma", "mme", "macd", "bollinger", "atr", "donchian"};
+    "rsi", "sma", "ema", "mm", "mma", "mme", "macd", "bollinger", "bande", "bandes", "atr",
+    "donchian"};
 
 std::string indicatorOf(string_view word) {
+    if (oneOf(word, {"bande", "bandes"})) return "bollinger";
     if (oneOf(word, {"sma", "mm", "mma"})) return "sma";
     if (oneOf(word, {"ema", "mme"})) return "ema";
     return std::string(word);
@@ -1064,8 +1121,12 @@ void readPart(const Part& p, Kind kind, Context& ctx, std::vector<Finding>& out,
     const auto found = conditionsIn(t, 0, t.size(), ctx);
     // "RSI sous 30 ou sous la bande basse": one entry holds conditions that are all true.
     bool either = false;
-    for (std::size_t i = 1; i < found.read.size(); ++i)
-        either = either || has(t, found.read[i - 1].end, found.read[i].begin, {"ou"});
+    if (!found.read.empty())
+        for (std::size_t i = 0; i < t.size() && !either; ++i)
+            either = t[i].text == "ou" &&
+                     std::none_of(found.read.begin(), found.read.end(), [&](const Condition& c) {
+                         return i >= c.begin && i < c.end;
+                     });
     if (either) {
         unsupported(out, p,
                     "Une entrée demande que toutes ses conditions soient vraies : pour « ou », "

@@ -581,7 +581,7 @@ void askQuestions(Conversation& c) {
     const auto traced = rulesOf(c, "x", {}, &origins);
     for (const auto& issue : rules::validate(traced)) {
         const auto from = origins.find(issue.path);
-        if (from == origins.end() || !issue.message.starts_with("Cette condition")) continue;
+        if (from == origins.end()) continue;
         for (auto& p : c.points)
             if (p.id == from->second && !pending(p.status)) {
                 p.note = issue.message;

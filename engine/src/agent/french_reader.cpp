@@ -387,7 +387,8 @@ bool subjectBetween(const Toks& t, std::size_t from, std::size_t to) {
                       "entrer", "rentre", "prends", "ouvre", "position", "positions", "en", "et",
                       "ou", "puis", "alors", "aussi", "seulement", "uniquement", "trade", "trades",
                       "h", "m", "d", "w", "min", "minutes", "heures", "jours", "bougies", "ut",
-                      "marche", "dans"}))
+                      "marche", "dans", "sors", "sortir", "sort", "sortie", "coupe", "couper",
+                      "revends", "fermer", "solder"}))
             continue;
         if (const auto o = operandAt(t, j, to); o && o->value.is_object() && o->end > j) {
             j = o->end - 1;

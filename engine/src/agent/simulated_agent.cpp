@@ -187,19 +187,29 @@ TurnPlan SimulatedAgent::plan(const Conversation& before, const TurnInput& in) c
     for (const auto& name : unreadable)
         replies.push_back("Je ne sais pas lire le contenu de " + name +
                           " : dis-moi dans un message ce qu'il contient, je n'en invente rien.");
+    bool unread = false;
     for (const auto& id : noted)
-        for (const auto& p : c.points)
-            if (p.id == id && p.status == status::notSupported)
+        for (const auto& p : c.points) {
+            if (p.id != id) continue;
+            if (p.status == status::notSupported) {
+                unread = true;
                 replies.push_back("Je ne sais pas encore traduire « " + p.words + " » (" + p.id +
                                   ") : " + p.note);
+            } else if (p.slot == "forbid" || p.slot == "no_side") {
+                // What the trader excludes is written as a positive rule: say how.
+                replies.push_back("« " + p.words + " » (" + p.id + ") : " + p.note);
+            }
+        }
     if (c.questions) {
         replies.push_back("Il me manque " +
                           plural(c.questions->items.size(), "réponse", "réponses") +
                           " pour écrire des règles complètes : réponds aux questions ci-dessous.");
     } else if (c.draft && c.draft->valid && !c.draft->version) {
         replies.push_back(
-            "Les règles sont complètes et lisibles par le moteur : relis-les dans la fiche, puis "
-            "valide la version.");
+            unread ? "Les règles sont lisibles par le moteur, sans ce que je n'ai pas su traduire "
+                     ": relis-les dans la fiche, complète-les si besoin, puis valide la version."
+                   : "Les règles sont complètes et lisibles par le moteur : relis-les dans la "
+                     "fiche, puis valide la version.");
     } else if (c.draft && c.draft->version) {
         replies.push_back("Rien ne change dans les règles : elles restent la version " +
                           std::to_string(*c.draft->version) + ".");

@@ -310,8 +310,8 @@ struct Said {
     std::vector<std::string> named;      // words the reply names as not understood
 };
 
-const char* kIndicatorWords[] = {"RSI",  "EMA",        "SMA",          "Bollinger", "Donchian",
-                                 "MACD", "ATR",        "stochastique", "Ichimoku",  "VWAP"};
+const char* kIndicatorWords[] = {"RSI",  "EMA", "SMA",          "Bollinger", "Donchian",
+                                 "MACD", "ATR", "stochastique", "Ichimoku",  "VWAP"};
 
 // Everyday French descriptions: the rules they become are exactly what was said, and whatever
 // was not read exactly is asked or named, never written as a rule.
@@ -565,7 +565,8 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
           "Taille : chaque trade risque 1" + nbsp + "% du capital jusqu'au stop.",
           "Entrée E1 : achat à l'ouverture suivante quand ses 2 conditions sont vraies à la "
           "clôture.",
-          "Condition E1 : le RSI 14 passe sous 25.", "Condition E1 : la clôture est au-dessus de l'EMA 200.",
+          "Condition E1 : le RSI 14 passe sous 25.",
+          "Condition E1 : la clôture est au-dessus de l'EMA 200.",
           "Stop E1 : 1,5 × l'ATR 14 sous le prix d'entrée.",
           "Objectif E1 : 2" + nbsp + "R au-dessus du prix d'entrée."},
          {},
@@ -577,7 +578,8 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
           "Entrée E1 : achat à l'ouverture suivante quand ses 2 conditions sont vraies à la "
           "clôture.",
           "Condition E1 : le volume passe au-dessus de la moyenne du volume sur 20 bougies.",
-          "Condition E1 : le RSI 14 est sous 40.", "Stop E1 : 2" + nbsp + "% sous le prix d'entrée.",
+          "Condition E1 : le RSI 14 est sous 40.",
+          "Stop E1 : 2" + nbsp + "% sous le prix d'entrée.",
           "Objectif E1 : 3" + nbsp + "R au-dessus du prix d'entrée.",
           "Durée maximale E1 : 24 bougies."},
          {},
@@ -626,7 +628,8 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
         // waiting for, or in the reply.
         std::string written = plan.reply;
         for (const auto& p : after.points)
-            if (p.status == status::translated || p.status == status::asked) written += "\n" + p.words;
+            if (p.status == status::translated || p.status == status::asked)
+                written += "\n" + p.words;
         if (after.draft)
             for (const auto& line : after.draft->lines) written += "\n" + line;
         if (after.questions)
@@ -645,8 +648,9 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
 }
 
 TEST(AgentReader, TheDirectionAskedIsSettledByTheAnswer) {
-    const auto first = readMessage("BTC 1h. J'achète quand le RSI passe sous 30. Je vends aussi. "
-                                   "Stop 2 %, risque 1 %.");
+    const auto first = readMessage(
+        "BTC 1h. J'achète quand le RSI passe sous 30. Je vends aussi. "
+        "Stop 2 %, risque 1 %.");
     ASSERT_EQ(headers(first.after), std::vector<std::string>{"Sens"});
     EXPECT_FALSE(readiness(first.after, false).ready);
     TurnInput in;
@@ -661,16 +665,18 @@ TEST(AgentReader, TheDirectionAskedIsSettledByTheAnswer) {
     EXPECT_TRUE(readiness(both.after, false).ready);
 
     // A side excluded after it was said is asked again.
-    const auto sells = readMessage("BTC 1h. Je vends quand le RSI passe au-dessus de 70. Stop 2 %, "
-                                   "risque 1 %.");
+    const auto sells = readMessage(
+        "BTC 1h. Je vends quand le RSI passe au-dessus de 70. Stop 2 %, "
+        "risque 1 %.");
     const auto excluded = readMessage("Pas de short.", sells.after, 2);
     EXPECT_EQ(headers(excluded.after), std::vector<std::string>{"Sens"});
     EXPECT_FALSE(readiness(excluded.after, false).ready);
 }
 
 TEST(AgentReader, ARefusedConditionIsSetAsideOrRephrased) {
-    const auto first = readMessage("BTC 4h. J'achète quand le RSI passe sous 30 et que le RSI est "
-                                   "au-dessus de 70. Stop 2 %, risque 1 %.");
+    const auto first = readMessage(
+        "BTC 4h. J'achète quand le RSI passe sous 30 et que le RSI est "
+        "au-dessus de 70. Stop 2 %, risque 1 %.");
     ASSERT_EQ(headers(first.after), std::vector<std::string>{"Condition"});
     const auto& asked = first.after.questions->items[0];
     EXPECT_NE(asked.question.find("« RSI est au-dessus de 70 »"), std::string::npos)

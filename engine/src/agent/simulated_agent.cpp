@@ -29,7 +29,7 @@ std::string describe(const Point& p) {
     if (p.slot == "forbid") return "interdiction";
     if (p.slot == "no_side") return p.value == "short" ? "pas de vente" : "pas d'achat";
     if (p.slot == "side")
-        return p.value.is_null()      ? "sens à préciser"
+        return p.value.is_null()    ? "sens à préciser"
                : p.value == "long"  ? "achat"
                : p.value == "short" ? "vente"
                                     : "les deux sens";

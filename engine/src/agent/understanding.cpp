@@ -73,8 +73,8 @@ json mirroredCondition(const json& c) {
               {"right", mirrored(c["right"])}};
     const auto& left = c["left"];
     // A volume or a volatility is the same measure on both sides of the market.
-    if (left.is_object() && (left.value("candle", "") == "volume" ||
-                             oneOfIndicators(left, {"volume_sma", "atr"})))
+    if (left.is_object() &&
+        (left.value("candle", "") == "volume" || oneOfIndicators(left, {"volume_sma", "atr"})))
         return c;
     if (left.is_object() && left.value("indicator", "") == "rsi" && c["right"].is_number())
         m["right"] = std::round((100 - c["right"].get<double>()) * 1e6) / 1e6;
@@ -210,8 +210,7 @@ const char* kRephrase = "Je la reformule";
 // A condition the engine refuses (it can never hold, or excludes another one of its entry).
 Question conditionQuestion(const Point& p, const std::string& why) {
     return {"Condition",
-            "« " + cutChars(p.words, 200) + " » : " + why +
-                " Je l'écarte, ou tu la reformules ?",
+            "« " + cutChars(p.words, 200) + " » : " + why + " Je l'écarte, ou tu la reformules ?",
             {{kDrop, "Elle ne fera pas partie des règles."},
              {kRephrase, "Écris-la avec tes mots dans le champ libre."}},
             false,
@@ -425,8 +424,7 @@ json rulesOf(const Conversation& c, const std::string& name, const std::string& 
     auto push = [&](json& e, std::size_t k, const char* list, const Said& said, bool mirror) {
         const auto path = "entries[" + std::to_string(k) + "]." + list;
         if (!e.contains(list)) e[list] = json::array();
-        if (origins)
-            (*origins)[path + "[" + std::to_string(e[list].size()) + "]"] = said.point;
+        if (origins) (*origins)[path + "[" + std::to_string(e[list].size()) + "]"] = said.point;
         e[list].push_back(mirror ? mirroredCondition(said.value) : said.value);
     };
     // What the trader forbids holds for the entries of its side, as a filter on their conditions.
@@ -625,9 +623,8 @@ AnswerOutcome applyAnswers(Conversation& c, const std::vector<Answer>& answers, 
             const bool drop =
                 std::find(a.selected.begin(), a.selected.end(), kDrop) != a.selected.end();
             const auto found = a.other.empty() ? std::vector<Finding>{} : readDescription(a.other);
-            const auto numeric = std::find_if(found.begin(), found.end(), [](const Finding& f) {
-                return f.slot == "condition";
-            });
+            const auto numeric = std::find_if(
+                found.begin(), found.end(), [](const Finding& f) { return f.slot == "condition"; });
             if (numeric != found.end()) {
                 // The rephrased condition keeps the direction it was said for.
                 const auto slot = p->slot;

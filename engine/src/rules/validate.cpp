@@ -128,9 +128,7 @@ std::optional<Range> rangeOf(const json& operand) {
     const double times = operand.value("times", 1.0);
     const auto name = operand.value("indicator", std::string());
     const auto field = operand.value("candle", std::string());
-    if (name == "rsi")
-        return Range{0, 100 * times,
-                     "reste entre 0 et " + french(100 * times)};
+    if (name == "rsi") return Range{0, 100 * times, "reste entre 0 et " + french(100 * times)};
     if (name == "change")
         return Range{-100 * times, HUGE_VAL,
                      "ne baisse jamais de plus de " + french(100 * times) + "\u00A0%"};
@@ -191,8 +189,11 @@ std::optional<std::string> impossibleBecause(const json& condition) {
         if (strict && neverAbove(top, bottom)) {
             std::string why = withArticle(operandPhrase(top)) + " n'est jamais au-dessus " +
                               afterDe(operandPhrase(bottom)) + " à la même clôture";
-            if (top.value("indicator", "") == "donchian" || bottom.value("indicator", "") == "donchian")
-                why += " : le canal inclut cette bougie ; le canal d'avant se lit « d'il y a 1 bougie »";
+            if (top.value("indicator", "") == "donchian" ||
+                bottom.value("indicator", "") == "donchian")
+                why +=
+                    " : le canal inclut cette bougie ; le canal d'avant se lit « d'il y a 1 bougie "
+                    "»";
             return why;
         }
         return std::nullopt;
@@ -200,8 +201,9 @@ std::optional<std::string> impossibleBecause(const json& condition) {
     const auto range = rangeOf(r.a);
     if (!range) return std::nullopt;
     // The value now, and for a crossing the value before, must both fit the operand's range.
-    const bool now = !emptyBetween(std::max(r.low, range->low), r.low >= range->low && r.lowOpen,
-                                   std::min(r.high, range->high), r.high <= range->high && r.highOpen);
+    const bool now =
+        !emptyBetween(std::max(r.low, range->low), r.low >= range->low && r.lowOpen,
+                      std::min(r.high, range->high), r.high <= range->high && r.highOpen);
     bool before = true;
     if (r.crosses) {
         if (r.low != -HUGE_VAL) before = range->low <= r.low;    // at or below the level before
@@ -466,9 +468,8 @@ class RulesValidator {
                 if (!list[k].contains("judgment") && !impossibleBecause(list[k]) &&
                     exclusive(list[k], c)) {
                     check_.add(item(path, i),
-                               "Cette condition (« " + conditionPhrase(c) +
-                                   " ») et la condition " + std::to_string(k + 1) + " (« " +
-                                   conditionPhrase(list[k]) +
+                               "Cette condition (« " + conditionPhrase(c) + " ») et la condition " +
+                                   std::to_string(k + 1) + " (« " + conditionPhrase(list[k]) +
                                    " ») de la même entrée ne sont jamais vraies à la même "
                                    "clôture.");
                     break;

@@ -1,0 +1,9 @@
+#pragma once
+// Markets of the directory, by code or by a few names ("bitcoin", "l'or").
+#include "agent/french_reader_part.h"
+
+namespace tavro::agent::reader {
+
+void readMarket(const Part& p, std::vector<Finding>& out);
+
+}  // namespace tavro::agent::reader

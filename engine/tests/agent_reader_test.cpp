@@ -366,6 +366,26 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
           "Stop E1 : 2" + nbsp + "% sous le prix d'entrée."},
          {},
          {}},
+        {"BTC 1h. J'achète quand le RSI passe sous 30 sans que le prix soit sous la SMA 200, "
+         "stop 2 %, risque 1 %, je ne shorte jamais.",
+         {"Marché : BTC en bougies 1h.",
+          "Taille : chaque trade risque 1" + nbsp + "% du capital jusqu'au stop.",
+          "Entrée E1 : achat à l'ouverture suivante quand ses 2 conditions sont vraies à la "
+          "clôture.",
+          "Condition E1 : le RSI 14 passe sous 30.",
+          "Condition E1 : la clôture est au-dessus ou au niveau de la SMA 200.",
+          "Stop E1 : 2" + nbsp + "% sous le prix d'entrée."},
+         {},
+         {}},
+        // "Ne … que" restricts, it does not negate.
+        {"BTC 1h. Je ne prends que des longs quand le RSI passe sous 30. Stop 2 %, risque 1 %.",
+         {"Marché : BTC en bougies 1h.",
+          "Taille : chaque trade risque 1" + nbsp + "% du capital jusqu'au stop.",
+          "Entrée E1 : achat à l'ouverture suivante quand sa condition est vraie à la clôture.",
+          "Condition E1 : le RSI 14 passe sous 30.",
+          "Stop E1 : 2" + nbsp + "% sous le prix d'entrée."},
+         {},
+         {}},
         // What a negation cannot say as a rule is named and asked.
         {"BTC en 4h. J'achète quand le RSI passe sous 30. Je n'achète jamais quand le MACD passe "
          "au-dessus de 0. Stop 2 %, risque 1 %.",
@@ -595,6 +615,19 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
           "Sortie E1 : à l'ouverture suivante quand le RSI 14 passe sous 50."},
          {},
          {}},
+        {"BTC 1h. J'achète quand le RSI(7) passe sous 30 et que le MACD (8, 21, 5) est au-dessus "
+         "de 0, et la clôture au-dessus de la bande de Bollinger haute (20, 2,5). Stop 2 %, "
+         "risque 1 %. Pas de trade le week-end.",
+         {"Marché : BTC en bougies 1h.",
+          "Taille : chaque trade risque 1" + nbsp + "% du capital jusqu'au stop.",
+          "Entrée E1 : achat à l'ouverture suivante quand ses 3 conditions sont vraies à la "
+          "clôture.",
+          "Condition E1 : le RSI 7 passe sous 30.",
+          "Condition E1 : la ligne MACD (8, 21, 5) est au-dessus de 0.",
+          "Condition E1 : la clôture est au-dessus de la bande de Bollinger haute (20, 2,5).",
+          "Stop E1 : 2" + nbsp + "% sous le prix d'entrée."},
+         {},
+         {"« Pas de trade le week-end »"}},
         // "ou" between conditions is two entries, which the trader says one by one.
         {"ETH 4h. J'achète quand le RSI est sous 30 ou quand le prix touche la bande basse. Stop "
          "2 %, risque 1 %.",

@@ -6,9 +6,9 @@ using nlohmann::json;
 using std::string_view;
 
 bool sideWord(string_view w) {
-    return oneOf(w, {"achat", "acheter", "achete", "achetes", "acheteur", "long", "longs", "buy",
-                     "vente", "vendre", "vends", "vend", "short", "shorts", "shorter", "shorte",
-                     "vendeur", "decouvert", "sell"});
+    return oneOf(w, {"achat",   "acheter", "achete",  "achetes", "acheteur",  "long",  "longs",
+                     "buy",     "vente",   "vendre",  "vends",   "vend",      "short", "shorts",
+                     "shorter", "shorte",  "shortes", "vendeur", "decouvert", "sell"});
 }
 
 std::optional<Side> sideOf(const Toks& t) {
@@ -20,8 +20,9 @@ std::optional<Side> sideOf(const Toks& t) {
             return Side{"both", i, i + n - 1};
         const bool isBuy =
             oneOf(w, {"achat", "acheter", "achete", "achetes", "acheteur", "long", "longs", "buy"});
-        const bool isSell = oneOf(w, {"vente", "vendre", "vends", "vend", "short", "shorts",
-                                      "shorter", "vendeur", "decouvert", "sell"});
+        const bool isSell =
+            oneOf(w, {"vente", "vendre", "vends", "vend", "short", "shorts", "shorter", "shorte",
+                      "shortes", "vendeur", "decouvert", "sell"});
         if (!isBuy && !isSell) continue;
         (isBuy ? buy : sell) = i;
         if (!first) first = i;

@@ -2,7 +2,6 @@
 
 #include "agent/french_reader_direction.h"
 #include "agent/french_reader_judgement.h"
-#include "agent/french_reader_market.h"
 #include "agent/french_reader_operand.h"
 #include "rules/labels.h"
 
@@ -104,12 +103,10 @@ void readNegated(const Part& p, Kind kind, Context& ctx, std::vector<Finding>& o
         add(out, "judgment", "Jugement", std::string(p.text), judgmentText(std::string(p.text)));
         return;
     }
-    std::vector<Finding> market;
-    readMarket(p, market);
-    if (anyMethodWord(t) || !market.empty())
-        unsupported(out, p,
-                    "Tu dis ce que tu ne fais pas : je ne l'écris pas en règle, dis-moi ce que "
-                    "tu fais.");
+    // Whatever else it negates is said, so nothing of it is lost.
+    unsupported(out, p,
+                "Tu dis ce que tu ne fais pas : je ne l'écris pas en règle, dis-moi ce que "
+                "tu fais.");
 }
 
 }  // namespace tavro::agent::reader

@@ -33,6 +33,8 @@ std::vector<json> numbersAfter(const Toks& t, std::size_t& i, std::size_t limit,
         }
         break;
     }
+    // "RSI(14)": the bracket closes with the last number.
+    if (!out.empty() && i < limit && t[i].text == ")") ++i;
     return out;
 }
 

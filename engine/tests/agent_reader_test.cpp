@@ -738,3 +738,24 @@ TEST(AgentReader, ARefusedConditionIsSetAsideOrRephrased) {
 
 }  // namespace
 }  // namespace tavro::agent
+
+namespace tavro::agent {
+namespace {
+
+// What the reader chose where the words left a setting open is said in its reply, so its claim
+// that it invents nothing holds.
+TEST(AgentReader, TheSettingsItChoseAreSaid) {
+    const auto plan = readMessage(
+        "ETH en 1h. RSI sous 30, stop à 1,5 ATR, objectif la bande de Bollinger médiane, risque "
+        "1 %.");
+    for (const char* said :
+         {"Achat par défaut", "RSI sur 14 bougies", "ATR sur 14 bougies", "Bollinger (20, 2)"})
+        EXPECT_NE(plan.reply.find(said), std::string::npos) << said << "\n" << plan.reply;
+    const auto exact = readMessage(
+        "ETH en 1h. J'achète quand le RSI 14 passe sous 30, stop à 1,5 "
+        "× l'ATR 14, risque 1 %.");
+    EXPECT_EQ(exact.reply.find("sans que tu le dises"), std::string::npos) << exact.reply;
+}
+
+}  // namespace
+}  // namespace tavro::agent

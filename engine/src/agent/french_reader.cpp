@@ -104,7 +104,7 @@ void readPart(const Part& p, Kind kind, Context& ctx, std::vector<Finding>& out,
                     if (auto o = operandAt(t, i, t.size());
                         o && o->value.is_object() && o->value.contains("indicator")) {
                         add(out, "target", "Objectif", std::string(p.text),
-                            json{{"kind", "line"}, {"line", o->value}});
+                            json{{"kind", "line"}, {"line", o->value}}, o->note);
                         return;
                     }
             if (out.size() == before)

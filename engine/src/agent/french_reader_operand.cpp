@@ -126,6 +126,7 @@ std::optional<Operand> objectAt(const Toks& t, std::size_t i, std::size_t limit)
                    {"line", line}};
     } else if (w == "atr") {
         auto n = numbersAfter(t, j, limit, 1);
+        if (n.empty()) o.note = "ATR sur 14 bougies, la période la plus courante.";
         o.value = {{"indicator", "atr"}, {"period", n.empty() ? json(14) : n[0]}};
     } else if (w == "donchian" || (w == "canal" && bandAround(t, j, limit))) {
         const auto band = bandAround(t, j, limit).value_or("upper");

@@ -11,16 +11,22 @@ void readStop(const Part& p, std::vector<Finding>& out) {
     const auto& t = p.toks;
     const auto n = t.size();
     json stop;
+    std::string note;
     for (std::size_t i = 0; i < n && stop.is_null(); ++i) {
         if (t[i].text == "atr") {
             std::size_t j = i + 1;
             const auto period = numbersAfter(t, j, n, 1);
-            json times = 1;
+            json times;
             for (std::size_t k = i; k-- > 0;)
                 if (t[k].number) {
                     times = numberJson(t[k].text);
                     break;
                 }
+            if (period.empty()) note = "ATR sur 14 bougies, la période la plus courante.";
+            if (times.is_null()) {
+                times = 1;
+                note += std::string(note.empty() ? "" : " ") + "1 × l'ATR, faute de multiple dit.";
+            }
             stop = {{"kind", "atr"},
                     {"period", period.empty() ? json(14) : period[0]},
                     {"times", times}};
@@ -36,17 +42,19 @@ void readStop(const Part& p, std::vector<Finding>& out) {
                                          o->value.value("candle", "") != "volume") {
             o->value.erase("ago");  // a stop is read at the signal's close, that candle included
             stop = {{"kind", "level"}, {"level", o->value}};
+            note = o->note;
         } else if (o && o->value.is_number() && !o->percent)
             stop = {{"kind", "level"}, {"level", o->value}};
     }
     add(out, "stop", "Stop", std::string(p.text), stop,
-        stop.is_null() ? "Je n'ai pas compris où tu places ton stop." : "");
+        stop.is_null() ? "Je n'ai pas compris où tu places ton stop." : note);
 }
 
 void readTarget(const Part& p, std::vector<Finding>& out) {
     const auto& t = p.toks;
     const auto n = t.size();
     json target;
+    std::string note;
     std::vector<double> ratio;  // "1:2" reads both numbers
     for (std::size_t i = 0; i + 1 < n && target.is_null(); ++i) {
         if (t[i].number && t[i + 1].text == "r")
@@ -63,13 +71,14 @@ void readTarget(const Part& p, std::vector<Finding>& out) {
     for (std::size_t i = 0; i < n && target.is_null(); ++i) {
         if (oneOf(t[i].text, {"objectif", "cible", "tp", "target", "take", "profit"})) continue;
         auto o = operandAt(t, i, n);
-        if (o && o->value.is_object() && o->value.value("candle", "") == "")
+        if (o && o->value.is_object() && o->value.value("candle", "") == "") {
             target = {{"kind", "line"}, {"line", o->value}};
-        else if (o && o->value.is_number() && !o->percent)
+            note = o->note;
+        } else if (o && o->value.is_number() && !o->percent)
             target = {{"kind", "level"}, {"level", o->value}};
     }
     add(out, "target", "Objectif", std::string(p.text), target,
-        target.is_null() ? "Je n'ai pas compris ton objectif." : "");
+        target.is_null() ? "Je n'ai pas compris ton objectif." : note);
     out.back().read = ratio;
 }
 

@@ -188,6 +188,7 @@ TurnPlan SimulatedAgent::plan(const Conversation& before, const TurnInput& in) c
         replies.push_back("Je ne sais pas lire le contenu de " + name +
                           " : dis-moi dans un message ce qu'il contient, je n'en invente rien.");
     bool unread = false;
+    std::vector<std::string> choices;
     for (const auto& id : noted)
         for (const auto& p : c.points) {
             if (p.id != id) continue;
@@ -198,8 +199,19 @@ TurnPlan SimulatedAgent::plan(const Conversation& before, const TurnInput& in) c
             } else if (p.slot == "forbid" || p.slot == "no_side") {
                 // What the trader excludes is written as a positive rule: say how.
                 replies.push_back("« " + p.words + " » (" + p.id + ") : " + p.note);
+            } else if (p.status == status::byDefault) {
+                replies.push_back(p.note + " (" + p.id + ")");
+            } else if (!p.note.empty() && p.status == status::translated &&
+                       (p.slot.starts_with("condition") || p.slot == "exit" || p.slot == "stop" ||
+                        p.slot == "target")) {
+                // A setting or a value the words left open is said, so nothing is chosen
+                // unseen.
+                choices.push_back("« " + p.words + " » (" + p.id + ") : " + p.note);
             }
         }
+    if (!choices.empty())
+        replies.push_back("Ce que j'ai lu sans que tu le dises en toutes lettres :\n- " +
+                          joined(choices, "\n- "));
     if (c.questions) {
         replies.push_back("Il me manque " +
                           plural(c.questions->items.size(), "réponse", "réponses") +

@@ -341,7 +341,7 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
         // A forbidden condition alone is no entry; with one, it filters it by its contrary.
         {"BTC en 4h. Je n'achète jamais quand le RSI est au-dessus de 70. Stop 2 %, risque 1 %.",
          {},
-         {"Entrée", "Stop"},
+         {"Entrée"},
          {}},
         {"BTC en 4h. J'achète quand le RSI passe sous 30, mais jamais quand le prix est sous la "
          "SMA 200. Stop 2 %, risque 1 %.",
@@ -446,10 +446,10 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
          {},
          {}},
         // A threshold with no value to carry, or another value before it, is not guessed.
-        {"BTC 1h. Achat sous 30. Stop 2 %, risque 1 %.", {}, {"Entrée", "Stop"}, {"« sous 30 »"}},
+        {"BTC 1h. Achat sous 30. Stop 2 %, risque 1 %.", {}, {"Entrée"}, {"« sous 30 »"}},
         {"BTC 1h. J'achète quand le stochastique passe sous 20. Stop 2 %, risque 1 %.",
          {},
-         {"Entrée", "Stop"},
+         {"Entrée"},
          {"« stochastique »"}},
         {"BTC 1h. J'achète quand le RSI passe sous 30, et le stochastique sous 20. Stop 2 %, "
          "risque 1 %.",
@@ -535,6 +535,12 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
           "Condition E1 : le RSI 14 passe sous 30.",
           "Stop E1 : 4" + nbsp + "% sous le prix d'entrée."},
          {},
+         {}},
+        // Before any entry, a stop said is not asked again; a distance with a level is.
+        {"Stop 4 %.", {}, {"Marché", "Unité de temps", "Entrée", "Risque"}, {}},
+        {"BTC en 1h. J'achète quand le RSI passe sous 30. Stop 4 % sous le plus bas, risque 1 %.",
+         {},
+         {"Stop"},
          {}},
         {"BTC en 1h, RSI sous 30. Stop 4 % / objectif 8 %, 1 % de risque par trade.",
          {"Marché : BTC en bougies 1h.",
@@ -632,12 +638,12 @@ TEST(AgentReader, EverydayDescriptionsAreReadExactlyOrAsked) {
         {"ETH 4h. J'achète quand le RSI est sous 30 ou quand le prix touche la bande basse. Stop "
          "2 %, risque 1 %.",
          {},
-         {"Entrée", "Stop"},
+         {"Entrée"},
          {"« J'achète quand le RSI est sous 30 ou quand le prix touche la bande basse »"}},
         {"BTC 1h. J'achète et je vends quand le MACD croise sa ligne de signal. Stop 2 %, risque "
          "1 %.",
          {},
-         {"Entrée", "Stop"},
+         {"Entrée"},
          {"« MACD »"}},
     };
     for (const auto& c : cases) {

@@ -35,6 +35,17 @@ void readStop(const Part& p, std::vector<Finding>& out) {
     for (std::size_t i = 0; i + 1 < n && stop.is_null(); ++i)
         if (t[i].number && t[i + 1].text == "%")
             stop = {{"kind", "percent"}, {"percent", numberJson(t[i].text)}};
+    // "4 % sous le plus bas": a distance and a level, of which the rules take one.
+    if (!stop.is_null())
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto o = operandAt(t, i, n); o && o->value.is_object() &&
+                                             o->value.value("candle", "") != "close" &&
+                                             o->value.value("candle", "") != "volume" &&
+                                             o->value.value("indicator", "") != "atr") {
+                add(out, "stop", "Stop", std::string(p.text), nullptr,
+                    "Tu donnes une distance et un niveau : dis-moi lequel fait ton stop.");
+                return;
+            }
     for (std::size_t i = 0; i < n && stop.is_null(); ++i) {
         if (oneOf(t[i].text, {"stop", "sl", "loss", "invalidation"})) continue;
         if (auto o = operandAt(t, i, n); o && o->value.is_object() && !o->value.contains("times") &&

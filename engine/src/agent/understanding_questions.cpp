@@ -134,9 +134,14 @@ void askQuestions(Conversation& c) {
     if (!rules.contains("market")) ask("market", "Marché");
     if (!rules.contains("timeframe")) ask("timeframe", "Unité de temps");
     if (!rules.contains("entries")) ask("condition", "Condition d'entrée");
-    const bool stopMissing = !rules.contains("entries") ||
-                             std::any_of(rules["entries"].begin(), rules["entries"].end(),
-                                         [](const json& e) { return !e.contains("stop"); });
+    // Before any entry, a stop already said is not asked again.
+    const bool stopSaid = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) {
+        return p.slot == "stop" && settled(p.status) && !p.value.is_null();
+    });
+    const bool stopMissing = rules.contains("entries")
+                                 ? std::any_of(rules["entries"].begin(), rules["entries"].end(),
+                                               [](const json& e) { return !e.contains("stop"); })
+                                 : !stopSaid;
     if (stopMissing) ask("stop", "Stop");
     if (!rules.contains("sizing") || !rules["sizing"].contains("riskPct")) ask("risk", "Risque");
     const bool sideAsked = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) {

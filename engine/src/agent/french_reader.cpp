@@ -261,7 +261,7 @@ std::vector<Finding> readDescription(string_view text) {
                     }
                 }
                 keepOnlyWhatIsRead(p, out, before);
-                // A condition the coverage turned into a question belongs to no direction.
+                // A condition the coverage set aside belongs to no direction.
                 std::erase_if(info.conditions, [&](std::size_t k) {
                     return k >= out.size() || out[k].slot != "condition";
                 });

@@ -94,7 +94,6 @@ void readDirection(std::vector<Finding>& out, const std::vector<PieceRead>& piec
         bothWithConditions = bothWithConditions || g.sides == 3;
     }
     if (!said) return;
-    const auto words = [&] { return std::pair{*begin, end}; }();
     if (pureLong && pureShort) {
         std::vector<std::size_t> unowned;
         for (const auto& g : groups)
@@ -112,12 +111,12 @@ void readDirection(std::vector<Finding>& out, const std::vector<PieceRead>& piec
                 "Je ne sais pas à quel sens, achat ou vente, s'applique cette condition : "
                 "redis-la avec son sens.";
         }
-        addSide(out, at, text, words.first, words.second, "both",
+        addSide(out, at, text, *begin, end, "both",
                 "Entrée à l'achat et à la vente, chacune avec ses conditions.");
         return;
     }
     if (said == 3 && !bothWithConditions && !(bare == 3 && !pureLong && !pureShort)) {
-        addSide(out, at, text, words.first, words.second, nullptr,
+        addSide(out, at, text, *begin, end, nullptr,
                 "Tu parles d'achat et de vente, mais un seul sens a ses conditions : dis-moi le "
                 "sens que tu trades, ou les conditions de l'autre.");
         return;
@@ -126,7 +125,7 @@ void readDirection(std::vector<Finding>& out, const std::vector<PieceRead>& piec
     const char* phrase = side == "long"    ? "à l'achat"
                          : side == "short" ? "à la vente"
                                            : "dans les deux sens";
-    addSide(out, at, text, words.first, words.second, side, std::string("Entrée ") + phrase + ".");
+    addSide(out, at, text, *begin, end, side, std::string("Entrée ") + phrase + ".");
 }
 
 }  // namespace tavro::agent::reader

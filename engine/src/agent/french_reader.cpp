@@ -243,7 +243,11 @@ std::vector<Finding> readDescription(string_view text) {
                 if (seg.kind == Kind::exit) carried = Kind::exit;
                 const auto b = toks[seg.begin].begin, e = toks[seg.end - 1].end;
                 Part p{partText.substr(b, e - b), {}};
-                p.toks = tokenize(p.text);
+                // The segment's tokens, placed in its own text.
+                p.toks.assign(toks.begin() + static_cast<long>(seg.begin),
+                              toks.begin() + static_cast<long>(seg.end));
+                for (auto& tok : p.toks) tok.begin -= b, tok.end -= b;
+                if (!p.toks.empty()) p.toks.front().attached = false;
                 PieceRead info;
                 info.sentence = index;
                 info.general = seg.kind == Kind::general;

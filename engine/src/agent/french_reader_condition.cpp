@@ -5,6 +5,7 @@
 #include <map>
 
 #include "agent/french_reader_direction.h"
+#include "agent/french_reader_market.h"
 #include "agent/french_reader_operand.h"
 
 namespace tavro::agent::reader {
@@ -94,7 +95,7 @@ bool subjectBetween(const Toks& t, std::size_t from, std::size_t to) {
             j = o->end - 1;
             continue;
         }
-        if (!marketCode(w).empty()) continue;
+        if (marketWord(w)) continue;
         return true;
     }
     return false;

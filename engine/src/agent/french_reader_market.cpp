@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <string>
+#include <unordered_set>
 
 #include "market/market_directory.h"
 
@@ -92,6 +94,21 @@ void readMarket(const Part& p, std::vector<Finding>& out) {
             add(out, "market", "Marché", span(p.text, t, i, last), code);
         return;
     }
+}
+
+bool marketWord(string_view folded) {
+    static const auto words = [] {
+        std::unordered_set<std::string> out;
+        for (const auto& [alias, code] : kMarketAliases) out.emplace(alias);
+        for (const auto& m : market::allMarkets()) {
+            const auto colon = m.coin.find(':');
+            for (const auto& t :
+                 tokenize(colon == string_view::npos ? m.coin : m.coin.substr(colon + 1)))
+                out.insert(t.text);
+        }
+        return out;
+    }();
+    return words.contains(std::string(folded));
 }
 
 }  // namespace tavro::agent::reader

@@ -6,4 +6,7 @@ namespace tavro::agent::reader {
 
 void readMarket(const Part& p, std::vector<Finding>& out);
 
+// Whether a folded word names a market of the directory ("btc", "bitcoin", "gold").
+bool marketWord(string_view folded);
+
 }  // namespace tavro::agent::reader

@@ -160,9 +160,10 @@ json rulesOf(const Conversation& c, const std::string& name, const std::string& 
     }
     json entries = r.contains("entries") ? r["entries"] : json::array();
     auto push = [&](json& e, std::size_t k, const char* list, const Said& said, bool mirror) {
-        const auto path = "entries[" + std::to_string(k) + "]." + list;
         if (!e.contains(list)) e[list] = json::array();
-        if (origins) (*origins)[path + "[" + std::to_string(e[list].size()) + "]"] = said.point;
+        if (origins)
+            (*origins)["entries[" + std::to_string(k) + "]." + list + "[" +
+                       std::to_string(e[list].size()) + "]"] = said.point;
         e[list].push_back(mirror ? mirroredCondition(said.value) : said.value);
     };
     // What the trader forbids holds for the entries of its side, as a filter on their conditions.

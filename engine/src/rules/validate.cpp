@@ -75,8 +75,8 @@ bool entry_id(const std::string& id) {
 // difference: `a` − `b` when both sides are market values, or `a` alone against a bare number.
 // Operands are put in one order, so "a > b" and "b < a" speak of the same difference.
 struct Requirement {
-    json a;
-    json b;  // null when the other side is a bare number
+    const json* a = nullptr;  // into the condition, which outlives it
+    const json* b = nullptr;  // none when the other side is a bare number
     double low = -HUGE_VAL, high = HUGE_VAL;
     bool lowOpen = true, highOpen = true;
     bool crosses = false;  // the previous close sat on the other side of the bound
@@ -92,16 +92,17 @@ std::string flipped(const std::string& op) {
 }
 
 Requirement requirement(const json& condition) {
-    json left = condition["left"], right = condition["right"];
-    std::string op = condition["op"].get<std::string>();
-    if (left.is_number() || (!right.is_number() && right.dump() < left.dump())) {
+    const json* left = &condition.at("left");
+    const json* right = &condition.at("right");
+    std::string op = condition.at("op").get<std::string>();
+    if (left->is_number() || (!right->is_number() && *right < *left)) {
         std::swap(left, right);
         op = flipped(op);
     }
     Requirement r;
     r.a = left;
-    const double x = right.is_number() ? right.get<double>() : 0;
-    if (!right.is_number()) r.b = right;
+    const double x = right->is_number() ? right->get<double>() : 0;
+    if (!right->is_number()) r.b = right;
     r.crosses = op.starts_with("crosses");
     if (op == ">" || op == ">=" || op == "crosses_above") {
         r.low = x;
@@ -120,26 +121,37 @@ bool emptyBetween(double low, bool lowOpen, double high, bool highOpen) {
 // The values an operand can take, when they are bounded.
 struct Range {
     double low, high;
-    std::string said;  // "reste entre 0 et 100"
 };
 
 std::optional<Range> rangeOf(const json& operand) {
     if (!operand.is_object()) return std::nullopt;
     const double times = operand.value("times", 1.0);
     const auto name = operand.value("indicator", std::string());
-    const auto field = operand.value("candle", std::string());
-    if (name == "rsi") return Range{0, 100 * times, "reste entre 0 et " + french(100 * times)};
-    if (name == "change")
-        return Range{-100 * times, HUGE_VAL,
-                     "ne baisse jamais de plus de " + french(100 * times) + "\u00A0%"};
+    if (name == "rsi") return Range{0, 100 * times};
+    if (name == "change") return Range{-100 * times, HUGE_VAL};
     if (name == "macd" || name == "bollinger") return std::nullopt;  // both can be negative
-    if (!name.empty() || !field.empty()) return Range{0, HUGE_VAL, "n'est jamais négatif"};
+    if (!name.empty() || operand.contains("candle")) return Range{0, HUGE_VAL};
     return std::nullopt;
 }
 
-json without(json operand, std::initializer_list<const char*> keys) {
-    for (const auto* k : keys) operand.erase(k);
-    return operand;
+// What bounds an operand, in words: "reste entre 0 et 100".
+std::string rangeSaid(const json& operand) {
+    const double times = operand.value("times", 1.0);
+    const auto name = operand.value("indicator", std::string());
+    if (name == "rsi") return "reste entre 0 et " + french(100 * times);
+    if (name == "change") return "ne baisse jamais de plus de " + french(100 * times) + "\u00A0%";
+    return "n'est jamais négatif";
+}
+
+// Whether two operands are the same but for `key`.
+bool sameBut(const json& a, const json& b, const char* key) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, v] : a.items()) {
+        if (k == key) continue;
+        const auto other = b.find(k);
+        if (other == b.end() || *other != v) return false;
+    }
+    return true;
 }
 
 int agoOf(const json& operand) { return operand.value("ago", 0); }
@@ -162,7 +174,7 @@ bool neverAbove(const json& a, const json& b) {
     }
     const auto an = a.value("indicator", std::string()), bn = b.value("indicator", std::string());
     if (!an.empty() && an == bn && (an == "donchian" || an == "bollinger")) {
-        if (without(a, {"band"}) != without(b, {"band"})) return false;
+        if (!sameBut(a, b, "band")) return false;
         return rank(a.value("band", std::string())) < rank(b.value("band", std::string()));
     }
     // A candle inside a Donchian window of `period` candles ending `ago` candles back.
@@ -180,12 +192,12 @@ bool neverAbove(const json& a, const json& b) {
 // Why a condition can never hold, or nothing.
 std::optional<std::string> impossibleBecause(const json& condition) {
     const auto r = requirement(condition);
-    if (!r.b.is_null()) {
+    if (r.b) {
         const bool above = r.low == 0;  // a − b > 0 (or ≥ 0), else a − b < 0 (or ≤ 0)
         const bool strict = above ? r.lowOpen : r.highOpen;
-        if (r.a == r.b && strict) return std::string("elle compare une valeur à elle-même");
-        const auto& top = above ? r.a : r.b;
-        const auto& bottom = above ? r.b : r.a;
+        if (*r.a == *r.b && strict) return std::string("elle compare une valeur à elle-même");
+        const auto& top = above ? *r.a : *r.b;
+        const auto& bottom = above ? *r.b : *r.a;
         if (strict && neverAbove(top, bottom)) {
             std::string why = withArticle(operandPhrase(top)) + " n'est jamais au-dessus " +
                               afterDe(operandPhrase(bottom)) + " à la même clôture";
@@ -198,7 +210,7 @@ std::optional<std::string> impossibleBecause(const json& condition) {
         }
         return std::nullopt;
     }
-    const auto range = rangeOf(r.a);
+    const auto range = rangeOf(*r.a);
     if (!range) return std::nullopt;
     // The value now, and for a crossing the value before, must both fit the operand's range.
     const bool now =
@@ -210,13 +222,12 @@ std::optional<std::string> impossibleBecause(const json& condition) {
         if (r.high != HUGE_VAL) before = range->high >= r.high;  // at or above it before
     }
     if (now && before) return std::nullopt;
-    return withArticle(operandPhrase(r.a)) + " " + range->said;
+    return withArticle(operandPhrase(*r.a)) + " " + rangeSaid(*r.a);
 }
 
 // Whether two conditions can never hold at the same close.
-bool exclusive(const json& first, const json& second) {
-    const auto a = requirement(first), b = requirement(second);
-    if (a.a != b.a || a.b != b.b) return false;
+bool exclusive(const Requirement& a, const Requirement& b) {
+    if (*a.a != *b.a || (a.b == nullptr) != (b.b == nullptr) || (a.b && *a.b != *b.b)) return false;
     const bool lowFromA = a.low > b.low || (a.low == b.low && a.lowOpen);
     const bool highFromA = a.high < b.high || (a.high == b.high && a.highOpen);
     return emptyBetween(lowFromA ? a.low : b.low, lowFromA ? a.lowOpen : b.lowOpen,
@@ -455,18 +466,22 @@ class RulesValidator {
     // Valid conditions that can never hold: one alone, or, when all must hold (`together`), two of
     // one list that exclude each other.
     void satisfiable(const json& list, const std::string& path, bool together) {
+        std::vector<std::optional<Requirement>>
+            possible;  // empty for a judgement or an impossible one
+        possible.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto& c = list[i];
+            possible.emplace_back();
             if (c.contains("judgment")) continue;
             if (const auto why = impossibleBecause(c)) {
                 check_.add(item(path, i), "Cette condition ne peut jamais être vraie (« " +
                                               conditionPhrase(c) + " ») : " + *why + ".");
                 continue;
             }
+            possible.back() = requirement(c);
             if (!together) continue;
             for (std::size_t k = 0; k < i; ++k)
-                if (!list[k].contains("judgment") && !impossibleBecause(list[k]) &&
-                    exclusive(list[k], c)) {
+                if (possible[k] && exclusive(*possible[k], *possible.back())) {
                     check_.add(item(path, i),
                                "Cette condition (« " + conditionPhrase(c) + " ») et la condition " +
                                    std::to_string(k + 1) + " (« " + conditionPhrase(list[k]) +

@@ -12,16 +12,20 @@
 namespace tavro::agent {
 
 // What one element of a description means for the rules.
-//  slot: market, timeframe, condition, side, stop, target, risk, leverage, exit, duration,
-//        judgment, unsupported, line
-//  value: market code, interval, condition object, "long" | "short" | "both", stop or target
-//         object, number, {"candles"|"hours"|"days": n}, judgement text, the French line.
+//  slot: market, timeframe, condition, condition_long, condition_short (a message that buys
+//        and sells, each with its conditions), forbid, side, no_side, stop, target, risk,
+//        leverage, exit, duration, judgment, unsupported, line
+//  value: market code, interval, condition object, {"when": condition, "side": "long" | "short"
+//         | ""} (the contrary of what the trader forbids), "long" | "short" | "both" (null when
+//         asked), the side excluded, stop or target object ({} for no target), number,
+//         {"candles"|"hours"|"days": n}, judgement text, the French line.
 struct Finding {
     std::string slot;
     std::string topic;
     std::string words;  // the trader's words, as written
     nlohmann::json value;
     std::string note;
+    std::vector<double> read;  // numbers of the words it reads beyond those of its value
 };
 
 std::vector<Finding> readDescription(std::string_view text);

@@ -176,8 +176,12 @@ std::vector<Piece> parts(std::string_view s, Piece sentence) {
         return i > sentence.begin && s[i - 1] == ' ' && i + w.size() < sentence.end &&
                s.substr(i, w.size()) == w && s[i + w.size()] == ' ';
     };
+    int depth = 0;  // "(20, 2)": the settings of one indicator stay together
     for (std::size_t i = sentence.begin; i < sentence.end; ++i) {
         std::size_t skip = 0;
+        if (s[i] == '(') ++depth;
+        if (s[i] == ')' && depth > 0) --depth;
+        if (depth > 0) continue;
         if (s[i] == ',' && !(i > sentence.begin && isDigit(i - 1) && isDigit(i + 1)))
             skip = 1;
         else if (wordAt(i, "et"))
@@ -186,6 +190,13 @@ std::vector<Piece> parts(std::string_view s, Piece sentence) {
             skip = 4;
         else if (wordAt(i, "mais"))
             skip = 4;
+        // "… sans que le prix soit sous la SMA 200": what follows is negated on its own.
+        if (!skip && i > start && wordAt(i, "sans") &&
+            (s.substr(i + 4).starts_with(" que ") || s.substr(i + 4).starts_with(" qu'"))) {
+            out.push_back({start, i});
+            start = i;
+            continue;
+        }
         if (!skip) continue;
         if (i > start) out.push_back({start, i});
         start = i + skip;

@@ -24,7 +24,8 @@ std::string span(std::string_view text, const std::vector<Token>& tokens, std::s
                  std::size_t last);
 
 // Pieces of a text the reader takes one at a time: lines and sentences, then the parts of a
-// sentence joined by "," ";" "et" "puis" "mais" (a decimal comma never cuts).
+// sentence joined by "," ";" "et" "puis" "mais" (a decimal comma and a comma inside brackets
+// never cut).
 struct Piece {
     std::size_t begin = 0;
     std::size_t end = 0;

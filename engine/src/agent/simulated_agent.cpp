@@ -24,8 +24,15 @@ std::string describe(const Point& p) {
     if (p.slot == "market") return "marché " + p.value.get<std::string>();
     if (p.slot == "timeframe") return "bougies " + p.value.get<std::string>();
     if (p.slot == "condition") return "condition d'entrée";
+    if (p.slot == "condition_long") return "condition d'achat";
+    if (p.slot == "condition_short") return "condition de vente";
+    if (p.slot == "forbid") return "interdiction";
+    if (p.slot == "no_side") return p.value == "short" ? "pas de vente" : "pas d'achat";
     if (p.slot == "side")
-        return p.value == "long" ? "achat" : p.value == "short" ? "vente" : "les deux sens";
+        return p.value.is_null()    ? "sens à préciser"
+               : p.value == "long"  ? "achat"
+               : p.value == "short" ? "vente"
+                                    : "les deux sens";
     if (p.slot == "stop") return "stop";
     if (p.slot == "target") return "objectif";
     if (p.slot == "risk") return "risque";
@@ -180,19 +187,41 @@ TurnPlan SimulatedAgent::plan(const Conversation& before, const TurnInput& in) c
     for (const auto& name : unreadable)
         replies.push_back("Je ne sais pas lire le contenu de " + name +
                           " : dis-moi dans un message ce qu'il contient, je n'en invente rien.");
+    bool unread = false;
+    std::vector<std::string> choices;
     for (const auto& id : noted)
-        for (const auto& p : c.points)
-            if (p.id == id && p.status == status::notSupported)
+        for (const auto& p : c.points) {
+            if (p.id != id) continue;
+            if (p.status == status::notSupported) {
+                unread = true;
                 replies.push_back("Je ne sais pas encore traduire « " + p.words + " » (" + p.id +
                                   ") : " + p.note);
+            } else if (p.slot == "forbid" || p.slot == "no_side") {
+                // What the trader excludes is written as a positive rule: say how.
+                replies.push_back("« " + p.words + " » (" + p.id + ") : " + p.note);
+            } else if (p.status == status::byDefault) {
+                replies.push_back(p.note + " (" + p.id + ")");
+            } else if (!p.note.empty() && p.status == status::translated &&
+                       (p.slot.starts_with("condition") || p.slot == "exit" || p.slot == "stop" ||
+                        p.slot == "target")) {
+                // A setting or a value the words left open is said, so nothing is chosen
+                // unseen.
+                choices.push_back("« " + p.words + " » (" + p.id + ") : " + p.note);
+            }
+        }
+    if (!choices.empty())
+        replies.push_back("Ce que j'ai lu sans que tu le dises en toutes lettres :\n- " +
+                          joined(choices, "\n- "));
     if (c.questions) {
         replies.push_back("Il me manque " +
                           plural(c.questions->items.size(), "réponse", "réponses") +
                           " pour écrire des règles complètes : réponds aux questions ci-dessous.");
     } else if (c.draft && c.draft->valid && !c.draft->version) {
         replies.push_back(
-            "Les règles sont complètes et lisibles par le moteur : relis-les dans la fiche, puis "
-            "valide la version.");
+            unread ? "Les règles sont lisibles par le moteur, sans ce que je n'ai pas su traduire "
+                     ": relis-les dans la fiche, complète-les si besoin, puis valide la version."
+                   : "Les règles sont complètes et lisibles par le moteur : relis-les dans la "
+                     "fiche, puis valide la version.");
     } else if (c.draft && c.draft->version) {
         replies.push_back("Rien ne change dans les règles : elles restent la version " +
                           std::to_string(*c.draft->version) + ".");

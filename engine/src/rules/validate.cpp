@@ -1,6 +1,7 @@
 #include "rules/validate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "rules/intervals.h"
+#include "rules/labels.h"
 #include "rules/number_text.h"
 #include "rules/utf8.h"
 #include "rules/vocabulary.h"
@@ -69,6 +71,169 @@ bool entry_id(const std::string& id) {
     });
 }
 
+// What a numeric condition requires of the candle it is decided on, seen as an interval of one
+// difference: `a` − `b` when both sides are market values, or `a` alone against a bare number.
+// Operands are put in one order, so "a > b" and "b < a" speak of the same difference.
+struct Requirement {
+    const json* a = nullptr;  // into the condition, which outlives it
+    const json* b = nullptr;  // none when the other side is a bare number
+    double low = -HUGE_VAL, high = HUGE_VAL;
+    bool lowOpen = true, highOpen = true;
+    bool crosses = false;  // the previous close sat on the other side of the bound
+};
+
+std::string flipped(const std::string& op) {
+    if (op == ">") return "<";
+    if (op == "<") return ">";
+    if (op == ">=") return "<=";
+    if (op == "<=") return ">=";
+    if (op == "crosses_above") return "crosses_below";
+    return "crosses_above";
+}
+
+Requirement requirement(const json& condition) {
+    const json* left = &condition.at("left");
+    const json* right = &condition.at("right");
+    std::string op = condition.at("op").get<std::string>();
+    if (left->is_number() || (!right->is_number() && *right < *left)) {
+        std::swap(left, right);
+        op = flipped(op);
+    }
+    Requirement r;
+    r.a = left;
+    const double x = right->is_number() ? right->get<double>() : 0;
+    if (!right->is_number()) r.b = right;
+    r.crosses = op.starts_with("crosses");
+    if (op == ">" || op == ">=" || op == "crosses_above") {
+        r.low = x;
+        r.lowOpen = op != ">=";
+    } else {
+        r.high = x;
+        r.highOpen = op != "<=";
+    }
+    return r;
+}
+
+bool emptyBetween(double low, bool lowOpen, double high, bool highOpen) {
+    return low > high || (low == high && (lowOpen || highOpen));
+}
+
+// The values an operand can take, when they are bounded.
+struct Range {
+    double low, high;
+};
+
+std::optional<Range> rangeOf(const json& operand) {
+    if (!operand.is_object()) return std::nullopt;
+    const double times = operand.value("times", 1.0);
+    const auto name = operand.value("indicator", std::string());
+    if (name == "rsi") return Range{0, 100 * times};
+    if (name == "change") return Range{-100 * times, HUGE_VAL};
+    if (name == "macd" || name == "bollinger") return std::nullopt;  // both can be negative
+    if (!name.empty() || operand.contains("candle")) return Range{0, HUGE_VAL};
+    return std::nullopt;
+}
+
+// What bounds an operand, in words: "reste entre 0 et 100".
+std::string rangeSaid(const json& operand) {
+    const double times = operand.value("times", 1.0);
+    const auto name = operand.value("indicator", std::string());
+    if (name == "rsi") return "reste entre 0 et " + french(100 * times);
+    if (name == "change") return "ne baisse jamais de plus de " + french(100 * times) + "\u00A0%";
+    return "n'est jamais négatif";
+}
+
+// Whether two operands are the same but for `key`.
+bool sameBut(const json& a, const json& b, const char* key) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, v] : a.items()) {
+        if (k == key) continue;
+        const auto other = b.find(k);
+        if (other == b.end() || *other != v) return false;
+    }
+    return true;
+}
+
+int agoOf(const json& operand) { return operand.value("ago", 0); }
+
+// True when `a` is at or below `b` at every candle: a candle's price against its own high or low,
+// a band against another band of the same channel, a candle against a Donchian channel that
+// includes it.
+bool neverAbove(const json& a, const json& b) {
+    if (!a.is_object() || !b.is_object()) return false;
+    if (a.value("timeframe", std::string()) != b.value("timeframe", std::string()) ||
+        a.value("times", 1.0) != b.value("times", 1.0))
+        return false;
+    static const auto rank = [](const std::string& band) {
+        return band == "lower" ? 0 : band == "middle" ? 1 : band == "upper" ? 2 : -1;
+    };
+    const auto af = a.value("candle", std::string()), bf = b.value("candle", std::string());
+    if (!af.empty() && !bf.empty()) {
+        if (agoOf(a) != agoOf(b) || af == "volume" || bf == "volume") return false;
+        return (af == "low" && bf != "low") || (bf == "high" && af != "high");
+    }
+    const auto an = a.value("indicator", std::string()), bn = b.value("indicator", std::string());
+    if (!an.empty() && an == bn && (an == "donchian" || an == "bollinger")) {
+        if (!sameBut(a, b, "band")) return false;
+        return rank(a.value("band", std::string())) < rank(b.value("band", std::string()));
+    }
+    // A candle inside a Donchian window of `period` candles ending `ago` candles back.
+    auto inside = [](const json& candle, const json& channel) {
+        const int from = agoOf(channel), to = from + channel.value("period", 0) - 1;
+        return agoOf(candle) >= from && agoOf(candle) <= to;
+    };
+    if (!af.empty() && af != "volume" && bn == "donchian" && inside(a, b))
+        return b.value("band", std::string()) == "upper";
+    if (!bf.empty() && bf != "volume" && an == "donchian" && inside(b, a))
+        return a.value("band", std::string()) == "lower";
+    return false;
+}
+
+// Why a condition can never hold, or nothing.
+std::optional<std::string> impossibleBecause(const json& condition) {
+    const auto r = requirement(condition);
+    if (r.b) {
+        const bool above = r.low == 0;  // a − b > 0 (or ≥ 0), else a − b < 0 (or ≤ 0)
+        const bool strict = above ? r.lowOpen : r.highOpen;
+        if (*r.a == *r.b && strict) return std::string("elle compare une valeur à elle-même");
+        const auto& top = above ? *r.a : *r.b;
+        const auto& bottom = above ? *r.b : *r.a;
+        if (strict && neverAbove(top, bottom)) {
+            std::string why = withArticle(operandPhrase(top)) + " n'est jamais au-dessus " +
+                              afterDe(operandPhrase(bottom)) + " à la même clôture";
+            if (top.value("indicator", "") == "donchian" ||
+                bottom.value("indicator", "") == "donchian")
+                why +=
+                    " : le canal inclut cette bougie ; le canal d'avant se lit « d'il y a 1 bougie "
+                    "»";
+            return why;
+        }
+        return std::nullopt;
+    }
+    const auto range = rangeOf(*r.a);
+    if (!range) return std::nullopt;
+    // The value now, and for a crossing the value before, must both fit the operand's range.
+    const bool now =
+        !emptyBetween(std::max(r.low, range->low), r.low >= range->low && r.lowOpen,
+                      std::min(r.high, range->high), r.high <= range->high && r.highOpen);
+    bool before = true;
+    if (r.crosses) {
+        if (r.low != -HUGE_VAL) before = range->low <= r.low;    // at or below the level before
+        if (r.high != HUGE_VAL) before = range->high >= r.high;  // at or above it before
+    }
+    if (now && before) return std::nullopt;
+    return withArticle(operandPhrase(*r.a)) + " " + rangeSaid(*r.a);
+}
+
+// Whether two conditions can never hold at the same close.
+bool exclusive(const Requirement& a, const Requirement& b) {
+    if (*a.a != *b.a || (a.b == nullptr) != (b.b == nullptr) || (a.b && *a.b != *b.b)) return false;
+    const bool lowFromA = a.low > b.low || (a.low == b.low && a.lowOpen);
+    const bool highFromA = a.high < b.high || (a.high == b.high && a.highOpen);
+    return emptyBetween(lowFromA ? a.low : b.low, lowFromA ? a.lowOpen : b.lowOpen,
+                        highFromA ? a.high : b.high, highFromA ? a.highOpen : b.highOpen);
+}
+
 struct Bound {
     double value;
     bool inclusive;
@@ -77,6 +242,8 @@ struct Bound {
 class Checker {
   public:
     explicit Checker(std::vector<Issue>& issues) : issues_(issues) {}
+
+    std::size_t count() const { return issues_.size(); }
 
     void add(std::string path, std::string message) {
         issues_.push_back({std::move(path), std::move(message)});
@@ -277,17 +444,52 @@ class RulesValidator {
                 check_.add(child(path, "id"), "Identifiant déjà pris par une autre entrée.");
         }
         check_.choice(check_.field(entry, path, "side"), child(path, "side"), kSides);
-        conditions(check_.field(entry, path, "when"), child(path, "when"));
+        const auto before = check_.count();
+        const json* when = check_.field(entry, path, "when");
+        conditions(when, child(path, "when"));
+        if (check_.count() == before) satisfiable(*when, child(path, "when"), true);
         if (const json* trigger = check_.field(entry, path, "trigger", false))
             this->trigger(*trigger, child(path, "trigger"));
         if (const json* stop = check_.field(entry, path, "stop"))
             this->stop(*stop, child(path, "stop"));
         if (const json* target = check_.field(entry, path, "target", false))
             this->target(*target, child(path, "target"));
-        if (const json* exits = check_.field(entry, path, "exitWhen", false))
+        if (const json* exits = check_.field(entry, path, "exitWhen", false)) {
+            const auto counted = check_.count();
             conditions(exits, child(path, "exitWhen"));
+            if (check_.count() == counted) satisfiable(*exits, child(path, "exitWhen"), false);
+        }
         check_.integer(check_.field(entry, path, "maxCandles", false), child(path, "maxCandles"), 1,
                        kMaxCandlesHeld);
+    }
+
+    // Valid conditions that can never hold: one alone, or, when all must hold (`together`), two of
+    // one list that exclude each other.
+    void satisfiable(const json& list, const std::string& path, bool together) {
+        std::vector<std::optional<Requirement>>
+            possible;  // empty for a judgement or an impossible one
+        possible.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& c = list[i];
+            possible.emplace_back();
+            if (c.contains("judgment")) continue;
+            if (const auto why = impossibleBecause(c)) {
+                check_.add(item(path, i), "Cette condition ne peut jamais être vraie (« " +
+                                              conditionPhrase(c) + " ») : " + *why + ".");
+                continue;
+            }
+            possible.back() = requirement(c);
+            if (!together) continue;
+            for (std::size_t k = 0; k < i; ++k)
+                if (possible[k] && exclusive(*possible[k], *possible.back())) {
+                    check_.add(item(path, i),
+                               "Cette condition (« " + conditionPhrase(c) + " ») et la condition " +
+                                   std::to_string(k + 1) + " (« " + conditionPhrase(list[k]) +
+                                   " ») de la même entrée ne sont jamais vraies à la même "
+                                   "clôture.");
+                    break;
+                }
+        }
     }
 
     void conditions(const json* list, const std::string& path) {

@@ -155,6 +155,101 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"exitWhen not an array", [](json& r) { entry0(r)["exitWhen"] = json::object(); },
                 "entries[0].exitWhen", "Tableau attendu."}));
 
+// Conditions that can never hold, alone or together in one entry, are refused; conditions that
+// look alike but can hold pass.
+TEST(Validate, ConditionsThatCanNeverHoldAreRefused) {
+    struct Case {
+        const char* when;  // the first entry's conditions
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        // A candle against its own high or low, and a channel that includes the candle.
+        {R"([{"left":{"candle":"close"},"op":"crosses_above","right":{"candle":"high"}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"candle":"low"},"op":">","right":{"candle":"high"}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"candle":"high"},"op":"<","right":{"candle":"close"}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"candle":"close"},"op":"crosses_above","right":{"indicator":"donchian","period":20,"band":"upper"}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"indicator":"donchian","period":20,"band":"lower"},"op":">","right":{"candle":"low","ago":3}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"indicator":"bollinger","period":20,"stdDev":2,"band":"lower"},"op":">","right":{"indicator":"bollinger","period":20,"stdDev":2,"band":"upper"}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"indicator":"sma","period":20},"op":">","right":{"indicator":"sma","period":20}}])",
+         {"entries[0].when[0]"}},
+        // Values outside what the operand can take.
+        {R"([{"left":{"indicator":"rsi","period":14},"op":">","right":100}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"indicator":"rsi","period":14},"op":"crosses_below","right":0}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":120,"op":"<","right":{"indicator":"rsi","period":14}}])",
+         {"entries[0].when[0]"}},
+        {R"([{"left":{"candle":"volume"},"op":"<","right":0}])", {"entries[0].when[0]"}},
+        {R"([{"left":{"indicator":"change","period":3},"op":"<","right":-100}])",
+         {"entries[0].when[0]"}},
+        // Two conditions of one entry that exclude each other.
+        {R"([{"left":{"candle":"close"},"op":"<","right":30},{"left":{"candle":"close"},"op":">","right":70}])",
+         {"entries[0].when[1]"}},
+        {R"([{"left":{"indicator":"rsi","period":14},"op":"crosses_below","right":30},{"left":{"indicator":"rsi","period":14},"op":">=","right":70}])",
+         {"entries[0].when[1]"}},
+        {R"([{"left":{"indicator":"ema","period":20},"op":">","right":{"indicator":"ema","period":50}},{"left":{"indicator":"ema","period":50},"op":">","right":{"indicator":"ema","period":20}}])",
+         {"entries[0].when[1]"}},
+        {R"([{"left":{"indicator":"rsi","period":14},"op":"<","right":30},{"left":{"indicator":"rsi","period":14},"op":">","right":30}])",
+         {"entries[0].when[1]"}},
+        // What can hold passes: a bound reached, the channel before the candle, other periods or
+        // intervals, a multiplier, equal values.
+        {R"([{"left":{"indicator":"rsi","period":14},"op":">=","right":100}])", {}},
+        {R"([{"left":{"indicator":"rsi","period":14},"op":"<=","right":30},{"left":{"indicator":"rsi","period":14},"op":">=","right":30}])",
+         {}},
+        {R"([{"left":{"candle":"close"},"op":"crosses_above","right":{"indicator":"donchian","period":20,"band":"upper","ago":1}}])",
+         {}},
+        {R"([{"left":{"candle":"close","ago":20},"op":">","right":{"indicator":"donchian","period":20,"band":"upper"}}])",
+         {}},
+        {R"([{"left":{"candle":"close"},"op":">","right":{"candle":"high","timeframe":"4h"}}])",
+         {}},
+        {R"([{"left":{"candle":"close"},"op":">","right":{"candle":"high","times":0.98}}])", {}},
+        {R"([{"left":{"indicator":"rsi","period":14},"op":"<","right":30},{"left":{"indicator":"rsi","period":7},"op":">","right":70}])",
+         {}},
+        {R"([{"left":{"indicator":"macd","fast":12,"slow":26,"signal":9,"line":"macd"},"op":"<","right":0}])",
+         {}},
+        {R"([{"left":{"candle":"high"},"op":">=","right":{"candle":"close"}}])", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto rules = testing::sampleRules();
+        rules["entries"][0]["when"] = json::parse(c.when);
+        std::vector<std::string> paths;
+        for (const auto& issue : validate(rules)) paths.push_back(issue.path);
+        EXPECT_EQ(paths, c.paths);
+    }
+}
+
+TEST(Validate, ImpossibleConditionsAreSaidInFrench) {
+    auto rules = testing::sampleRules();
+    rules["entries"][0]["when"] = json::parse(
+        R"([{"left":{"candle":"close"},"op":"crosses_above","right":{"candle":"high"}},
+            {"left":{"indicator":"rsi","period":14},"op":"<","right":30},
+            {"left":{"indicator":"rsi","period":14},"op":">","right":70}])");
+    rules["entries"][0]["exitWhen"] = json::parse(
+        R"([{"left":{"indicator":"rsi","period":14},"op":"<","right":30},
+            {"left":{"indicator":"rsi","period":14},"op":">","right":170}])");
+    EXPECT_EQ(validate(rules),
+              (std::vector<Issue>{
+                  {"entries[0].when[0]",
+                   "Cette condition ne peut jamais être vraie (« la clôture passe au-dessus du "
+                   "plus haut ») : la clôture n'est jamais au-dessus du plus haut à la même "
+                   "clôture."},
+                  {"entries[0].when[2]",
+                   "Cette condition (« le RSI 14 est au-dessus de 70 ») et la condition 2 (« le "
+                   "RSI 14 est sous 30 ») de la même entrée ne sont jamais vraies à la même "
+                   "clôture."},
+                  // Any exit rule is enough to leave, so only one that never holds is refused.
+                  {"entries[0].exitWhen[1]",
+                   "Cette condition ne peut jamais être vraie (« le RSI 14 est au-dessus de 170 ») "
+                   ": le RSI 14 reste entre 0 et 100."}}));
+}
+
 TEST(Validate, NotAnObject) {
     EXPECT_EQ(validate(json::array()),
               (std::vector<Issue>{{"", "Les règles sont un objet JSON."}}));

@@ -1,5 +1,8 @@
 #include "store/store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "log/log.h"
 
 namespace tavro::store {
@@ -68,6 +71,9 @@ std::unique_ptr<SQLite::Database> Store::open(bool writer) const {
 }
 
 Store::Store(const std::filesystem::path& file, std::span<const Migration> steps) : file_(file) {
+    // Made private before SQLite creates it; SQLite gives the -wal and -shm files the same mode.
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
     try {
         writer_ = open(true);
         if (writer_->execAndGet("PRAGMA journal_mode").getString() != "wal")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "auth/auth_error.h"
 #include "auth/signing_secret.h"
@@ -189,4 +190,33 @@ TEST(SigningSecret, IsMadeOnceRandomAndPrivate) {
     const auto mode = std::filesystem::status(a.path() / "auth" / "signing-secret").permissions();
     EXPECT_EQ(mode & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(SigningSecret, ALeftoverOfACrashedFirstStartIsReplacedAndAWholeSecretKept) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::string content;
+        bool replaced;
+    } cases[] = {
+        {"empty", "", true},
+        {"cut short", "abc", true},
+        {"31 bytes and a newline", std::string(31, 'x') + "\n", true},
+        {"whole", std::string(64, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir.path() / "auth");
+        const fs::path file = dir.path() / "auth" / "signing-secret";
+        std::ofstream(file, std::ios::binary) << c.content;
+        const std::string secret = loadOrCreateSigningSecret(dir.path());
+        EXPECT_GE(secret.size(), 32u) << c.name;
+        EXPECT_EQ(secret != c.content, c.replaced) << c.name;
+        EXPECT_EQ(loadOrCreateSigningSecret(dir.path()), secret) << c.name << ": kept from then on";
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << c.name;
+        for (const auto& f : fs::directory_iterator(dir.path() / "auth"))
+            EXPECT_EQ(f.path().filename(), "signing-secret") << c.name << ": no temporary left";
+    }
 }

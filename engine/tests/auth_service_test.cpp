@@ -7,6 +7,7 @@
 
 #include "auth/auth_error.h"
 #include "auth/signing_secret.h"
+#include "auth_service_fixture.h"
 #include "clock/clock.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -14,45 +15,10 @@
 using namespace tavro::auth;
 using nlohmann::json;
 
-namespace {
-
-constexpr std::int64_t start = 1'800'000'000'000;
-const std::string password = "Tavro-essai-2026!";
-
-struct Service {
-    TempDir dir;
-    tavro::store::Store store{dir.path() / "tavro.db"};
-    tavro::clock::ManualClock clock{start};
-    AuthService auth{[this] {
-                         AuthOptions o;
-                         o.dataDir = dir.path();
-                         o.publishableKey = "sb_publishable_test";
-                         o.ownOrigin = "https://localhost:8443";
-                         o.previewOrigins = {o.ownOrigin};
-                         return o;
-                     }(),
-                     std::string(48, 'k'), store, clock};
-
-    Caller signIn(const std::string& email) {
-        const json session =
-            auth.passwordSignIn({{"email", email}, {"password", password}}, "test");
-        return auth.caller(session["access_token"].get<std::string>());
-    }
-};
-
-std::string codeOf(const AuthError& e) { return e.code; }
-
-template <typename F>
-std::string refusal(F&& f) {
-    try {
-        f();
-    } catch (const AuthError& e) {
-        return codeOf(e);
-    }
-    return "accepted";
-}
-
-}  // namespace
+using tavro::auth::fixture::refusal;
+using tavro::auth::fixture::Service;
+const std::string& password = tavro::auth::fixture::testPassword;
+constexpr std::int64_t start = tavro::auth::fixture::serviceStart;
 
 TEST(AuthService, CodesExpireAfterTenMinutesAndAreSpacedPerAddress) {
     Service s;

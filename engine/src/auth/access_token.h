@@ -8,17 +8,16 @@
 
 namespace tavro::auth {
 
-// What an access token says about its bearer.
+// What an access token says about its bearer: only what the client library reads (exp, aal, amr)
+// and what the service's verifier needs. The user's record, metadata included, travels in the
+// session's `user`, never in the bearer of every request, whose size it would otherwise set.
 struct AccessClaims {
     std::string userId;
     std::string sessionId;
-    std::string email;
     std::string role = "authenticated";
     std::string aal = "aal1";
     std::string signInMethod;     // amr entry: "otp", "password", "oauth"
     std::int64_t signedInAt = 0;  // seconds
-    nlohmann::json appMetadata = nlohmann::json::object();
-    nlohmann::json userMetadata = nlohmann::json::object();
     std::int64_t issuedAt = 0;   // seconds
     std::int64_t expiresAt = 0;  // seconds
 };

@@ -14,6 +14,7 @@ std::string sampleToken() {
     AccessClaims c;
     c.userId = "0b9f6c1e-3d6a-4f0e-9a63-2c4f1d7e8a10";
     c.sessionId = "5d1b2c3a-0000-4000-8000-000000000001";
+    c.email = "camille@exemple.fr";
     c.signInMethod = "password";
     return tokens.issue(c, 1'800'000'000);
 }

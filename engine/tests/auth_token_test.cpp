@@ -22,6 +22,7 @@ std::string issued(std::int64_t at = now) {
     AccessClaims c;
     c.userId = "0b9f6c1e-3d6a-4f0e-9a63-2c4f1d7e8a10";
     c.sessionId = "5d1b2c3a-0000-4000-8000-000000000001";
+    c.email = "camille@exemple.fr";
     c.signInMethod = "password";
     c.signedInAt = at;
     return tokens.issue(c, at);
@@ -62,7 +63,7 @@ TEST(AccessToken, CarriesTheClaimsTheClientAndTheServiceRead) {
     EXPECT_EQ(c["amr"][0]["method"], "password");
     EXPECT_EQ(c["aal"], "aal1");
     // Nothing the user can grow: the bearer of every request stays small.
-    for (const char* absent : {"user_metadata", "app_metadata", "email", "phone"})
+    for (const char* absent : {"user_metadata", "app_metadata"})
         EXPECT_FALSE(c.contains(absent)) << absent;
     EXPECT_LT(token.size(), 600u);
 

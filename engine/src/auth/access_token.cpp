@@ -39,6 +39,7 @@ std::string AccessTokens::issue(AccessClaims& c, std::int64_t nowSeconds) const 
         {"aud", audience},
         {"exp", c.expiresAt},
         {"iat", c.issuedAt},
+        {"email", c.email},
         {"role", c.role},
         {"aal", c.aal},
         {"amr", nlohmann::json::array({{{"method", c.signInMethod}, {"timestamp", c.signedInAt}}})},
@@ -124,6 +125,7 @@ TokenCheck AccessTokens::verify(std::string_view token, std::int64_t nowSeconds)
     AccessClaims c;
     c.userId = sub;
     c.sessionId = sid;
+    c.email = textOf("email");
     c.role = textOf("role");
     c.aal = textOf("aal");
     c.issuedAt = *iat;

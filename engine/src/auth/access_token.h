@@ -8,12 +8,14 @@
 
 namespace tavro::auth {
 
-// What an access token says about its bearer: only what the client library reads (exp, aal, amr)
-// and what the service's verifier needs. The user's record, metadata included, travels in the
-// session's `user`, never in the bearer of every request, whose size it would otherwise set.
+// What an access token says about its bearer: what the client library reads (exp, aal, amr), what
+// the service's verifier needs, and the hosted service's fixed-size identity claims (email, role).
+// The user's record, metadata included, travels in the session's `user`, never in the bearer of
+// every request, whose size it would otherwise set.
 struct AccessClaims {
     std::string userId;
     std::string sessionId;
+    std::string email;
     std::string role = "authenticated";
     std::string aal = "aal1";
     std::string signInMethod;     // amr entry: "otp", "password", "oauth"

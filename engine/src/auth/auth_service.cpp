@@ -136,6 +136,7 @@ json AuthService::sessionFor(const UserRow& user, const SessionRow& session,
     AccessClaims c;
     c.userId = user.id;
     c.sessionId = session.id;
+    c.email = user.email;
     c.signInMethod = session.method;
     c.signedInAt = session.authenticatedAt / 1000;
     const std::string access = tokens_.issue(c, nowMs() / 1000);

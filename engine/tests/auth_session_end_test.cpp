@@ -58,4 +58,12 @@ TEST(AuthSessionEnd, ARememberedSessionIsCheckedAgainAfterAFewSeconds) {
     EXPECT_TRUE(s.auth.verifyBearer(bearer)) << "still remembered";
     s.clock.advance(SessionCache::lifetimeMs);
     EXPECT_FALSE(s.auth.verifyBearer(bearer));
+
+    // Never past the token's own expiry.
+    const json fresh = s.passwordSession("a@exemple.fr");
+    const std::string second = fresh["access_token"].get<std::string>();
+    s.clock.advance(fresh["expires_in"].get<std::int64_t>() * 1000 - 1000);
+    ASSERT_TRUE(s.auth.verifyBearer(second));
+    s.clock.advance(1000);
+    EXPECT_FALSE(s.auth.verifyBearer(second));
 }

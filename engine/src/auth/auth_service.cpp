@@ -397,17 +397,14 @@ Caller AuthService::caller(const std::optional<std::string>& bearer) {
 
 std::optional<std::string> AuthService::verifyBearer(std::string_view token) {
     const std::int64_t now = nowMs();
+    if (auto remembered = sessions_.find(token, now)) return remembered;
+    const auto ticket = sessions_.ticket();
     const TokenCheck check = tokens_.verify(token, now / 1000);
     if (!check.claims) return std::nullopt;
-    const std::string& sid = check.claims->sessionId;
-    if (const auto cached = sessions_.find(sid, now)) {
-        if (*cached != check.claims->userId) return std::nullopt;
-        return cached;
-    }
-    const auto ticket = sessions_.ticket();
-    const auto session = records_.session(sid);
+    const auto session = records_.session(check.claims->sessionId);
     if (!session || session->userId != check.claims->userId) return std::nullopt;
-    sessions_.put(sid, session->userId, now, ticket);
+    sessions_.put(token, session->id, session->userId, check.claims->expiresAt * 1000, now,
+                  ticket);
     return session->userId;
 }
 

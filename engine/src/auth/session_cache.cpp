@@ -1,15 +1,16 @@
 #include "auth/session_cache.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace tavro::auth {
 
-std::optional<std::string> SessionCache::find(const std::string& sessionId, std::int64_t nowMs) {
+std::optional<std::string> SessionCache::find(std::string_view bearer, std::int64_t nowMs) {
     std::lock_guard g(mutex_);
-    const auto it = entries_.find(sessionId);
+    const auto it = entries_.find(std::string(bearer));
     if (it == entries_.end()) return std::nullopt;
     // A clock moved back counts as expired too.
-    if (nowMs >= it->second.until || nowMs < it->second.until - lifetimeMs) {
+    if (nowMs >= it->second.until || nowMs < it->second.since) {
         entries_.erase(it);
         return std::nullopt;
     }
@@ -21,7 +22,8 @@ SessionCache::Ticket SessionCache::ticket() {
     return Ticket{epoch_};
 }
 
-void SessionCache::put(const std::string& sessionId, const std::string& userId,
+void SessionCache::put(std::string_view bearer, const std::string& sessionId,
+                       const std::string& userId, std::int64_t tokenExpiresAtMs,
                        std::int64_t nowMs, Ticket ticket) {
     std::lock_guard g(mutex_);
     if (ticket.epoch != epoch_) return;
@@ -30,20 +32,20 @@ void SessionCache::put(const std::string& sessionId, const std::string& userId,
             it = it->second.until <= nowMs ? entries_.erase(it) : std::next(it);
         if (entries_.size() >= maxEntries) entries_.clear();
     }
-    entries_[sessionId] = Entry{userId, nowMs + lifetimeMs};
+    entries_[std::string(bearer)] =
+        Entry{sessionId, userId, nowMs, std::min(nowMs + lifetimeMs, tokenExpiresAtMs)};
 }
 
 void SessionCache::forgetSession(const std::string& sessionId) {
     std::lock_guard g(mutex_);
     ++epoch_;
-    entries_.erase(sessionId);
+    std::erase_if(entries_, [&](const auto& e) { return e.second.sessionId == sessionId; });
 }
 
 void SessionCache::forgetUser(const std::string& userId) {
     std::lock_guard g(mutex_);
     ++epoch_;
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = it->second.userId == userId ? entries_.erase(it) : std::next(it);
+    std::erase_if(entries_, [&](const auto& e) { return e.second.userId == userId; });
 }
 
 }  // namespace tavro::auth

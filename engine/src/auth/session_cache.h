@@ -4,14 +4,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tavro::auth {
 
-// Sessions recently found live, so verifying a bearer does not read the database on every
-// request. Entries live a few seconds at most and are dropped at once when the service ends a
-// session (sign-out, deletion, refresh replay). A lookup that began before such an end cannot
-// put back what the end dropped: every end moves the epoch, and a stale ticket's entry is refused.
+// Bearer tokens recently verified against a live session, so a request does not check the
+// signature and read the session again each time. An entry lives a few seconds at most (never past
+// its token's expiry) and is dropped at once when the service ends its session (sign-out,
+// deletion, refresh replay). A check that began before such an end cannot put back what the end
+// dropped: every end moves the epoch, and an entry made with an older ticket is refused.
 class SessionCache {
   public:
     static constexpr std::int64_t lifetimeMs = 15'000;
@@ -21,19 +23,21 @@ class SessionCache {
         std::uint64_t epoch;
     };
 
-    // The user of a session found live less than `lifetimeMs` ago.
-    std::optional<std::string> find(const std::string& sessionId, std::int64_t nowMs);
-    // Taken before reading the session from the database.
+    // The user behind a bearer verified less than `lifetimeMs` ago whose token has not expired.
+    std::optional<std::string> find(std::string_view bearer, std::int64_t nowMs);
+    // Taken before checking the bearer's session in the database.
     Ticket ticket();
-    void put(const std::string& sessionId, const std::string& userId, std::int64_t nowMs,
-             Ticket ticket);
+    void put(std::string_view bearer, const std::string& sessionId, const std::string& userId,
+             std::int64_t tokenExpiresAtMs, std::int64_t nowMs, Ticket ticket);
 
     void forgetSession(const std::string& sessionId);
     void forgetUser(const std::string& userId);
 
   private:
     struct Entry {
+        std::string sessionId;
         std::string userId;
+        std::int64_t since;
         std::int64_t until;
     };
     std::mutex mutex_;

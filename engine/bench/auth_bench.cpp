@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,9 +71,9 @@ struct SignedIn {
           store(dir / "tavro.db"),
           auth(options(dir), std::string(48, 'k'), store, clock) {
         auth.createUser("bench@exemple.fr", "Tavro-essai-2026!");
-        bearer = auth.passwordSignIn({{"email", "bench@exemple.fr"},
-                                      {"password", "Tavro-essai-2026!"}},
-                                     "bench")["access_token"];
+        bearer =
+            auth.passwordSignIn({{"email", "bench@exemple.fr"}, {"password", "Tavro-essai-2026!"}},
+                                "bench")["access_token"];
     }
     ~SignedIn() { std::filesystem::remove_all(dir); }
 };

@@ -37,26 +37,71 @@ TEST(AuthLimits, RequestBodiesAreReadByTypeAndMetadataIsBounded) {
         std::function<void()> call;
         int status;  // 0: accepted
     } cases[] = {
-        {"code, e-mail not a text", [&] { s.auth.sendCode({{"email", 5}}, "t"); }, 400},
-        {"code, create_user not a flag",
-         [&] { s.auth.sendCode({{"email", "n@exemple.fr"}, {"create_user", "non"}}, "t"); }, 400},
-        {"code, data not an object",
-         [&] { s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", json::array()}}, "t"); }, 400},
-        {"code, data too deep",
-         [&] { s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", nested(12)}}, "t"); }, 422},
-        {"code, data too large",
-         [&] { s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", big}}, "t"); }, 422},
-        {"password sign-in, password not a text",
-         [&] { s.auth.passwordSignIn({{"email", "a@exemple.fr"}, {"password", json::array()}}, "t"); },
+        {"code, e-mail not a text",
+         [&] {
+             s.auth.sendCode({{"email", 5}}, "t");
+         },
          400},
-        {"refresh, token not a text", [&] { s.auth.refresh({{"refresh_token", true}}, "t"); }, 400},
-        {"update, password not a text", [&] { s.auth.updateUser(c, {{"password", 12}}); }, 400},
-        {"update, data not an object", [&] { s.auth.updateUser(c, {{"data", "x"}}); }, 400},
-        {"update, data too deep", [&] { s.auth.updateUser(c, {{"data", nested(9)}}); }, 422},
-        {"update, data too large", [&] { s.auth.updateUser(c, {{"data", big}}); }, 422},
+        {"code, create_user not a flag",
+         [&] {
+             s.auth.sendCode({{"email", "n@exemple.fr"}, {"create_user", "non"}}, "t");
+         },
+         400},
+        {"code, data not an object",
+         [&] {
+             s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", json::array()}}, "t");
+         },
+         400},
+        {"code, data too deep",
+         [&] {
+             s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", nested(12)}}, "t");
+         },
+         422},
+        {"code, data too large",
+         [&] {
+             s.auth.sendCode({{"email", "n@exemple.fr"}, {"data", big}}, "t");
+         },
+         422},
+        {"password sign-in, password not a text",
+         [&] {
+             s.auth.passwordSignIn({{"email", "a@exemple.fr"}, {"password", json::array()}}, "t");
+         },
+         400},
+        {"refresh, token not a text",
+         [&] {
+             s.auth.refresh({{"refresh_token", true}}, "t");
+         },
+         400},
+        {"update, password not a text",
+         [&] {
+             s.auth.updateUser(c, {{"password", 12}});
+         },
+         400},
+        {"update, data not an object",
+         [&] {
+             s.auth.updateUser(c, {{"data", "x"}});
+         },
+         400},
+        {"update, data too deep",
+         [&] {
+             s.auth.updateUser(c, {{"data", nested(9)}});
+         },
+         422},
+        {"update, data too large",
+         [&] {
+             s.auth.updateUser(c, {{"data", big}});
+         },
+         422},
         {"update, data eight levels deep",
-         [&] { s.auth.updateUser(c, {{"data", {{"k", nested(7)}}}}); }, 0},
-        {"deletion, action not a text", [&] { s.auth.deletionAction(c, {{"action", 1}}); }, 400},
+         [&] {
+             s.auth.updateUser(c, {{"data", {{"k", nested(7)}}}});
+         },
+         0},
+        {"deletion, action not a text",
+         [&] {
+             s.auth.deletionAction(c, {{"action", 1}});
+         },
+         400},
     };
     for (const auto& t : cases) {
         int status = 0;
@@ -76,8 +121,9 @@ TEST(AuthLimits, RequestBodiesAreReadByTypeAndMetadataIsBounded) {
     // A large record grown key by key is refused once it passes the bound.
     s.auth.updateUser(c, {{"data", {{"a", std::string(userMetadataMaxBytes / 2, 'a')}}}});
     EXPECT_EQ(refusal([&] {
-                  s.auth.updateUser(s.signIn("a@exemple.fr"),
-                                    {{"data", {{"b", std::string(userMetadataMaxBytes / 2, 'b')}}}});
+                  s.auth.updateUser(
+                      s.signIn("a@exemple.fr"),
+                      {{"data", {{"b", std::string(userMetadataMaxBytes / 2, 'b')}}}});
               }),
               "validation_failed");
     // However large the record, the access token stays small.
@@ -88,26 +134,30 @@ TEST(AuthLimits, RequestBodiesAreReadByTypeAndMetadataIsBounded) {
 TEST(AuthLimits, SignUpDataSticksOnlyWithTheCodeItCameWith) {
     Service s;
     s.auth.sendCode({{"email", "victime@exemple.fr"}, {"data", {{"full_name", "Intrus"}}}}, "t");
-    EXPECT_FALSE(s.auth.records().userByEmail("victime@exemple.fr")) << "no account before the code";
+    EXPECT_FALSE(s.auth.records().userByEmail("victime@exemple.fr"))
+        << "no account before the code";
 
     // The owner asks their own code later and verifies it: the intruder's data is gone.
     s.clock.advance(61'000);
     s.auth.sendCode({{"email", "victime@exemple.fr"}}, "t");
-    json session = s.auth.verifyCode(
-        {{"email", "victime@exemple.fr"}, {"token", s.code("victime@exemple.fr")}, {"type", "email"}},
-        "t");
+    json session = s.auth.verifyCode({{"email", "victime@exemple.fr"},
+                                      {"token", s.code("victime@exemple.fr")},
+                                      {"type", "email"}},
+                                     "t");
     EXPECT_EQ(session["user"]["user_metadata"], json::object());
 
     // A person signing up for themselves keeps what they sent with their code.
     s.auth.sendCode({{"email", "camille@exemple.fr"}, {"data", {{"full_name", "Camille"}}}}, "t");
-    session = s.auth.verifyCode(
-        {{"email", "camille@exemple.fr"}, {"token", s.code("camille@exemple.fr")}, {"type", "email"}},
-        "t");
+    session = s.auth.verifyCode({{"email", "camille@exemple.fr"},
+                                 {"token", s.code("camille@exemple.fr")},
+                                 {"type", "email"}},
+                                "t");
     EXPECT_EQ(session["user"]["user_metadata"]["full_name"], "Camille");
 
     // An account left unconfirmed by an earlier engine drops what an unverified request put on it.
     const UserRow old = s.auth.records().createUser("ancien@exemple.fr", s.clock.nowMs());
-    s.auth.records().updateUser(old.id, std::nullopt, json{{"full_name", "Intrus"}}, s.clock.nowMs());
+    s.auth.records().updateUser(old.id, std::nullopt, json{{"full_name", "Intrus"}},
+                                s.clock.nowMs());
     s.auth.sendCode({{"email", "ancien@exemple.fr"}}, "t");
     session = s.auth.verifyCode(
         {{"email", "ancien@exemple.fr"}, {"token", s.code("ancien@exemple.fr")}, {"type", "email"}},
@@ -133,7 +183,8 @@ TEST(AuthLimits, LimitsArePerAddressOrSessionAndTheirWaitIsTrue) {
         return -1;
     };
 
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(refusal([&] { wrong("a@exemple.fr"); }), "invalid_credentials");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(refusal([&] { wrong("a@exemple.fr"); }), "invalid_credentials");
     s.clock.advance(30'000);
     const std::int64_t wait = waitOf([&] { s.passwordSession("a@exemple.fr"); });
     EXPECT_EQ(wait, 270) << "the first of the ten failures leaves the five-minute window then";
@@ -165,8 +216,9 @@ TEST(AuthLimits, LimitsArePerAddressOrSessionAndTheirWaitIsTrue) {
         session = s.auth.refresh({{"refresh_token", session["refresh_token"]}}, "t");
         s.clock.advance(1000);
     }
-    const std::int64_t refreshWait =
-        waitOf([&] { s.auth.refresh({{"refresh_token", session["refresh_token"]}}, "t"); });
+    const std::int64_t refreshWait = waitOf([&] {
+        s.auth.refresh({{"refresh_token", session["refresh_token"]}}, "t");
+    });
     EXPECT_EQ(refreshWait, 30);
     EXPECT_NO_THROW(s.auth.refresh({{"refresh_token", other["refresh_token"]}}, "t"));
     s.clock.advance(refreshWait * 1000);
@@ -185,9 +237,9 @@ TEST(AuthLimits, PasswordChecksTakeTheSameTimeAndAreBoundedInNumber) {
             refusal([&] {
                 s.auth.passwordSignIn({{"email", email}, {"password", "Pas-le-bon-1!"}}, "t");
             });
-            ms.push_back(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - t0)
-                             .count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
         }
         std::sort(ms.begin(), ms.end());
         return ms[1];

@@ -54,9 +54,9 @@ TEST(AuthRaces, OneCodeOpensOneSessionAndParallelGuessesMeetTheCap) {
     std::mutex m;
     std::multiset<std::optional<CodeVerdict>> verdicts;
     together(20, [&](int) {
-        const auto v = s.auth.records().consumeCode(
-            "b@exemple.fr", "email", oneTimeCodeHash("k", "email", "b", "y"), s.clock.nowMs(),
-            OneTimeCodePolicy{});
+        const auto v = s.auth.records().consumeCode("b@exemple.fr", "email",
+                                                    oneTimeCodeHash("k", "email", "b", "y"),
+                                                    s.clock.nowMs(), OneTimeCodePolicy{});
         std::lock_guard g(m);
         verdicts.insert(v);
     });

@@ -30,9 +30,9 @@ class AuthRoutes : public support::EngineFixture {
         EXPECT_EQ(request("POST", "/auth/v1/otp", json{{"email", email}}.dump(), key).status, 200);
         const auto code =
             auth::Mailbox(dir_.path() / "mailbox").latestCode(email, clock_.nowMs()).value_or("");
-        const auto r = request("POST", "/auth/v1/verify",
-                               json{{"email", email}, {"token", code}, {"type", "email"}}.dump(),
-                               key);
+        const auto r =
+            request("POST", "/auth/v1/verify",
+                    json{{"email", email}, {"token", code}, {"type", "email"}}.dump(), key);
         const json session = json::parse(r.body);
         return {session["user"]["id"], session["access_token"]};
     }
@@ -51,10 +51,14 @@ TEST_F(AuthRoutes, SigningAPictureAddressRefusesAnyExpiryButAWholeNumberOfSecond
         const char* body;
         int status;
     } cases[] = {
-        {R"({"expiresIn":true})", 400},   {R"({"expiresIn":null})", 400},
-        {R"({"expiresIn":[]})", 400},     {R"({"expiresIn":"1"})", 400},
-        {R"({"expiresIn":1.5})", 400},    {R"({})", 400},
-        {R"({"expiresIn":0})", 400},      {R"({"expiresIn":604801})", 400},
+        {R"({"expiresIn":true})", 400},
+        {R"({"expiresIn":null})", 400},
+        {R"({"expiresIn":[]})", 400},
+        {R"({"expiresIn":"1"})", 400},
+        {R"({"expiresIn":1.5})", 400},
+        {R"({})", 400},
+        {R"({"expiresIn":0})", 400},
+        {R"({"expiresIn":604801})", 400},
         {R"({"expiresIn":18446744073709551615})", 400},
         {R"({"expiresIn":60})", 200},
     };

@@ -49,8 +49,7 @@ TEST(RefreshRotation, RotatesGivesARaceTheSameSuccessorAndEndsTheSessionOnReplay
     EXPECT_EQ(r.sessionId, s.id);
     EXPECT_FALSE(f.records.session(s.id));
     EXPECT_EQ(f.records.refresh(c, next, 3000, refreshReuseIntervalMs).kind, Kind::notFound);
-    EXPECT_EQ(f.records.refresh("never", next, 3000, refreshReuseIntervalMs).kind,
-              Kind::notFound);
+    EXPECT_EQ(f.records.refresh("never", next, 3000, refreshReuseIntervalMs).kind, Kind::notFound);
 }
 
 TEST(RefreshRotation, JudgesByTheAgeOfTheRevocation) {

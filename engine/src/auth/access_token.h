@@ -20,8 +20,8 @@ struct AccessClaims {
     std::string aal = "aal1";
     std::string signInMethod;     // amr entry: "otp", "password", "oauth"
     std::int64_t signedInAt = 0;  // seconds
-    std::int64_t issuedAt = 0;   // seconds
-    std::int64_t expiresAt = 0;  // seconds
+    std::int64_t issuedAt = 0;    // seconds
+    std::int64_t expiresAt = 0;   // seconds
 };
 
 enum class TokenProblem { none, malformed, badSignature, expired, wrongAudience, wrongIssuer };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +13,7 @@ namespace tavro::auth {
 struct AuthError : std::runtime_error {
     int status;
     std::string code;
-    nlohmann::json extra;  // members added to the body, e.g. weak_password
+    nlohmann::json extra;                // members added to the body, e.g. weak_password
     std::int64_t retryAfterSeconds = 0;  // a 429's true wait, sent as Retry-After
 
     AuthError(int httpStatus, std::string errorCode, const std::string& message,

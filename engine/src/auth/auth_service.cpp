@@ -6,12 +6,12 @@
 
 #include "auth/auth_error.h"
 #include "auth/body_fields.h"
-#include "auth/user_metadata.h"
 #include "auth/iso_time.h"
 #include "auth/password.h"
 #include "auth/pkce.h"
 #include "auth/refresh_rotation.h"
 #include "auth/token_material.h"
+#include "auth/user_metadata.h"
 #include "clock/clock.h"
 #include "log/log.h"
 
@@ -217,8 +217,8 @@ json AuthService::verifyCode(const json& body, const std::string& client) {
     if (!user.emailConfirmedAt) {
         // The owner has just proved the address: only the data sent with this very code counts,
         // whatever an earlier, unverified request left.
-        const auto data = pendingSignUps_.take(
-            email, oneTimeCodeHash(codeKey_, "email", email, token), nowMs());
+        const auto data =
+            pendingSignUps_.take(email, oneTimeCodeHash(codeKey_, "email", email, token), nowMs());
         records_.updateUser(user.id, std::nullopt, data.value_or(json::object()), nowMs());
     }
     return signIn(user, "email", json::object(), "otp");
@@ -403,13 +403,13 @@ std::optional<std::string> AuthService::verifyBearer(std::string_view token) {
     if (!check.claims) return std::nullopt;
     const auto session = records_.session(check.claims->sessionId);
     if (!session || session->userId != check.claims->userId) return std::nullopt;
-    sessions_.put(token, session->id, session->userId, check.claims->expiresAt * 1000, now,
-                  ticket);
+    sessions_.put(token, session->id, session->userId, check.claims->expiresAt * 1000, now, ticket);
     return session->userId;
 }
 
 json AuthService::updateUser(const Caller& c, const json& body) {
-    if (const auto email = textField(body, "email"); email && normaliseEmail(*email) != c.user.email)
+    if (const auto email = textField(body, "email");
+        email && normaliseEmail(*email) != c.user.email)
         throw AuthError(422, "email_change_not_supported",
                         "Changing the e-mail address is not available");
     std::optional<std::string> newHash;
@@ -454,17 +454,15 @@ json AuthService::updateUser(const Caller& c, const json& body) {
     return userRecord(*fresh);
 }
 
-void AuthService::reauthenticate(const Caller& c) {
-    issueCode(c.user.email, "reauthentication");
-}
+void AuthService::reauthenticate(const Caller& c) { issueCode(c.user.email, "reauthentication"); }
 
 void AuthService::signOut(const Caller& c, const std::string& scope) {
     if (scope == "local") {
         records_.endSession(c.session.id);
         sessions_.forgetSession(c.session.id);
     } else if (scope == "global" || scope == "others") {
-        records_.endUserSessions(c.user.id, scope == "others" ? std::optional(c.session.id)
-                                                               : std::nullopt);
+        records_.endUserSessions(c.user.id,
+                                 scope == "others" ? std::optional(c.session.id) : std::nullopt);
         sessions_.forgetUser(c.user.id);
     } else {
         throw AuthError(400, "validation_failed", "Unsupported logout scope");

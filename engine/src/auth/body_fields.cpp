@@ -32,8 +32,8 @@ std::optional<std::int64_t> integerField(const json& body, const char* key) {
     const json* v = present(body, key);
     if (!v) return std::nullopt;
     // Booleans are not numbers here, and an unsigned beyond int64 is refused rather than wrapped.
-    if (v->is_number_integer() && !(v->is_number_unsigned() &&
-                                    v->get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+    if (v->is_number_integer() &&
+        !(v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
         return v->get<std::int64_t>();
     refuse(key, "un nombre entier");
 }

@@ -4,8 +4,8 @@
 
 namespace tavro::auth {
 
-void PendingSignUps::put(const std::string& email, const std::string& codeHash,
-                         nlohmann::json data, std::int64_t expiresAtMs, std::int64_t nowMs) {
+void PendingSignUps::put(const std::string& email, const std::string& codeHash, nlohmann::json data,
+                         std::int64_t expiresAtMs, std::int64_t nowMs) {
     std::lock_guard g(mutex_);
     if (entries_.size() >= maxEntries) {
         for (auto it = entries_.begin(); it != entries_.end();)

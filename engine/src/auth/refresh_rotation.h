@@ -15,8 +15,8 @@ enum class RefreshVerdict { rotate, rotateLive, replay };
 
 inline constexpr std::int64_t refreshReuseIntervalMs = 10'000;
 
-// The token that replaces `token` when it is rotated: a keyed hash of it, so a second refresh of the
-// same token can be handed the same successor without the store keeping any token in clear.
+// The token that replaces `token` when it is rotated: a keyed hash of it, so a second refresh of
+// the same token can be handed the same successor without the store keeping any token in clear.
 std::string refreshSuccessor(std::string_view key, std::string_view token);
 
 RefreshVerdict judgeRefresh(std::optional<std::int64_t> revokedAtMs, std::int64_t nowMs,

@@ -23,8 +23,8 @@ SessionCache::Ticket SessionCache::ticket() {
 }
 
 void SessionCache::put(std::string_view bearer, const std::string& sessionId,
-                       const std::string& userId, std::int64_t tokenExpiresAtMs,
-                       std::int64_t nowMs, Ticket ticket) {
+                       const std::string& userId, std::int64_t tokenExpiresAtMs, std::int64_t nowMs,
+                       Ticket ticket) {
     std::lock_guard g(mutex_);
     if (ticket.epoch != epoch_) return;
     if (entries_.size() >= maxEntries) {

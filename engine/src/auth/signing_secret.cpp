@@ -39,8 +39,7 @@ bool syncFolder(const fs::path& folder) {
 // linked, never renamed, so of two engines starting at once the first wins and the second reads
 // it; only an incomplete leftover is replaced.
 void writeSecret(const fs::path& folder, const fs::path& file, bool replace) {
-    const fs::path temporary =
-        folder / ("signing-secret." + std::to_string(::getpid()) + ".tmp");
+    const fs::path temporary = folder / ("signing-secret." + std::to_string(::getpid()) + ".tmp");
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -104,9 +104,17 @@ TEST(AuthRaces, TwoConsentsToOneFlowGiveOneLiveCodeOrAClearRefusal) {
     ASSERT_EQ(addresses.size(), 1u) << "both got the same return address";
     const std::string address = *addresses.begin();
     const std::string code = address.substr(address.find("code=") + 5);
+    EXPECT_EQ(s.auth.consent(flow, "camille@exemple.fr", "Camille"), address)
+        << "a later second click too";
+    EXPECT_EQ(refusal([&] { s.auth.consent(flow, "autre@exemple.fr", "Autre"); }),
+              "flow_state_already_used");
+    EXPECT_FALSE(s.auth.records().userByEmail("autre@exemple.fr")) << "refused before any change";
     const json session =
         s.auth.exchangeCode({{"auth_code", code}, {"code_verifier", verifier}}, "t");
     EXPECT_EQ(session["user"]["email"], "camille@exemple.fr");
+    EXPECT_EQ(refusal([&] { s.auth.consent(flow, "camille@exemple.fr", "Camille"); }),
+              "flow_state_not_found")
+        << "an exchanged flow is over";
 
     // A flow granted to one account is never handed to another.
     const std::string second =

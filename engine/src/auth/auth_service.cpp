@@ -314,12 +314,22 @@ std::string withQuery(const std::string& address, const std::string& query) {
 
 std::string AuthService::consent(const std::string& flowId, const std::string& rawEmail,
                                  const std::string& name) {
-    const auto flow = pendingFlow(flowId);
-    if (!flow)
+    // A flow already consented to (and not yet exchanged) is found too: a second consent, from a
+    // second click or tab, is answered like the first.
+    const auto flow = records_.flow(flowId, true);
+    if (!flow || flow->expiresAt <= nowMs())
         throw AuthError(404, "flow_state_not_found",
                         "invalid flow state, no valid flow state found");
     const std::string email = normaliseEmail(rawEmail);
     if (email.empty()) throw badEmail();
+    const auto alreadyUsed = [] {
+        return AuthError(409, "flow_state_already_used",
+                         "This sign-in request was already granted to another account");
+    };
+    if (flow->userId) {
+        const auto user = records_.userByEmail(email);
+        if (!user || user->id != *flow->userId) throw alreadyUsed();
+    }
     const UserRow user = records_.ensureUser(email, nowMs());
     std::string trimmed = name.substr(0, 80);
     if (!trimmed.empty()) {
@@ -337,9 +347,7 @@ std::string AuthService::consent(const std::string& flowId, const std::string& r
     if (!holder)
         throw AuthError(404, "flow_state_not_found",
                         "invalid flow state, no valid flow state found");
-    if (*holder != user.id)
-        throw AuthError(409, "flow_state_already_used",
-                        "This sign-in request was already granted to another account");
+    if (*holder != user.id) throw alreadyUsed();
     return withQuery(flow->redirectTo, "code=" + code);
 }
 

@@ -459,10 +459,10 @@ FlowRow readFlow(SQLite::Statement& q) {
 }
 }  // namespace
 
-std::optional<FlowRow> AuthStore::flow(const std::string& id) {
+std::optional<FlowRow> AuthStore::flow(const std::string& id, bool granted) {
     return store_.read([&](SQLite::Database& db) -> std::optional<FlowRow> {
-        SQLite::Statement q(db,
-                            std::string(flowColumns) + "WHERE id = ? AND auth_code_hash IS NULL");
+        SQLite::Statement q(db, std::string(flowColumns) + "WHERE id = ?" +
+                                    (granted ? "" : " AND auth_code_hash IS NULL"));
         q.bind(1, id);
         if (!q.executeStep()) return std::nullopt;
         return readFlow(q);

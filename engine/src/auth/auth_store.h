@@ -114,7 +114,9 @@ class AuthStore {
                                            const OneTimeCodePolicy& policy);
 
     void putFlow(const FlowRow& flow, std::int64_t now);
-    std::optional<FlowRow> flow(const std::string& id);
+    // A flow still waiting for consent; with `granted`, also one consented to but not yet
+    // exchanged.
+    std::optional<FlowRow> flow(const std::string& id, bool granted = false);
     // Grants a flow to a user once; answers the user the flow is granted to after the call (the
     // first consent's when it was already granted), none when the flow is gone.
     std::optional<std::string> grantFlow(const std::string& flowId, const std::string& userId,

@@ -1,7 +1,14 @@
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "auth/access_token.h"
+#include "auth/auth_service.h"
 #include "auth/password.h"
+#include "clock/clock.h"
+#include "store/store.h"
 
 using tavro::auth::AccessClaims;
 using tavro::auth::AccessTokens;
@@ -38,5 +45,55 @@ void HashPassword(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tavro::auth::hashPassword("Tavro-essai-2026!"));
 }
 BENCHMARK(HashPassword)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A bearer verified by the service: signature, then the session (remembered, or read from the
+// database as every request did before). Compare the two rates.
+struct SignedIn {
+    std::filesystem::path dir;
+    tavro::store::Store store;
+    tavro::clock::ManualClock clock{1'800'000'000'000};
+    tavro::auth::AuthService auth;
+    std::string bearer;
+
+    static std::filesystem::path freshDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "tavro-bench-XXXXXX").string();
+        return ::mkdtemp(t.data());
+    }
+    static tavro::auth::AuthOptions options(const std::filesystem::path& d) {
+        tavro::auth::AuthOptions o;
+        o.dataDir = d;
+        o.ownOrigin = "https://localhost:8443";
+        o.previewOrigins = {o.ownOrigin};
+        return o;
+    }
+    SignedIn()
+        : dir(freshDir()),
+          store(dir / "tavro.db"),
+          auth(options(dir), std::string(48, 'k'), store, clock) {
+        auth.createUser("bench@exemple.fr", "Tavro-essai-2026!");
+        bearer =
+            auth.passwordSignIn({{"email", "bench@exemple.fr"}, {"password", "Tavro-essai-2026!"}},
+                                "bench")["access_token"];
+    }
+    ~SignedIn() { std::filesystem::remove_all(dir); }
+};
+
+void VerifyBearerRemembered(benchmark::State& state) {
+    SignedIn s;
+    for (auto _ : state) benchmark::DoNotOptimize(s.auth.verifyBearer(s.bearer));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(VerifyBearerRemembered);
+
+void VerifyBearerWithSessionRead(benchmark::State& state) {
+    SignedIn s;
+    const auto claims = s.auth.tokens().verify(s.bearer, s.clock.nowMs() / 1000).claims;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.auth.tokens().verify(s.bearer, s.clock.nowMs() / 1000));
+        benchmark::DoNotOptimize(s.auth.records().session(claims->sessionId));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(VerifyBearerWithSessionRead);
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "auth/auth_error.h"
 #include "auth/signing_secret.h"
+#include "auth_service_fixture.h"
 #include "clock/clock.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -13,45 +15,10 @@
 using namespace tavro::auth;
 using nlohmann::json;
 
-namespace {
-
-constexpr std::int64_t start = 1'800'000'000'000;
-const std::string password = "Tavro-essai-2026!";
-
-struct Service {
-    TempDir dir;
-    tavro::store::Store store{dir.path() / "tavro.db"};
-    tavro::clock::ManualClock clock{start};
-    AuthService auth{[this] {
-                         AuthOptions o;
-                         o.dataDir = dir.path();
-                         o.publishableKey = "sb_publishable_test";
-                         o.ownOrigin = "https://localhost:8443";
-                         o.previewOrigins = {o.ownOrigin};
-                         return o;
-                     }(),
-                     std::string(48, 'k'), store, clock};
-
-    Caller signIn(const std::string& email) {
-        const json session =
-            auth.passwordSignIn({{"email", email}, {"password", password}}, "test");
-        return auth.caller(session["access_token"].get<std::string>());
-    }
-};
-
-std::string codeOf(const AuthError& e) { return e.code; }
-
-template <typename F>
-std::string refusal(F&& f) {
-    try {
-        f();
-    } catch (const AuthError& e) {
-        return codeOf(e);
-    }
-    return "accepted";
-}
-
-}  // namespace
+using tavro::auth::fixture::refusal;
+using tavro::auth::fixture::Service;
+const std::string& password = tavro::auth::fixture::testPassword;
+constexpr std::int64_t start = tavro::auth::fixture::serviceStart;
 
 TEST(AuthService, CodesExpireAfterTenMinutesAndAreSpacedPerAddress) {
     Service s;
@@ -189,4 +156,33 @@ TEST(SigningSecret, IsMadeOnceRandomAndPrivate) {
     const auto mode = std::filesystem::status(a.path() / "auth" / "signing-secret").permissions();
     EXPECT_EQ(mode & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(SigningSecret, ALeftoverOfACrashedFirstStartIsReplacedAndAWholeSecretKept) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::string content;
+        bool replaced;
+    } cases[] = {
+        {"empty", "", true},
+        {"cut short", "abc", true},
+        {"31 bytes and a newline", std::string(31, 'x') + "\n", true},
+        {"whole", std::string(64, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir.path() / "auth");
+        const fs::path file = dir.path() / "auth" / "signing-secret";
+        std::ofstream(file, std::ios::binary) << c.content;
+        const std::string secret = loadOrCreateSigningSecret(dir.path());
+        EXPECT_GE(secret.size(), 32u) << c.name;
+        EXPECT_EQ(secret != c.content, c.replaced) << c.name;
+        EXPECT_EQ(loadOrCreateSigningSecret(dir.path()), secret) << c.name << ": kept from then on";
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << c.name;
+        for (const auto& f : fs::directory_iterator(dir.path() / "auth"))
+            EXPECT_EQ(f.path().filename(), "signing-secret") << c.name << ": no temporary left";
+    }
 }

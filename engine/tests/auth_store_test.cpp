@@ -18,32 +18,38 @@ struct Fixture {
 };
 }  // namespace
 
-TEST(RefreshRotation, RotatesToleratesARaceAndEndsTheSessionOnReplay) {
+TEST(RefreshRotation, RotatesGivesARaceTheSameSuccessorAndEndsTheSessionOnReplay) {
     Fixture f;
+    const auto next = [](const std::string& t) { return refreshSuccessor("k", t); };
     const UserRow u = f.records.createUser("a@b.fr", 1000);
     const SessionRow s = f.records.signIn(u.id, "email", {}, "password", sha256Hex("A"), 1000);
 
-    auto r = f.records.refresh(sha256Hex("A"), sha256Hex("B"), 2000, refreshReuseIntervalMs);
+    auto r = f.records.refresh("A", next, 2000, refreshReuseIntervalMs);
     ASSERT_EQ(r.kind, Kind::rotated);
     EXPECT_EQ(r.session->id, s.id);
+    const std::string b = r.refreshToken;
+    EXPECT_EQ(b, next("A"));
 
-    // A second tab presents A moments later: the session's live token rotates again.
-    r = f.records.refresh(sha256Hex("A"), sha256Hex("C"), 2000 + refreshReuseIntervalMs,
-                          refreshReuseIntervalMs);
+    // A second tab presents A moments later: it gets the same live token, and B stays live.
+    r = f.records.refresh("A", next, 2000 + refreshReuseIntervalMs, refreshReuseIntervalMs);
     ASSERT_EQ(r.kind, Kind::rotated);
-    EXPECT_EQ(
-        f.records.refresh(sha256Hex("B"), sha256Hex("X"), 2000 + refreshReuseIntervalMs + 1, 0)
-            .kind,
-        Kind::replayed)
-        << "B was rotated away by the second refresh";
+    EXPECT_EQ(r.refreshToken, b);
+    r = f.records.refresh(b, next, 2500, refreshReuseIntervalMs);
+    ASSERT_EQ(r.kind, Kind::rotated);
+    const std::string c = r.refreshToken;
+    EXPECT_NE(c, b);
+    // A, still within its interval, follows the chain to the live token.
+    r = f.records.refresh("A", next, 2600, refreshReuseIntervalMs);
+    ASSERT_EQ(r.kind, Kind::rotated);
+    EXPECT_EQ(r.refreshToken, c);
 
-    // The replay ended the session: nothing of it works any more.
+    // Past the interval, A is a replay: the session ends and nothing of it works any more.
+    r = f.records.refresh("A", next, 2000 + refreshReuseIntervalMs + 1, refreshReuseIntervalMs);
+    EXPECT_EQ(r.kind, Kind::replayed);
+    EXPECT_EQ(r.sessionId, s.id);
     EXPECT_FALSE(f.records.session(s.id));
-    EXPECT_EQ(f.records.refresh(sha256Hex("C"), sha256Hex("D"), 3000, refreshReuseIntervalMs).kind,
-              Kind::notFound);
-    EXPECT_EQ(
-        f.records.refresh(sha256Hex("never"), sha256Hex("E"), 3000, refreshReuseIntervalMs).kind,
-        Kind::notFound);
+    EXPECT_EQ(f.records.refresh(c, next, 3000, refreshReuseIntervalMs).kind, Kind::notFound);
+    EXPECT_EQ(f.records.refresh("never", next, 3000, refreshReuseIntervalMs).kind, Kind::notFound);
 }
 
 TEST(RefreshRotation, JudgesByTheAgeOfTheRevocation) {

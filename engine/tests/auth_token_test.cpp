@@ -62,6 +62,10 @@ TEST(AccessToken, CarriesTheClaimsTheClientAndTheServiceRead) {
     EXPECT_EQ(c["exp"].get<std::int64_t>() - c["iat"].get<std::int64_t>(), 3600);
     EXPECT_EQ(c["amr"][0]["method"], "password");
     EXPECT_EQ(c["aal"], "aal1");
+    // Nothing the user can grow: the bearer of every request stays small.
+    for (const char* absent : {"user_metadata", "app_metadata"})
+        EXPECT_FALSE(c.contains(absent)) << absent;
+    EXPECT_LT(token.size(), 600u);
 
     const auto check = AccessTokens(secret, issuer, 3600).verify(token, now + 10);
     ASSERT_TRUE(check.claims);

@@ -60,6 +60,11 @@ void install(app::Areas& areas) {
         return o->userId;
     };
 
+    // An erased account no longer owns the computer: the next account to claim it may.
+    areas.userErased.push_back([&store](const std::string& userId) {
+        if (const auto id = ids::UserId::parse(userId)) release(store, *id);
+    });
+
     const http::RouteOptions options{.access = http::Access::signedIn, .maxBody = 4096};
     areas.router.post("/api/account/claim", options, [&store, &clock](const http::Request& req) {
         const auto body = req.object();

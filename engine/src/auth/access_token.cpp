@@ -40,14 +40,10 @@ std::string AccessTokens::issue(AccessClaims& c, std::int64_t nowSeconds) const 
         {"exp", c.expiresAt},
         {"iat", c.issuedAt},
         {"email", c.email},
-        {"phone", ""},
-        {"app_metadata", c.appMetadata},
-        {"user_metadata", c.userMetadata},
         {"role", c.role},
         {"aal", c.aal},
         {"amr", nlohmann::json::array({{{"method", c.signInMethod}, {"timestamp", c.signedInAt}}})},
         {"session_id", c.sessionId},
-        {"is_anonymous", false},
     };
     jwt_t* raw = nullptr;
     if (jwt_new(&raw) != 0) throw std::runtime_error("jwt_new failed");
@@ -134,14 +130,13 @@ TokenCheck AccessTokens::verify(std::string_view token, std::int64_t nowSeconds)
     c.aal = textOf("aal");
     c.issuedAt = *iat;
     c.expiresAt = *exp;
-    if (auto it = claims.find("app_metadata"); it != claims.end() && it->is_object())
-        c.appMetadata = *it;
-    if (auto it = claims.find("user_metadata"); it != claims.end() && it->is_object())
-        c.userMetadata = *it;
     if (auto it = claims.find("amr");
         it != claims.end() && it->is_array() && !it->empty() && (*it)[0].is_object()) {
-        c.signInMethod = (*it)[0].value("method", "");
-        c.signedInAt = (*it)[0].value("timestamp", std::int64_t{0});
+        const auto& first = (*it)[0];
+        if (auto m = first.find("method"); m != first.end() && m->is_string())
+            c.signInMethod = m->get<std::string>();
+        if (auto t = first.find("timestamp"); t != first.end() && t->is_number_integer())
+            c.signedInAt = t->get<std::int64_t>();
     }
     out.claims = std::move(c);
     return out;

@@ -8,7 +8,10 @@
 
 namespace tavro::auth {
 
-// What an access token says about its bearer.
+// What an access token says about its bearer: what the client library reads (exp, aal, amr), what
+// the service's verifier needs, and the hosted service's fixed-size identity claims (email, role).
+// The user's record, metadata included, travels in the session's `user`, never in the bearer of
+// every request, whose size it would otherwise set.
 struct AccessClaims {
     std::string userId;
     std::string sessionId;
@@ -17,10 +20,8 @@ struct AccessClaims {
     std::string aal = "aal1";
     std::string signInMethod;     // amr entry: "otp", "password", "oauth"
     std::int64_t signedInAt = 0;  // seconds
-    nlohmann::json appMetadata = nlohmann::json::object();
-    nlohmann::json userMetadata = nlohmann::json::object();
-    std::int64_t issuedAt = 0;   // seconds
-    std::int64_t expiresAt = 0;  // seconds
+    std::int64_t issuedAt = 0;    // seconds
+    std::int64_t expiresAt = 0;   // seconds
 };
 
 enum class TokenProblem { none, malformed, badSignature, expired, wrongAudience, wrongIssuer };

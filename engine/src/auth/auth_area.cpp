@@ -10,6 +10,7 @@
 #include "auth/auth_service.h"
 #include "auth/auth_tools.h"
 #include "auth/avatar_storage.h"
+#include "auth/body_fields.h"
 #include "auth/iso_time.h"
 #include "auth/provider_page.h"
 #include "auth/signing_secret.h"
@@ -39,7 +40,8 @@ Response authJson(const json& value, int status = 200) {
 
 Response authFailure(const AuthError& e) {
     auto r = authJson(e.body(), e.status);
-    if (e.status == 429) r.header("Retry-After", "60");
+    if (e.status == 429)
+        r.header("Retry-After", std::to_string(e.retryAfterSeconds > 0 ? e.retryAfterSeconds : 1));
     return r;
 }
 
@@ -218,6 +220,13 @@ void installRoutes(app::Areas& a, AuthService& s) {
                                                  req.query("name").value_or("")),
                                        303);
                    } catch (const AuthError& e) {
+                       if (e.code == "flow_state_already_used")
+                           return page(
+                               "<!doctype html><html lang=\"fr\"><meta "
+                               "charset=\"utf-8\"><title>Connexion déjà accordée</title>"
+                               "<p>Cette demande de connexion a déjà été accordée à un autre "
+                               "compte : recommence depuis Tavro.</p></html>",
+                               409);
                        const auto flow = s.pendingFlow(flowId);
                        if (!flow || e.code != "email_address_invalid") throw;
                        return page(
@@ -268,8 +277,9 @@ void installRoutes(app::Areas& a, AuthService& s) {
             try {
                 return f(req);
             } catch (const AuthError& e) {
-                return storageFailure(e.status == 401 || e.status == 403 ? 403 : e.status,
-                                      "Unauthorized", e.what());
+                if (e.status == 401 || e.status == 403)
+                    return storageFailure(403, "Unauthorized", e.what());
+                return storageFailure(e.status, "invalid_request", e.what());
             }
         };
     };
@@ -280,11 +290,16 @@ void installRoutes(app::Areas& a, AuthService& s) {
                if (!s.records().object("avatars", path))
                    return storageFailure(404, "not_found", "Object not found");
                const json body = bodyObject(req);
-               const std::int64_t seconds = body.value("expiresIn", std::int64_t{60});
-               if (seconds < 1 || seconds > 7 * 86400)
-                   return storageFailure(400, "invalid_request", "expiresIn is invalid");
+               const auto seconds = integerField(body, "expiresIn");
+               if (!seconds)
+                   throw AuthError(400, "validation_failed",
+                                   "Le champ « expiresIn » est obligatoire.");
+               if (*seconds < 1 || *seconds > 7 * 86400)
+                   throw AuthError(400, "validation_failed",
+                                   "Le champ « expiresIn » doit être compris entre 1 et 604800 "
+                                   "secondes.");
                const std::string token =
-                   signObjectToken(s.objectKey(), "avatars/" + path, s.nowMs() / 1000 + seconds);
+                   signObjectToken(s.objectKey(), "avatars/" + path, s.nowMs() / 1000 + *seconds);
                return Response::json(
                    {{"signedURL", "/object/sign/avatars/" + path + "?token=" + token}});
            }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -12,7 +13,8 @@ namespace tavro::auth {
 struct AuthError : std::runtime_error {
     int status;
     std::string code;
-    nlohmann::json extra;  // members added to the body, e.g. weak_password
+    nlohmann::json extra;                // members added to the body, e.g. weak_password
+    std::int64_t retryAfterSeconds = 0;  // a 429's true wait, sent as Retry-After
 
     AuthError(int httpStatus, std::string errorCode, const std::string& message,
               nlohmann::json more = nlohmann::json::object())
@@ -27,6 +29,13 @@ struct AuthError : std::runtime_error {
         b["error_code"] = code;
         b["msg"] = what();
         return b;
+    }
+
+    static AuthError tooMany(std::string errorCode, const std::string& message,
+                             std::int64_t waitSeconds) {
+        AuthError e(429, std::move(errorCode), message);
+        e.retryAfterSeconds = waitSeconds < 1 ? 1 : waitSeconds;
+        return e;
     }
 };
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "auth/auth_error.h"
+#include "auth/body_fields.h"
 #include "auth/iso_time.h"
 #include "auth/password.h"
 #include "auth/pkce.h"
 #include "auth/refresh_rotation.h"
 #include "auth/token_material.h"
+#include "auth/user_metadata.h"
 #include "clock/clock.h"
 #include "log/log.h"
 
@@ -21,10 +23,7 @@ namespace {
 
 constexpr std::int64_t flowLifetimeMs = 10 * 60 * 1000;
 
-std::string textField(const json& body, const char* key) {
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string text(const json& body, const char* key) { return textField(body, key).value_or(""); }
 
 json isoOrNull(const std::optional<std::int64_t>& ms) {
     return ms ? json(isoTime(*ms)) : json(nullptr);
@@ -63,14 +62,18 @@ AuthService::AuthService(AuthOptions options, std::string signingSecret, store::
     : options_(std::move(options)),
       codeKey_("one-time-codes:" + signingSecret),
       objectKey_("objects:" + signingSecret),
+      refreshKey_("refresh-tokens:" + signingSecret),
+      flowKey_("authorisation-codes:" + signingSecret),
       tokens_(signingSecret, options_.ownOrigin + "/auth/v1", options_.accessTokenSeconds),
       records_(store),
       mailbox_(options_.dataDir / "mailbox"),
       redirects_(options_.previewOrigins),
       clock_(clock),
-      perAddress_(1, options_.emailIntervalSeconds * 1000),
-      codesPerClient_(200, 3600 * 1000),
-      requestsPerClient_(1000, 5 * 60 * 1000) {}
+      codesPerAddress_(1, options_.emailIntervalSeconds * 1000),
+      wrongPasswordsPerAddress_(10, 5 * 60 * 1000),
+      refreshesPerSession_(30, 60 * 1000),
+      mailsOverall_(200, 3600 * 1000),
+      requestsOverall_(10000, 5 * 60 * 1000) {}
 
 std::int64_t AuthService::nowMs() const { return clock_.nowMs(); }
 
@@ -80,9 +83,14 @@ bool AuthService::apiKeyAccepted(const std::optional<std::string>& key) const {
     return CRYPTO_memcmp(key->data(), options_.publishableKey.data(), key->size()) == 0;
 }
 
+void AuthService::limit(RateLimiter& limiter, const std::string& key, const char* code) {
+    const std::int64_t now = nowMs();
+    if (limiter.allow(key, now)) return;
+    throw AuthError::tooMany(code, "Request rate limit reached", limiter.waitSeconds(key, now));
+}
+
 void AuthService::limitRequests(const std::string& client) {
-    if (!requestsPerClient_.allow(client, nowMs()))
-        throw AuthError(429, "over_request_rate_limit", "Request rate limit reached");
+    limit(requestsOverall_, client, "over_request_rate_limit");
 }
 
 json AuthService::userRecord(const UserRow& u) {
@@ -131,8 +139,6 @@ json AuthService::sessionFor(const UserRow& user, const SessionRow& session,
     c.email = user.email;
     c.signInMethod = session.method;
     c.signedInAt = session.authenticatedAt / 1000;
-    c.appMetadata = record["app_metadata"];
-    c.userMetadata = user.userMetadata;
     const std::string access = tokens_.issue(c, nowMs() / 1000);
     return {{"access_token", access},
             {"token_type", "bearer"},
@@ -152,98 +158,106 @@ json AuthService::signIn(const UserRow& user, const std::string& provider, const
     return sessionFor(*fresh, session, refreshToken);
 }
 
-void AuthService::issueCode(const UserRow& user, const std::string& purpose,
-                            const std::string& client) {
+std::string AuthService::issueCode(const std::string& email, const std::string& purpose) {
     const std::int64_t now = nowMs();
-    if (!perAddress_.allow(purpose + ":" + user.email, now)) {
-        const auto wait = perAddress_.waitSeconds(purpose + ":" + user.email, now);
-        throw AuthError(429, "over_email_send_rate_limit",
-                        "For security purposes, you can only request this after " +
-                            std::to_string(wait) + " seconds.");
+    const std::string key = purpose + ":" + email;
+    if (!codesPerAddress_.allow(key, now)) {
+        const auto wait = codesPerAddress_.waitSeconds(key, now);
+        throw AuthError::tooMany("over_email_send_rate_limit",
+                                 "For security purposes, you can only request this after " +
+                                     std::to_string(wait) + " seconds.",
+                                 wait);
     }
-    if (!codesPerClient_.allow(client, now))
-        throw AuthError(429, "over_email_send_rate_limit", "Email rate limit exceeded");
+    if (!mailsOverall_.allow("mails", now))
+        throw AuthError::tooMany("over_email_send_rate_limit", "Email rate limit exceeded",
+                                 mailsOverall_.waitSeconds("mails", now));
     const std::string code = newOneTimeCode();
     const std::int64_t expires = now + codePolicy_.lifetimeMs;
-    records_.putCode(user.email, purpose, oneTimeCodeHash(codeKey_, purpose, user.email, code), now,
-                     expires);
-    mailbox_.deliverCode(user.email, purpose, code, now, expires);
+    const std::string hash = oneTimeCodeHash(codeKey_, purpose, email, code);
+    records_.putCode(email, purpose, hash, now, expires);
+    mailbox_.deliverCode(email, purpose, code, now, expires);
     log::info("auth: a code was put in the mailbox");
+    return hash;
 }
 
 bool AuthService::acceptCode(const std::string& email, const std::string& purpose,
                              const std::string& code) {
-    const auto stored = records_.code(email, purpose);
-    if (!stored || !oneTimeCodeWellFormed(code)) {
-        if (stored) records_.countFailedCode(email, purpose);
-        return false;
-    }
-    switch (judgeOneTimeCode(*stored, oneTimeCodeHash(codeKey_, purpose, email, code), nowMs(),
-                             codePolicy_)) {
-        case CodeVerdict::accepted:
-            records_.dropCode(email, purpose);
-            return true;
-        case CodeVerdict::wrong:
-            records_.countFailedCode(email, purpose);
-            return false;
-        case CodeVerdict::expired:
-        case CodeVerdict::exhausted:
-            records_.dropCode(email, purpose);
-            return false;
-    }
-    return false;
+    const std::string candidate =
+        oneTimeCodeWellFormed(code) ? oneTimeCodeHash(codeKey_, purpose, email, code) : "";
+    return records_.consumeCode(email, purpose, candidate, nowMs(), codePolicy_) ==
+           CodeVerdict::accepted;
 }
 
 void AuthService::sendCode(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string email = normaliseEmail(textField(body, "email"));
+    const std::string email = normaliseEmail(text(body, "email"));
     if (email.empty()) throw badEmail();
-    auto user = records_.userByEmail(email);
-    if (!user) {
-        const auto create = body.find("create_user");
-        if (create != body.end() && create->is_boolean() && !create->get<bool>())
-            throw AuthError(422, "otp_disabled", "Signups not allowed for otp");
-        user = records_.createUser(email, nowMs());
-        if (auto data = body.find("data");
-            data != body.end() && data->is_object() && !data->empty())
-            records_.updateUser(user->id, std::nullopt, *data, nowMs());
-    }
-    issueCode(*user, "email", client);
+    const json* data = objectField(body, "data");
+    if (data) checkUserMetadata(*data);
+    const bool mayCreate = flagField(body, "create_user").value_or(true);
+    const auto user = records_.userByEmail(email);
+    if (!user && !mayCreate) throw AuthError(422, "otp_disabled", "Signups not allowed for otp");
+    const std::string hash = issueCode(email, "email");
+    // No account is made, and no sign-up data kept on one, before the address is verified.
+    if (!user || !user->emailConfirmedAt)
+        pendingSignUps_.put(email, hash, data ? *data : json::object(),
+                            nowMs() + codePolicy_.lifetimeMs, nowMs());
 }
 
 json AuthService::verifyCode(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string type = textField(body, "type");
+    const std::string type = text(body, "type");
     if (type != "email" && type != "magiclink" && type != "signup")
         throw AuthError(400, "validation_failed", "Verify requires a verification type of email");
-    const std::string email = normaliseEmail(textField(body, "email"));
+    const std::string email = normaliseEmail(text(body, "email"));
     if (email.empty()) throw badEmail();
-    const std::string token = textField(body, "token");
-    const auto user = records_.userByEmail(email);
-    if (!user || !acceptCode(email, "email", token)) throw codeRefused();
-    return signIn(*user, "email", json::object(), "otp");
+    const std::string token = text(body, "token");
+    if (!acceptCode(email, "email", token)) throw codeRefused();
+    UserRow user = records_.ensureUser(email, nowMs());
+    if (!user.emailConfirmedAt) {
+        // The owner has just proved the address: only the data sent with this very code counts,
+        // whatever an earlier, unverified request left.
+        const auto data =
+            pendingSignUps_.take(email, oneTimeCodeHash(codeKey_, "email", email, token), nowMs());
+        records_.updateUser(user.id, std::nullopt, data.value_or(json::object()), nowMs());
+    }
+    return signIn(user, "email", json::object(), "otp");
 }
 
 json AuthService::passwordSignIn(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string email = normaliseEmail(textField(body, "email"));
-    const std::string password = textField(body, "password");
+    const std::string email = normaliseEmail(text(body, "email"));
+    const std::string password = text(body, "password");
+    const std::string key = email.empty() ? std::string("-") : email;
+    const std::int64_t now = nowMs();
+    if (const auto wait = wrongPasswordsPerAddress_.waitSeconds(key, now); wait > 0)
+        throw AuthError::tooMany("over_request_rate_limit", "Request rate limit reached", wait);
     const auto user = email.empty() ? std::nullopt : records_.userByEmail(email);
-    if (!user || user->passwordHash.empty() || password.empty() ||
-        !passwordMatches(user->passwordHash, password))
+    // Every refusal costs one Argon2id check, so its delay says nothing about the address.
+    bool matches = false;
+    if (user && !user->passwordHash.empty())
+        matches = passwordMatches(user->passwordHash, password);
+    else
+        passwordCheckWithoutAccount(password);
+    if (!matches || password.empty()) {
+        wrongPasswordsPerAddress_.note(key, now);
         throw AuthError(400, "invalid_credentials", "Invalid login credentials");
+    }
     return signIn(*user, "email", json::object(), "password");
 }
 
 json AuthService::refresh(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string presented = textField(body, "refresh_token");
+    const std::string presented = text(body, "refresh_token");
     if (presented.empty() || presented.size() > 256)
         throw AuthError(400, "validation_failed", "Refresh token is required");
-    const std::string next = newOpaqueToken();
-    const RefreshOutcome outcome =
-        records_.refresh(sha256Hex(presented), sha256Hex(next), nowMs(), refreshReuseIntervalMs);
+    if (const auto session = records_.sessionOfRefreshToken(sha256Hex(presented)))
+        limit(refreshesPerSession_, *session, "over_request_rate_limit");
+    const RefreshOutcome outcome = records_.refresh(
+        presented, [this](const std::string& t) { return refreshSuccessor(refreshKey_, t); },
+        nowMs(), refreshReuseIntervalMs);
     if (outcome.kind == RefreshOutcome::Kind::replayed) {
+        sessions_.forgetSession(outcome.sessionId);
         log::warn("auth: a rotated refresh token was presented again; its session was ended");
         throw AuthError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
     }
@@ -254,7 +268,7 @@ json AuthService::refresh(const json& body, const std::string& client) {
     if (!user)
         throw AuthError(400, "refresh_token_not_found",
                         "Invalid Refresh Token: Refresh Token Not Found");
-    return sessionFor(*user, *outcome.session, next);
+    return sessionFor(*user, *outcome.session, outcome.refreshToken);
 }
 
 std::string AuthService::authorize(const std::string& provider,
@@ -300,24 +314,40 @@ std::string withQuery(const std::string& address, const std::string& query) {
 
 std::string AuthService::consent(const std::string& flowId, const std::string& rawEmail,
                                  const std::string& name) {
-    const auto flow = pendingFlow(flowId);
-    if (!flow)
+    // A flow already consented to (and not yet exchanged) is found too: a second consent, from a
+    // second click or tab, is answered like the first.
+    const auto flow = records_.flow(flowId, true);
+    if (!flow || flow->expiresAt <= nowMs())
         throw AuthError(404, "flow_state_not_found",
                         "invalid flow state, no valid flow state found");
     const std::string email = normaliseEmail(rawEmail);
     if (email.empty()) throw badEmail();
-    auto user = records_.userByEmail(email);
-    if (!user) user = records_.createUser(email, nowMs());
+    const auto alreadyUsed = [] {
+        return AuthError(409, "flow_state_already_used",
+                         "This sign-in request was already granted to another account");
+    };
+    if (flow->userId) {
+        const auto user = records_.userByEmail(email);
+        if (!user || user->id != *flow->userId) throw alreadyUsed();
+    }
+    const UserRow user = records_.ensureUser(email, nowMs());
     std::string trimmed = name.substr(0, 80);
     if (!trimmed.empty()) {
-        json meta = user->userMetadata;
+        json meta = user.userMetadata;
         if (!meta.contains("full_name")) {
             meta["full_name"] = trimmed;
-            records_.updateUser(user->id, std::nullopt, meta, nowMs());
+            checkUserMetadata(meta);
+            records_.updateUser(user.id, std::nullopt, meta, nowMs());
         }
     }
-    const std::string code = newOpaqueToken();
-    records_.grantFlow(flow->id, user->id, sha256Hex(code));
+    // The code is a keyed hash of the flow, so a second consent to the same flow (two clicks, two
+    // tabs) is given the very code of the first rather than one that was never stored.
+    const std::string code = refreshSuccessor(flowKey_, flow->id);
+    const auto holder = records_.grantFlow(flow->id, user.id, sha256Hex(code));
+    if (!holder)
+        throw AuthError(404, "flow_state_not_found",
+                        "invalid flow state, no valid flow state found");
+    if (*holder != user.id) throw alreadyUsed();
     return withQuery(flow->redirectTo, "code=" + code);
 }
 
@@ -339,8 +369,8 @@ std::vector<std::string> AuthService::knownAccounts(const std::string& provider)
 
 json AuthService::exchangeCode(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string code = textField(body, "auth_code");
-    const std::string verifier = textField(body, "code_verifier");
+    const std::string code = text(body, "auth_code");
+    const std::string verifier = text(body, "code_verifier");
     if (code.empty() || verifier.empty())
         throw AuthError(400, "validation_failed",
                         "invalid request: both auth code and code verifier should be non-empty");
@@ -374,22 +404,25 @@ Caller AuthService::caller(const std::optional<std::string>& bearer) {
 }
 
 std::optional<std::string> AuthService::verifyBearer(std::string_view token) {
-    const TokenCheck check = tokens_.verify(token, nowMs() / 1000);
+    const std::int64_t now = nowMs();
+    if (auto remembered = sessions_.find(token, now)) return remembered;
+    const auto ticket = sessions_.ticket();
+    const TokenCheck check = tokens_.verify(token, now / 1000);
     if (!check.claims) return std::nullopt;
     const auto session = records_.session(check.claims->sessionId);
     if (!session || session->userId != check.claims->userId) return std::nullopt;
+    sessions_.put(token, session->id, session->userId, check.claims->expiresAt * 1000, now, ticket);
     return session->userId;
 }
 
 json AuthService::updateUser(const Caller& c, const json& body) {
-    if (body.contains("email") && !body["email"].is_null() &&
-        normaliseEmail(textField(body, "email")) != c.user.email)
+    if (const auto email = textField(body, "email");
+        email && normaliseEmail(*email) != c.user.email)
         throw AuthError(422, "email_change_not_supported",
                         "Changing the e-mail address is not available");
     std::optional<std::string> newHash;
-    if (auto p = body.find("password"); p != body.end() && !p->is_null()) {
-        if (!p->is_string()) throw AuthError(400, "validation_failed", "Password must be a text");
-        const std::string password = p->get<std::string>();
+    if (const auto given = textField(body, "password")) {
+        const std::string& password = *given;
         const auto reasons = passwordWeaknesses(password);
         if (!reasons.empty())
             throw AuthError(422, "weak_password", "Password is too weak",
@@ -400,7 +433,7 @@ json AuthService::updateUser(const Caller& c, const json& body) {
         const bool recent =
             nowMs() - c.session.authenticatedAt <= options_.reauthenticateAfterSeconds * 1000;
         if (!recent) {
-            const std::string nonce = textField(body, "nonce");
+            const std::string nonce = text(body, "nonce");
             if (nonce.empty())
                 throw AuthError(400, "reauthentication_needed",
                                 "Password update requires reauthentication");
@@ -411,9 +444,8 @@ json AuthService::updateUser(const Caller& c, const json& body) {
         newHash = hashPassword(password);
     }
     std::optional<json> metadata;
-    if (auto d = body.find("data"); d != body.end() && !d->is_null()) {
-        if (!d->is_object())
-            throw AuthError(400, "validation_failed", "User data must be an object");
+    if (const json* d = objectField(body, "data")) {
+        checkUserMetadata(*d);
         json merged = c.user.userMetadata;
         for (const auto& [k, v] : d->items()) {
             if (v.is_null())
@@ -421,8 +453,7 @@ json AuthService::updateUser(const Caller& c, const json& body) {
             else
                 merged[k] = v;
         }
-        if (merged.dump().size() > 16 * 1024)
-            throw AuthError(400, "validation_failed", "User data is too large");
+        checkUserMetadata(merged);
         metadata = std::move(merged);
     }
     records_.updateUser(c.user.id, newHash, metadata, nowMs());
@@ -431,19 +462,19 @@ json AuthService::updateUser(const Caller& c, const json& body) {
     return userRecord(*fresh);
 }
 
-void AuthService::reauthenticate(const Caller& c) {
-    issueCode(c.user, "reauthentication", "user:" + c.user.id);
-}
+void AuthService::reauthenticate(const Caller& c) { issueCode(c.user.email, "reauthentication"); }
 
 void AuthService::signOut(const Caller& c, const std::string& scope) {
-    if (scope == "local")
+    if (scope == "local") {
         records_.endSession(c.session.id);
-    else if (scope == "global")
-        records_.endUserSessions(c.user.id, std::nullopt);
-    else if (scope == "others")
-        records_.endUserSessions(c.user.id, c.session.id);
-    else
+        sessions_.forgetSession(c.session.id);
+    } else if (scope == "global" || scope == "others") {
+        records_.endUserSessions(c.user.id,
+                                 scope == "others" ? std::optional(c.session.id) : std::nullopt);
+        sessions_.forgetUser(c.user.id);
+    } else {
         throw AuthError(400, "validation_failed", "Unsupported logout scope");
+    }
 }
 
 json AuthService::settings() const {
@@ -469,13 +500,14 @@ json AuthService::deletionCheck(const Caller& c) {
 }
 
 json AuthService::deletionAction(const Caller& c, const json& body) {
-    const std::string action = textField(body, "action");
+    const std::string action = text(body, "action");
     if (action == "request") {
         if (nowMs() - c.session.authenticatedAt > options_.deletionProofSeconds * 1000)
             throw AuthError(403, "proof_needed", "La preuve a expiré : confirme de nouveau.");
         const std::int64_t now = nowMs();
         const std::int64_t eraseAfter = now + options_.deletionDelayMs;
         records_.requestDeletion(c.user.id, now, eraseAfter);
+        sessions_.forgetUser(c.user.id);
         log::info("auth: an account deletion was requested");
         return {{"state", "pending"},
                 {"requestedAt", isoTime(now)},
@@ -493,6 +525,7 @@ int AuthService::eraseDue() {
     for (const auto& id : due) {
         for (const auto& hook : eraseHooks_) hook(id);
         records_.eraseUser(id);
+        sessions_.forgetUser(id);
     }
     if (!due.empty())
         log::info("auth: " + std::to_string(due.size()) + " account(s) erased after their delay");

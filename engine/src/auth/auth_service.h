@@ -13,8 +13,10 @@
 #include "auth/auth_store.h"
 #include "auth/mailbox.h"
 #include "auth/one_time_code.h"
+#include "auth/pending_sign_ups.h"
 #include "auth/rate_limiter.h"
 #include "auth/redirect_allow_list.h"
+#include "auth/session_cache.h"
 
 namespace tavro::clock {
 class Clock;
@@ -90,22 +92,32 @@ class AuthService {
                               const std::string& refreshToken);
     nlohmann::json signIn(const UserRow& user, const std::string& provider,
                           const nlohmann::json& identityData, const std::string& method);
-    void issueCode(const UserRow& user, const std::string& purpose, const std::string& client);
+    // Sends a code to `email`; answers the stored hash of the code.
+    std::string issueCode(const std::string& email, const std::string& purpose);
     bool acceptCode(const std::string& email, const std::string& purpose, const std::string& code);
     void limitRequests(const std::string& client);
+    void limit(RateLimiter& limiter, const std::string& key, const char* code);
 
     AuthOptions options_;
     std::string codeKey_;
     std::string objectKey_;
+    std::string refreshKey_;
+    std::string flowKey_;
     AccessTokens tokens_;
     AuthStore records_;
     Mailbox mailbox_;
     RedirectAllowList redirects_;
     const clock::Clock& clock_;
     OneTimeCodePolicy codePolicy_;
-    RateLimiter perAddress_;
-    RateLimiter codesPerClient_;
-    RateLimiter requestsPerClient_;
+    // Per address: codes spaced out, wrong passwords counted; per session: refreshes; over every
+    // caller: mails sent and requests, far above what one person does.
+    RateLimiter codesPerAddress_;
+    RateLimiter wrongPasswordsPerAddress_;
+    RateLimiter refreshesPerSession_;
+    RateLimiter mailsOverall_;
+    RateLimiter requestsOverall_;
+    SessionCache sessions_;
+    PendingSignUps pendingSignUps_;
     std::vector<std::function<void(const std::string&)>> eraseHooks_;
 };
 

@@ -129,6 +129,23 @@ UserRow AuthStore::createUser(const std::string& email, std::int64_t now,
     });
 }
 
+UserRow AuthStore::ensureUser(const std::string& email, std::int64_t now) {
+    return store_.write([&](SQLite::Database& db) -> UserRow {
+        SQLite::Statement s(db,
+                            "INSERT INTO auth_users (id, email, user_metadata, created_at, "
+                            "updated_at) VALUES (?, ?, '{}', ?, ?) ON CONFLICT (email) DO NOTHING");
+        s.bind(1, newUuid());
+        s.bind(2, email);
+        s.bind(3, now);
+        s.bind(4, now);
+        s.exec();
+        SQLite::Statement q(db, std::string(userColumns) + "WHERE email = ?");
+        q.bind(1, email);
+        q.executeStep();
+        return readUser(q);
+    });
+}
+
 void AuthStore::updateUser(const std::string& userId,
                            const std::optional<std::string>& passwordHash,
                            const std::optional<nlohmann::json>& metadata, std::int64_t now) {
@@ -270,13 +287,15 @@ std::vector<std::string> AuthStore::emailsWithProvider(const std::string& provid
     });
 }
 
-RefreshOutcome AuthStore::refresh(const std::string& presentedHash, const std::string& nextHash,
+RefreshOutcome AuthStore::refresh(const std::string& presented,
+                                  const std::function<std::string(const std::string&)>& successor,
                                   std::int64_t now, std::int64_t reuseIntervalMs) {
     return store_.write([&](SQLite::Database& db) -> RefreshOutcome {
         RefreshOutcome out;
-        SQLite::Statement q(
-            db, "SELECT session_id, revoked_at FROM auth_refresh_tokens WHERE token_hash = ?");
-        q.bind(1, presentedHash);
+        SQLite::Statement q(db,
+                            "SELECT session_id, revoked_at FROM auth_refresh_tokens WHERE "
+                            "token_hash = ?");
+        q.bind(1, sha256Hex(presented));
         if (!q.executeStep()) return out;
         const std::string sessionId = q.getColumn(0).getString();
         const auto revokedAt = store::optionalInt64(q.getColumn(1));
@@ -285,9 +304,32 @@ RefreshOutcome AuthStore::refresh(const std::string& presentedHash, const std::s
             case RefreshVerdict::replay:
                 endSessionIn(db, sessionId);
                 out.kind = RefreshOutcome::Kind::replayed;
+                out.sessionId = sessionId;
                 return out;
-            case RefreshVerdict::rotate:
             case RefreshVerdict::rotateLive: {
+                // Follow the chain from the presented token to the session's live one: a few steps
+                // at most, since each revocation here is recent.
+                std::string token = presented;
+                for (int step = 0; step < 8; ++step) {
+                    token = successor(token);
+                    SQLite::Statement c(db,
+                                        "SELECT revoked_at FROM auth_refresh_tokens WHERE "
+                                        "token_hash = ? AND session_id = ?");
+                    c.bind(1, sha256Hex(token));
+                    c.bind(2, sessionId);
+                    if (!c.executeStep()) break;
+                    if (c.getColumn(0).isNull()) {
+                        out.session = sessionById(db, sessionId);
+                        if (!out.session) return out;
+                        out.kind = RefreshOutcome::Kind::rotated;
+                        out.refreshToken = token;
+                        out.sessionId = sessionId;
+                        return out;
+                    }
+                }
+                return out;  // no live successor on this chain: the token is not honoured
+            }
+            case RefreshVerdict::rotate: {
                 // Revoking every live token of the session keeps it one chain, whichever token was
                 // shown.
                 SQLite::Statement r(db,
@@ -296,18 +338,30 @@ RefreshOutcome AuthStore::refresh(const std::string& presentedHash, const std::s
                 r.bind(1, now);
                 r.bind(2, sessionId);
                 r.exec();
-                issueToken(db, sessionId, nextHash, now);
+                const std::string next = successor(presented);
+                issueToken(db, sessionId, sha256Hex(next), now);
                 SQLite::Statement u(db, "UPDATE auth_sessions SET refreshed_at = ? WHERE id = ?");
                 u.bind(1, now);
                 u.bind(2, sessionId);
                 u.exec();
                 out.session = sessionById(db, sessionId);
-                out.kind =
-                    out.session ? RefreshOutcome::Kind::rotated : RefreshOutcome::Kind::notFound;
+                if (!out.session) return out;
+                out.kind = RefreshOutcome::Kind::rotated;
+                out.refreshToken = next;
+                out.sessionId = sessionId;
                 return out;
             }
         }
         return out;
+    });
+}
+
+std::optional<std::string> AuthStore::sessionOfRefreshToken(const std::string& tokenHash) {
+    return store_.read([&](SQLite::Database& db) -> std::optional<std::string> {
+        SQLite::Statement q(db, "SELECT session_id FROM auth_refresh_tokens WHERE token_hash = ?");
+        q.bind(1, tokenHash);
+        if (!q.executeStep()) return std::nullopt;
+        return q.getColumn(0).getString();
     });
 }
 
@@ -340,22 +394,37 @@ std::optional<StoredCode> AuthStore::code(const std::string& email, const std::s
     });
 }
 
-void AuthStore::countFailedCode(const std::string& email, const std::string& purpose) {
-    store_.write([&](SQLite::Database& db) {
-        SQLite::Statement s(
-            db, "UPDATE auth_codes SET attempts = attempts + 1 WHERE email = ? AND purpose = ?");
-        s.bind(1, email);
-        s.bind(2, purpose);
-        s.exec();
-    });
-}
-
-void AuthStore::dropCode(const std::string& email, const std::string& purpose) {
-    store_.write([&](SQLite::Database& db) {
-        SQLite::Statement s(db, "DELETE FROM auth_codes WHERE email = ? AND purpose = ?");
-        s.bind(1, email);
-        s.bind(2, purpose);
-        s.exec();
+std::optional<CodeVerdict> AuthStore::consumeCode(const std::string& email,
+                                                  const std::string& purpose,
+                                                  const std::string& candidateHash,
+                                                  std::int64_t now,
+                                                  const OneTimeCodePolicy& policy) {
+    return store_.write([&](SQLite::Database& db) -> std::optional<CodeVerdict> {
+        SQLite::Statement q(db,
+                            "SELECT code_hash, expires_at, attempts FROM auth_codes WHERE email = "
+                            "? AND purpose = ?");
+        q.bind(1, email);
+        q.bind(2, purpose);
+        if (!q.executeStep()) return std::nullopt;
+        const StoredCode stored{q.getColumn(0).getString(), q.getColumn(1).getInt64(),
+                                q.getColumn(2).getInt()};
+        q.reset();
+        CodeVerdict verdict = judgeOneTimeCode(stored, candidateHash, now, policy);
+        if (candidateHash.empty() && verdict == CodeVerdict::accepted) verdict = CodeVerdict::wrong;
+        if (verdict == CodeVerdict::wrong) {
+            SQLite::Statement s(db,
+                                "UPDATE auth_codes SET attempts = attempts + 1 WHERE email = ? "
+                                "AND purpose = ?");
+            s.bind(1, email);
+            s.bind(2, purpose);
+            s.exec();
+        } else {
+            SQLite::Statement s(db, "DELETE FROM auth_codes WHERE email = ? AND purpose = ?");
+            s.bind(1, email);
+            s.bind(2, purpose);
+            s.exec();
+        }
+        return verdict;
     });
 }
 
@@ -390,26 +459,31 @@ FlowRow readFlow(SQLite::Statement& q) {
 }
 }  // namespace
 
-std::optional<FlowRow> AuthStore::flow(const std::string& id) {
+std::optional<FlowRow> AuthStore::flow(const std::string& id, bool granted) {
     return store_.read([&](SQLite::Database& db) -> std::optional<FlowRow> {
-        SQLite::Statement q(db,
-                            std::string(flowColumns) + "WHERE id = ? AND auth_code_hash IS NULL");
+        SQLite::Statement q(db, std::string(flowColumns) + "WHERE id = ?" +
+                                    (granted ? "" : " AND auth_code_hash IS NULL"));
         q.bind(1, id);
         if (!q.executeStep()) return std::nullopt;
         return readFlow(q);
     });
 }
 
-void AuthStore::grantFlow(const std::string& flowId, const std::string& userId,
-                          const std::string& authCodeHash) {
-    store_.write([&](SQLite::Database& db) {
+std::optional<std::string> AuthStore::grantFlow(const std::string& flowId,
+                                                const std::string& userId,
+                                                const std::string& authCodeHash) {
+    return store_.write([&](SQLite::Database& db) -> std::optional<std::string> {
         SQLite::Statement s(db,
                             "UPDATE auth_flows SET user_id = ?, auth_code_hash = ? WHERE id = ? "
                             "AND auth_code_hash IS NULL");
         s.bind(1, userId);
         s.bind(2, authCodeHash);
         s.bind(3, flowId);
-        s.exec();
+        if (s.exec() > 0) return userId;
+        SQLite::Statement q(db, "SELECT user_id FROM auth_flows WHERE id = ?");
+        q.bind(1, flowId);
+        if (!q.executeStep()) return std::nullopt;
+        return store::optionalText(q.getColumn(0));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -60,10 +61,13 @@ struct StoredObject {
     std::int64_t updatedAt = 0;
 };
 
-// What a refresh did: the session it belongs to, or why it was refused.
+// What a refresh did: the session it belongs to and the refresh token to hand out, or why it was
+// refused (a replay names the session it ended).
 struct RefreshOutcome {
     enum class Kind { rotated, notFound, replayed } kind = Kind::notFound;
     std::optional<SessionRow> session;
+    std::string refreshToken;
+    std::string sessionId;
 };
 
 // The auth area's records in the engine's database. Every change is one transaction.
@@ -75,6 +79,8 @@ class AuthStore {
     std::optional<UserRow> userByEmail(const std::string& email);
     UserRow createUser(const std::string& email, std::int64_t now,
                        const std::string& passwordHash = {});
+    // The account of an address, made (unconfirmed, without metadata) when there is none yet.
+    UserRow ensureUser(const std::string& email, std::int64_t now);
     // Both changes of a user update land together or not at all.
     void updateUser(const std::string& userId, const std::optional<std::string>& passwordHash,
                     const std::optional<nlohmann::json>& metadata, std::int64_t now);
@@ -91,19 +97,30 @@ class AuthStore {
     void endUserSessions(const std::string& userId, const std::optional<std::string>& keep);
     void confirmEmail(const std::string& userId, std::int64_t now);
     std::vector<std::string> emailsWithProvider(const std::string& provider);
-    RefreshOutcome refresh(const std::string& presentedHash, const std::string& nextHash,
+    // Rotates `presented` to `successor(presented)`, in one transaction (see refresh_rotation.h).
+    RefreshOutcome refresh(const std::string& presented,
+                           const std::function<std::string(const std::string&)>& successor,
                            std::int64_t now, std::int64_t reuseIntervalMs);
+    std::optional<std::string> sessionOfRefreshToken(const std::string& tokenHash);
 
     void putCode(const std::string& email, const std::string& purpose, const std::string& hash,
                  std::int64_t now, std::int64_t expiresAt);
     std::optional<StoredCode> code(const std::string& email, const std::string& purpose);
-    void countFailedCode(const std::string& email, const std::string& purpose);
-    void dropCode(const std::string& email, const std::string& purpose);
+    // Judges one attempt and records its effect (a failed attempt counted, the code forgotten
+    // otherwise) in one write transaction, so parallel attempts are judged one after the other.
+    // `candidateHash` is empty for a malformed code; no value when no code is pending.
+    std::optional<CodeVerdict> consumeCode(const std::string& email, const std::string& purpose,
+                                           const std::string& candidateHash, std::int64_t now,
+                                           const OneTimeCodePolicy& policy);
 
     void putFlow(const FlowRow& flow, std::int64_t now);
-    std::optional<FlowRow> flow(const std::string& id);
-    void grantFlow(const std::string& flowId, const std::string& userId,
-                   const std::string& authCodeHash);
+    // A flow still waiting for consent; with `granted`, also one consented to but not yet
+    // exchanged.
+    std::optional<FlowRow> flow(const std::string& id, bool granted = false);
+    // Grants a flow to a user once; answers the user the flow is granted to after the call (the
+    // first consent's when it was already granted), none when the flow is gone.
+    std::optional<std::string> grantFlow(const std::string& flowId, const std::string& userId,
+                                         const std::string& authCodeHash);
     void dropFlow(const std::string& flowId);
     // Takes (and forgets) the flow an authorisation code belongs to: a code serves once.
     std::optional<FlowRow> takeFlowByCode(const std::string& authCodeHash);

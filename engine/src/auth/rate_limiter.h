@@ -16,11 +16,15 @@ class RateLimiter {
     // Counts the event and answers true when it is within the limit; a refused event is not
     // counted.
     bool allow(const std::string& key, std::int64_t nowMs);
-    // Seconds until the key may act again (0 when it may now).
+    // Counts an event that already happened (a failure), whatever the count.
+    void note(const std::string& key, std::int64_t nowMs);
+    // Seconds until the key may act again (0 when it may now): waiting exactly this long is
+    // enough, since the oldest counted event has then left the window.
     std::int64_t waitSeconds(const std::string& key, std::int64_t nowMs);
 
   private:
     void prune(std::deque<std::int64_t>& events, std::int64_t nowMs) const;
+    std::deque<std::int64_t>& eventsOf(const std::string& key, std::int64_t nowMs);
 
     int limit_;
     std::int64_t windowMs_;

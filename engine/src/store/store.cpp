@@ -1,6 +1,8 @@
 #include "store/store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "log/log.h"
 
@@ -83,6 +85,9 @@ std::unique_ptr<SQLite::Database> Store::open(bool writer) const {
 Store::Store(const std::filesystem::path& file, std::span<const Migration> steps) : file_(file) {
     configureSqlite();
     idle_.reserve(kReaders);
+    // Made private before SQLite creates it; SQLite gives the -wal and -shm files the same mode.
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0)
+        ::close(fd);
     try {
         writer_ = std::make_unique<Connection>(open(true));
         if (writer_->db().execAndGet("PRAGMA journal_mode").getString() != "wal")

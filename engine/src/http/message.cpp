@@ -38,6 +38,18 @@ std::string decode(std::string_view s) {
     return out;
 }
 
+std::optional<std::string> findParam(std::string_view rest, std::string_view name) {
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const auto pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+        const auto eq = pair.find('=');
+        if (decode(pair.substr(0, eq)) != name) continue;
+        return eq == std::string_view::npos ? std::string{} : decode(pair.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> Message::header(std::string_view name) const {
@@ -53,17 +65,12 @@ std::string_view Message::path() const {
 
 std::optional<std::string> Message::query(std::string_view name) const {
     const auto q = target.find('?');
-    if (q == std::string::npos) return std::nullopt;
-    std::string_view rest = std::string_view(target).substr(q + 1);
-    while (!rest.empty()) {
-        const auto amp = rest.find('&');
-        const auto pair = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
-        const auto eq = pair.find('=');
-        const auto key = decode(pair.substr(0, eq));
-        if (key != name) continue;
-        return eq == std::string_view::npos ? std::string{} : decode(pair.substr(eq + 1));
-    }
+    if (q != std::string::npos)
+        if (auto v = findParam(std::string_view(target).substr(q + 1), name)) return v;
+    // Fields of a URL-encoded form (a page's POST) are read like the query's.
+    const auto type = headerOr("Content-Type");
+    if (type.substr(0, type.find(';')) == "application/x-www-form-urlencoded")
+        return findParam(body, name);
     return std::nullopt;
 }
 

@@ -22,7 +22,8 @@ struct Message {
     }
     // The path without its query.
     std::string_view path() const;
-    // The first value of a query parameter, percent-decoded (`+` is a space).
+    // The first value of a query parameter, percent-decoded (`+` is a space), or else of a field
+    // of a URL-encoded form body.
     std::optional<std::string> query(std::string_view name) const;
 };
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,6 +123,8 @@ class Framing : public ::testing::Test {
     static constexpr std::size_t kMaxConnections = 24;
 
     void SetUp() override {
+        // The raw client writes to connections the server has closed: an error, not a signal.
+        ::signal(SIGPIPE, SIG_IGN);
         router_.get("/api/health", {.access = Access::open},
                     [](const Request&) { return Response::json({{"status", "ok"}}); });
         router_.post("/api/items", {.access = Access::open, .maxBody = kLimit},

@@ -395,12 +395,17 @@ void Server::run() {
             acceptor->close(ignored);
         }
     });
+    // Taken under the lock, released outside it: the last owner of a session ends it, and its
+    // end takes that lock.
+    std::vector<std::shared_ptr<Session>> live;
     {
         std::lock_guard sessions(state.sessionsMutex);
         for (auto& [raw, weak] : state.sessions)
-            if (auto session = weak.lock())
-                asio::post(session->executor(), [session] { session->closeIfIdle(); });
+            if (auto session = weak.lock()) live.push_back(std::move(session));
     }
+    for (auto& session : live)
+        asio::post(session->executor(), [session] { session->closeIfIdle(); });
+    live.clear();
     lock.lock();
     state.stopChanged.wait_for(lock, settings_.drainTimeout, [&] {
         return state.open.load() == 0 && state.refusing.load() == 0;

@@ -109,7 +109,7 @@ const std::string kHealth = "GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n
 
 std::string multipart(const std::string& file) {
     return "--b0undary\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n"
-           "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+           "--b0undary\r\nContent-Disposition: form-data; name=\"\"; filename=\"a.png\"\r\n"
            "Content-Type: image/png\r\n\r\n" +
            file + "\r\n--b0undary--\r\n";
 }

@@ -88,8 +88,9 @@ std::optional<std::vector<FormPart>> parseMultipart(std::string_view contentType
             if (name == "content-disposition") {
                 if (lower(trim(value.substr(0, value.find(';')))) != "form-data")
                     return std::nullopt;
+                // The name must be given but may be empty (the auth client sends its file so).
                 const auto field = parameter(value, "name");
-                if (!field || field->empty()) return std::nullopt;
+                if (!field) return std::nullopt;
                 part.name = *field;
                 part.filename = parameter(value, "filename").value_or("");
                 formData = true;

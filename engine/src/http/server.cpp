@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "http/error.h"
+#include "http/worker_pool.h"
 #include "log/log.h"
 
 namespace tavro::http {
@@ -49,7 +50,15 @@ bool isParseError(const beast::error_code& ec) {
 }  // namespace
 
 struct Server::State {
-    explicit State(std::size_t workerCount) : workers(workerCount) {}
+    State(std::size_t ioThreads, std::size_t workerCount) : workers(workerCount) {
+        // One context per I/O thread, each connection on one of them: no strands, and no
+        // contention on a shared reactor.
+        for (std::size_t i = 0; i < ioThreads; ++i)
+            connections.push_back(std::make_unique<asio::io_context>(1));
+    }
+    asio::io_context& nextContext() {
+        return *connections[next.fetch_add(1, std::memory_order_relaxed) % connections.size()];
+    }
 
     // Declared before the I/O context, whose destruction releases the last sessions.
     std::mutex sessionsMutex;
@@ -63,8 +72,11 @@ struct Server::State {
     bool stopRequested = false;
 
     ssl::context tls{ssl::context::tls_server};
-    asio::thread_pool workers;
-    asio::io_context io;
+    WorkerPool workers;
+    // Listeners run on `io`, connections on the others; the acceptors close before their context.
+    asio::io_context io{1};
+    std::vector<std::unique_ptr<asio::io_context>> connections;
+    std::atomic<std::size_t> next{0};
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
 };
 
@@ -187,7 +199,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                           std::string(field.value()));
         message->body = std::move(raw.body());
         tcp().expires_never();
-        asio::post(state_.workers, [self = shared_from_this(), message] {
+        state_.workers.post([self = shared_from_this(), message] {
             auto out = self->dispatcher_.dispatch(*message);
             asio::post(self->executor(), [self, out = std::move(out)]() mutable {
                 self->answer(std::move(out));
@@ -289,9 +301,26 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string target_;
 };
 
+// Runs a connections' context; like the workers, it looks for more work for a moment before it
+// sleeps in the reactor, so that an answer handed back by a worker needs no wake-up.
+void runConnections(asio::io_context& context) {
+    constexpr auto kLookAround = std::chrono::microseconds(50);
+    auto lastWork = Clock::now();
+    while (!context.stopped()) {
+        if (context.poll() > 0) {
+            lastWork = Clock::now();
+        } else if (Clock::now() - lastWork < kLookAround) {
+            std::this_thread::yield();
+        } else {
+            context.run_one();
+            lastWork = Clock::now();
+        }
+    }
+}
+
 void accept(Server::State& state, tcp::acceptor& acceptor, const Dispatcher& dispatcher,
             const ServerSettings& settings) {
-    acceptor.async_accept(asio::make_strand(state.io), [&](beast::error_code ec,
+    acceptor.async_accept(state.nextContext(), [&](beast::error_code ec,
                                                            tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
@@ -321,10 +350,10 @@ void accept(Server::State& state, tcp::acceptor& acceptor, const Dispatcher& dis
 Server::Server(Dispatcher& dispatcher, ServerSettings settings)
     : dispatcher_(dispatcher),
       settings_(std::move(settings)),
-      state_(std::make_unique<State>(std::max<std::size_t>(1, settings_.workers))) {
-    if (settings_.ioThreads == 0)
-        settings_.ioThreads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4);
-}
+      state_(std::make_unique<State>(
+          settings_.ioThreads ? settings_.ioThreads
+                              : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4),
+          std::max<std::size_t>(1, settings_.workers))) {}
 
 Server::~Server() { stop(); }
 
@@ -379,10 +408,15 @@ void Server::run() {
     // in the heap by glibc's adaptive threshold.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     for (auto& acceptor : state.acceptors) accept(state, *acceptor, dispatcher_, settings_);
-    auto guard = asio::make_work_guard(state.io);
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<Guard> guards;
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, settings_.ioThreads); ++i)
-        threads.emplace_back([&state] { state.io.run(); });
+    guards.push_back(asio::make_work_guard(state.io));
+    threads.emplace_back([&state] { state.io.run(); });
+    for (auto& context : state.connections) {
+        guards.push_back(asio::make_work_guard(*context));
+        threads.emplace_back([&c = *context] { runConnections(c); });
+    }
 
     std::unique_lock lock(state.stopMutex);
     state.stopChanged.wait(lock, [&] { return state.stopRequested; });
@@ -412,8 +446,9 @@ void Server::run() {
     });
     lock.unlock();
 
-    guard.reset();
+    guards.clear();
     state.io.stop();
+    for (auto& context : state.connections) context->stop();
     for (auto& t : threads) t.join();
     state.workers.join();
 }

@@ -41,17 +41,18 @@ echo "engine resident memory at rest: $(rss)"
 # A user, signed in with a password; a library of strategies to read.
 key="$(grep -o '"publishableKey": *"[^"]*"' "$root/config/local.json" | cut -d'"' -f4)"
 user="$("$engine" --data-dir "$data" --log-level warn user create --email bench@tavro.local \
-  --password 'bench-password-42' | tail -1)"
+  --password 'Bench-password-42!' | tail -1)"
 "$engine" --data-dir "$data" --log-level warn seed strategies --user "$user" >/dev/null
 token="$(curl -sk -X POST "$base/auth/v1/token?grant_type=password" -H "apikey: $key" \
   -H "Content-Type: application/json" \
-  -d '{"email":"bench@tavro.local","password":"bench-password-42"}' |
+  -d '{"email":"bench@tavro.local","password":"Bench-password-42!"}' |
   grep -o '"access_token":"[^"]*"' | cut -d'"' -f4)"
 [ -n "$token" ] || { echo "sign-in failed"; exit 1; }
 auth=(-H "Authorization: Bearer $token")
 
 # The reference serves the engine's own answers as static files over the same certificate.
 mkdir -p "$work/www/api/rules" "$work/nginx"
+chmod 755 "$work"  # nginx's workers drop to their own user to read the files
 curl -sk "$base/api/health" >"$work/www/api/health"
 curl -sk "${auth[@]}" "$base/api/rules/strategies" >"$work/www/api/rules/strategies"
 cat >"$work/nginx/nginx.conf" <<EOF
@@ -109,20 +110,22 @@ done
 echo "engine resident memory after load: $(rss)"
 
 # 200 bodies of 10 MB, eight at a time.
-head -c $((10 * 1024 * 1024)) /dev/zero >"$work/ten.bin"
-strategy="$(curl -sk "${auth[@]}" "$base/api/rules/strategies" | grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)"
+head -c 10000000 /dev/zero >"$work/ten.bin"
+strategy="$(curl -sk "${auth[@]}" "$base/api/rules/strategies" |
+  awk 'match($0, /"id":"[^"]*"/) { print substr($0, RSTART + 6, RLENGTH - 7); exit }')"
 send_bodies() {  # url [headers...] -> the answers' statuses, counted
   local url="$1"
   shift
-  seq 200 | xargs -P8 -I{} curl -sk -o /dev/null -w '%{http_code}\n' -X POST "$@" \
-    -H "Content-Type: application/octet-stream" --data-binary @"$work/ten.bin" "$url" |
+  # A refused body ends its upload early: curl says so, the status is still counted.
+  { seq 200 | xargs -P8 -I{} curl -sk -o /dev/null -w '%{http_code}\n' -X POST "$@" \
+      -H "Content-Type: application/octet-stream" --data-binary @"$work/ten.bin" "$url" || true; } |
     sort | uniq -c | awk '{printf "%s x%s ", $2, $1}'
 }
 echo "200 x 10 MB to an open route (/api/account/claim): $(send_bodies "$base/api/account/claim")-> resident $(rss)"
 echo "200 x 10 MB to the strategy file upload: $(send_bodies "$base/api/rules/strategies/$strategy/files" \
   "${auth[@]}" -H "X-File-Name: zeros.bin")-> resident $(rss)"
-sleep 1
-echo "engine resident memory a second later: $(rss)"
+sleep 11
+echo "engine resident memory 11 s later (freed memory is given back every 10 s): $(rss)"
 
 # Health while 500 slow clients hold connections (each reconnects when its deadline closes it).
 cat >"$work/slow.py" <<'EOF'

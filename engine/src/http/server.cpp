@@ -66,6 +66,7 @@ struct Server::State {
     std::atomic<std::size_t> open{0};
     std::atomic<std::size_t> refusing{0};
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> closedSinceTrim{0};
 
     std::mutex stopMutex;
     std::condition_variable stopChanged;
@@ -104,6 +105,7 @@ class Session : public std::enable_shared_from_this<Session> {
             state_.sessions.erase(this);
         }
         (refused_ ? state_.refusing : state_.open).fetch_sub(1);
+        state_.closedSinceTrim.fetch_add(1, std::memory_order_relaxed);
         { std::lock_guard lock(state_.stopMutex); }
         state_.stopChanged.notify_all();
     }
@@ -318,6 +320,19 @@ void runConnections(asio::io_context& context) {
     }
 }
 
+// What closed connections freed goes back to the system now and then: after a burst of
+// connections the heap would otherwise keep their buffers for good.
+constexpr auto kTrimEvery = std::chrono::seconds(10);
+
+void trimNowAndThen(Server::State& state, std::shared_ptr<asio::steady_timer> timer) {
+    timer->expires_after(kTrimEvery);
+    timer->async_wait([&state, timer](beast::error_code ec) {
+        if (ec) return;
+        if (state.closedSinceTrim.exchange(0) > 0) malloc_trim(0);
+        trimNowAndThen(state, timer);
+    });
+}
+
 void accept(Server::State& state, tcp::acceptor& acceptor, const Dispatcher& dispatcher,
             const ServerSettings& settings) {
     acceptor.async_accept(state.nextContext(), [&](beast::error_code ec,
@@ -408,6 +423,7 @@ void Server::run() {
     // in the heap by glibc's adaptive threshold.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     for (auto& acceptor : state.acceptors) accept(state, *acceptor, dispatcher_, settings_);
+    trimNowAndThen(state, std::make_shared<asio::steady_timer>(state.io));
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     std::vector<Guard> guards;
     std::vector<std::thread> threads;

@@ -42,7 +42,8 @@ echo "engine resident memory at rest: $(rss)"
 key="$(grep -o '"publishableKey": *"[^"]*"' "$root/config/local.json" | cut -d'"' -f4)"
 user="$("$engine" --data-dir "$data" --log-level warn user create --email bench@tavro.local \
   --password 'Bench-password-42!' | tail -1)"
-"$engine" --data-dir "$data" --log-level warn seed strategies --user "$user" >/dev/null
+seeded="$("$engine" --data-dir "$data" --log-level warn seed strategies --user "$user")"
+strategy="${seeded%%$'\n'*}"
 token="$(curl -sk -X POST "$base/auth/v1/token?grant_type=password" -H "apikey: $key" \
   -H "Content-Type: application/json" \
   -d '{"email":"bench@tavro.local","password":"Bench-password-42!"}' |
@@ -111,8 +112,6 @@ echo "engine resident memory after load: $(rss)"
 
 # 200 bodies of 10 MB, eight at a time.
 head -c 10000000 /dev/zero >"$work/ten.bin"
-strategy="$(curl -sk "${auth[@]}" "$base/api/rules/strategies" |
-  awk 'match($0, /"id":"[^"]*"/) { print substr($0, RSTART + 6, RLENGTH - 7); exit }')"
 send_bodies() {  # url [headers...] -> the answers' statuses, counted
   local url="$1"
   shift
@@ -122,7 +121,10 @@ send_bodies() {  # url [headers...] -> the answers' statuses, counted
     sort | uniq -c | awk '{printf "%s x%s ", $2, $1}'
 }
 echo "200 x 10 MB to an open route (/api/account/claim): $(send_bodies "$base/api/account/claim")-> resident $(rss)"
-echo "200 x 10 MB to the strategy file upload: $(send_bodies "$base/api/rules/strategies/$strategy/files" \
+echo "one of them: $(curl -sk -X POST "${auth[@]}" -H "X-File-Name: zeros.bin" \
+  -H "Content-Type: application/octet-stream" --data-binary @"$work/ten.bin" \
+  "$base/api/rules/strategies/$strategy/files" | head -c 200)"
+echo "200 x 10 MB to the strategy file upload (read whole): $(send_bodies "$base/api/rules/strategies/$strategy/files" \
   "${auth[@]}" -H "X-File-Name: zeros.bin")-> resident $(rss)"
 sleep 11
 echo "engine resident memory 11 s later (freed memory is given back every 10 s): $(rss)"

@@ -99,8 +99,7 @@ std::vector<int> statuses(const std::string& bytes) {
     return out;
 }
 
-std::string post(const std::string& path, const std::string& body,
-                 const std::string& extra = "") {
+std::string post(const std::string& path, const std::string& body, const std::string& extra = "") {
     return "POST " + path + " HTTP/1.1\r\nHost: localhost\r\n" + extra +
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -125,17 +124,18 @@ class Framing : public ::testing::Test {
     void SetUp() override {
         // The raw client writes to connections the server has closed: an error, not a signal.
         ::signal(SIGPIPE, SIG_IGN);
-        router_.get("/api/health", {.access = Access::open},
-                    [](const Request&) { return Response::json({{"status", "ok"}}); });
+        router_.get("/api/health", {.access = Access::open}, [](const Request&) {
+            return Response::json({{"status", "ok"}});
+        });
         router_.post("/api/items", {.access = Access::open, .maxBody = kLimit},
                      [this](const Request&) {
                          return Response::json({{"created", ++created_}}, 201);
                      });
-        router_.post("/api/upload", {.access = Access::open, .maxBody = kLimit},
-                     [](const Request& req) {
-                         return Response::json({{"file", req.uploadedFile().value_or("")},
-                                                {"cache", req.formField("cacheControl").value_or("")}});
-                     });
+        router_.post(
+            "/api/upload", {.access = Access::open, .maxBody = kLimit}, [](const Request& req) {
+                return Response::json({{"file", req.uploadedFile().value_or("")},
+                                       {"cache", req.formField("cacheControl").value_or("")}});
+            });
         dispatcher_ = std::make_unique<tavro::http::Dispatcher>(router_, 0);
         const auto tls = tavro::tls::ensureCertificate(dir_.path());
         tavro::http::ServerSettings s;
@@ -168,13 +168,15 @@ class Framing : public ::testing::Test {
 
 TEST_F(Framing, AnswersEachRequestExactlyOnceAndClosesWhereItMust) {
     const std::string hidden = post("/api/items", "{}");
-    const std::string chunkedOver = "POST /api/items HTTP/1.1\r\nHost: localhost\r\n"
-                                    "Transfer-Encoding: chunked\r\n\r\n" +
-                                    std::string("400\r\n") + std::string(1024, 'x') + "\r\n" +
-                                    "10\r\n" + std::string(16, 'x') + "\r\n0\r\n\r\n";
-    const std::string chunkedWithin = "POST /api/items HTTP/1.1\r\nHost: localhost\r\n"
-                                      "Transfer-Encoding: chunked\r\n\r\n"
-                                      "2\r\n{}\r\n0\r\n\r\n";
+    const std::string chunkedOver =
+        "POST /api/items HTTP/1.1\r\nHost: localhost\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n" +
+        std::string("400\r\n") + std::string(1024, 'x') + "\r\n" + "10\r\n" + std::string(16, 'x') +
+        "\r\n0\r\n\r\n";
+    const std::string chunkedWithin =
+        "POST /api/items HTTP/1.1\r\nHost: localhost\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n"
+        "2\r\n{}\r\n0\r\n\r\n";
     const struct {
         const char* name;
         std::string send;
@@ -185,15 +187,21 @@ TEST_F(Framing, AnswersEachRequestExactlyOnceAndClosesWhereItMust) {
         {"GET with a body hiding a request",
          "GET /api/health HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
              std::to_string(hidden.size()) + "\r\n\r\n" + hidden,
-         {200}, false, 0},
+         {200},
+         false,
+         0},
         {"HEAD with a body hiding a request",
          "HEAD /api/health HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
              std::to_string(hidden.size()) + "\r\n\r\n" + hidden,
-         {200}, false, 0},
+         {200},
+         false,
+         0},
         {"OPTIONS with a body hiding a request",
          "OPTIONS /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
              std::to_string(hidden.size()) + "\r\n\r\n" + hidden,
-         {204}, false, 0},
+         {204},
+         false,
+         0},
         {"GET with a chunked body hiding a request",
          "GET /api/health HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" +
              [&] {
@@ -201,39 +209,70 @@ TEST_F(Framing, AnswersEachRequestExactlyOnceAndClosesWhereItMust) {
                  std::snprintf(size, sizeof size, "%zx", hidden.size());
                  return std::string(size) + "\r\n" + hidden + "\r\n0\r\n\r\n";
              }(),
-         {200}, false, 0},
-        {"garbage request line, then header lines", "HELLO THERE\r\nX-A: 1\r\nX-B: 2\r\n\r\n" + kHealth,
-         {400}, true, 0},
-        {"malformed header line", "GET /api/health HTTP/1.1\r\nno colon here\r\n\r\n" + kHealth,
-         {400}, true, 0},
-        {"pipelined requests", kHealth + hidden + kHealth + hidden + kHealth, {200, 201, 200, 201, 200},
-         false, 2},
+         {200},
+         false,
+         0},
+        {"garbage request line, then header lines",
+         "HELLO THERE\r\nX-A: 1\r\nX-B: 2\r\n\r\n" + kHealth,
+         {400},
+         true,
+         0},
+        {"malformed header line",
+         "GET /api/health HTTP/1.1\r\nno colon here\r\n\r\n" + kHealth,
+         {400},
+         true,
+         0},
+        {"pipelined requests",
+         kHealth + hidden + kHealth + hidden + kHealth,
+         {200, 201, 200, 201, 200},
+         false,
+         2},
         {"pipelined, the last asking to close",
          kHealth + "GET /api/health HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n" +
              hidden,
-         {200, 200}, true, 0},
+         {200, 200},
+         true,
+         0},
         {"Content-Length over the route's limit, body never sent",
-         "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n", {413},
-         true, 0},
-        {"Content-Length within the limit", post("/api/items", std::string(kLimit, ' ')), {201},
-         false, 1},
+         "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000\r\n\r\n",
+         {413},
+         true,
+         0},
+        {"Content-Length within the limit",
+         post("/api/items", std::string(kLimit, ' ')),
+         {201},
+         false,
+         1},
         {"chunked body over the limit", chunkedOver, {413}, true, 0},
         {"chunked body within the limit", chunkedWithin, {201}, false, 1},
         {"multipart over the limit",
-         post("/api/upload", multipart(std::string(kLimit, 'p')), kMultipartType), {413}, true, 0},
-        {"malformed multipart", post("/api/upload", "--b0undary\r\nnothing", kMultipartType),
-         {400}, false, 0},
+         post("/api/upload", multipart(std::string(kLimit, 'p')), kMultipartType),
+         {413},
+         true,
+         0},
+        {"malformed multipart",
+         post("/api/upload", "--b0undary\r\nnothing", kMultipartType),
+         {400},
+         false,
+         0},
         {"negative Content-Length",
-         "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: -5\r\n\r\n{}", {400},
-         true, 0},
+         "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: -5\r\n\r\n{}",
+         {400},
+         true,
+         0},
         {"two different Content-Lengths",
          "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\nContent-Length: "
          "40\r\n\r\n{}",
-         {400}, true, 0},
+         {400},
+         true,
+         0},
         {"Content-Length beside chunked",
          "POST /api/items HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\nTransfer-Encoding: "
-         "chunked\r\n\r\n0\r\n\r\n" + hidden,
-         {400}, true, 0},
+         "chunked\r\n\r\n0\r\n\r\n" +
+             hidden,
+         {400},
+         true,
+         0},
     };
     for (const auto& c : cases) {
         created_ = 0;

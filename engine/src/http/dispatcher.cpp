@@ -78,8 +78,7 @@ Outcome Dispatcher::dispatch(const Message& req) const {
     return out;
 }
 
-Outcome Dispatcher::route(const Message& req, Method method,
-                          const std::string& path) const {
+Outcome Dispatcher::route(const Message& req, Method method, const std::string& path) const {
     Outcome out;
     if (method == Method::options) {
         const auto methods = router_.methodsAt(path);
@@ -138,9 +137,9 @@ Identity Dispatcher::resolve(const Message& req, Access access) const {
     // No token: only the preview itself may act for the computer.
     const auto origin = req.headerOr("Origin");
     const auto site = req.headerOr("Sec-Fetch-Site");
-    const bool fromPreview = req.header("Origin") ? policy_.ownOrigin(origin) &&
-                                                            (site.empty() || site == "same-origin")
-                                                      : site == "same-origin";
+    const bool fromPreview =
+        req.header("Origin") ? policy_.ownOrigin(origin) && (site.empty() || site == "same-origin")
+                             : site == "same-origin";
     if (!fromPreview) {
         if (!site.empty() && site != "same-origin") throw HttpError(403, texts::crossSite);
         throw HttpError(401, texts::notSignedIn);

@@ -68,7 +68,8 @@ std::optional<std::vector<FormPart>> parseMultipart(std::string_view contentType
     std::size_t pos = first.size();
     std::vector<FormPart> parts;
     for (;;) {
-        if (body.substr(pos, 2) == "--") return parts;  // closing delimiter; the epilogue is ignored
+        if (body.substr(pos, 2) == "--")
+            return parts;  // closing delimiter; the epilogue is ignored
         if (body.substr(pos, 2) != "\r\n") return std::nullopt;
         pos += 2;
         if (parts.size() == kMaxParts) return std::nullopt;

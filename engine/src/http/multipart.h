@@ -18,8 +18,8 @@ struct FormPart {
 bool isMultipart(std::string_view contentType);
 
 // Splits a multipart/form-data body by the boundary its Content-Type names. Strict: a missing or
-// malformed boundary, a part without a form-data disposition naming it (an empty name is a name), or a body that does not
-// end with the closing delimiter gives nullopt (the caller answers 400).
+// malformed boundary, a part without a form-data disposition naming it (an empty name is a name),
+// or a body that does not end with the closing delimiter gives nullopt (the caller answers 400).
 std::optional<std::vector<FormPart>> parseMultipart(std::string_view contentType,
                                                     std::string_view body);
 

@@ -203,9 +203,8 @@ class Session : public std::enable_shared_from_this<Session> {
         tcp().expires_never();
         state_.workers.post([self = shared_from_this(), message] {
             auto out = self->dispatcher_.dispatch(*message);
-            asio::post(self->executor(), [self, out = std::move(out)]() mutable {
-                self->answer(std::move(out));
-            });
+            asio::post(self->executor(),
+                       [self, out = std::move(out)]() mutable { self->answer(std::move(out)); });
         });
     }
 
@@ -255,8 +254,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void accessLog() const {
         if (!log::enabled(log::Level::info)) return;
-        const auto ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+        const auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
         const auto shown = logQuery_ ? target_ : target_.substr(0, target_.find('?'));
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2fms", ms);
@@ -277,11 +275,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void drain(Clock::time_point until) {
         tcp().expires_at(until);
-        tcp().async_read_some(asio::buffer(scratch_),
-                              [self = shared_from_this(), until](beast::error_code ec,
-                                                                 std::size_t) {
-                                  if (!ec) self->drain(until);
-                              });
+        tcp().async_read_some(asio::buffer(scratch_), [self = shared_from_this(), until](
+                                                          beast::error_code ec, std::size_t) {
+            if (!ec) self->drain(until);
+        });
     }
 
     State& state_;
@@ -335,16 +332,15 @@ void trimNowAndThen(Server::State& state, std::shared_ptr<asio::steady_timer> ti
 
 void accept(Server::State& state, tcp::acceptor& acceptor, const Dispatcher& dispatcher,
             const ServerSettings& settings) {
-    acceptor.async_accept(state.nextContext(), [&](beast::error_code ec,
-                                                           tcp::socket socket) {
+    acceptor.async_accept(state.nextContext(), [&](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: wait a moment rather than spin.
             log::warn("accept failed: " + ec.message());
-            auto timer = std::make_shared<asio::steady_timer>(state.io, std::chrono::milliseconds(50));
-            timer->async_wait([&, timer](beast::error_code) {
-                accept(state, acceptor, dispatcher, settings);
-            });
+            auto timer =
+                std::make_shared<asio::steady_timer>(state.io, std::chrono::milliseconds(50));
+            timer->async_wait(
+                [&, timer](beast::error_code) { accept(state, acceptor, dispatcher, settings); });
             return;
         }
         beast::error_code ignored;
@@ -366,8 +362,9 @@ Server::Server(Dispatcher& dispatcher, ServerSettings settings)
     : dispatcher_(dispatcher),
       settings_(std::move(settings)),
       state_(std::make_unique<State>(
-          settings_.ioThreads ? settings_.ioThreads
-                              : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4),
+          settings_.ioThreads
+              ? settings_.ioThreads
+              : std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4),
           std::max<std::size_t>(1, settings_.workers))) {}
 
 Server::~Server() { stop(); }

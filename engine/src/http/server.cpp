@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -370,6 +371,20 @@ Server::Server(Dispatcher& dispatcher, ServerSettings settings)
 Server::~Server() { stop(); }
 
 bool Server::bind() {
+    // Each connection takes a descriptor: raise the soft limit as far as allowed, and serve no
+    // more connections than it leaves room for (the store, logs and refusals need some too).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            ::getrlimit(RLIMIT_NOFILE, &files);
+        }
+        constexpr rlim_t kReserved = 128 + kMaxRefusing;
+        const rlim_t room = files.rlim_cur > 2 * kReserved ? files.rlim_cur - kReserved : kReserved;
+        if (files.rlim_cur != RLIM_INFINITY && settings_.maxConnections > room)
+            settings_.maxConnections = static_cast<std::size_t>(room);
+    }
     try {
         state_->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                                 ssl::context::no_sslv3 | ssl::context::no_tlsv1 |

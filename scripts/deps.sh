@@ -12,7 +12,7 @@ APT_PACKAGES=(
   # shell: xdg-mime makes the installed entry the tavro:// handler (scripts/install-desktop-entry.sh)
   xdg-utils
   # engine
-  libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
+  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
   libhowardhinnant-date-dev libjwt-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev wrk xvfb xauth xdotool wmctrl x11-utils openbox openssl minisign

@@ -1,20 +1,14 @@
 #include "http/dispatcher.h"
 
-#include <httplib.h>
-
 #include <string>
 
 #include "http/error.h"
+#include "http/multipart.h"
 #include "log/log.h"
 
 namespace tavro::http {
 
 namespace {
-
-std::string pathOf(const httplib::Request& req) {
-    const auto& t = req.target.empty() ? req.path : req.target;
-    return t.substr(0, t.find('?'));
-}
 
 std::string joinMethods(const std::vector<Method>& methods) {
     std::string out;
@@ -29,24 +23,42 @@ std::string joinMethods(const std::vector<Method>& methods) {
 
 Dispatcher::Dispatcher(const Router& router, int port) : router_(router), policy_(port) {}
 
-void Dispatcher::addCors(const httplib::Request& req, Response& res) const {
+void Dispatcher::finish(const Message& req, Response& res) const {
     res.header("Vary", "Origin");
-    const auto origin = req.get_header_value("Origin");
+    const auto origin = req.headerOr("Origin");
     if (!origin.empty() && policy_.allowedOrigin(origin)) {
         res.header("Access-Control-Allow-Origin", origin);
         res.header("Access-Control-Expose-Headers", "Content-Type, Retry-After");
     }
+    res.header("X-Content-Type-Options", "nosniff");
+    bool cacheSet = false;
+    for (const auto& h : res.headers) cacheSet = cacheSet || h.first == "Cache-Control";
+    if (!cacheSet) res.header("Cache-Control", "no-store");
 }
 
-Outcome Dispatcher::dispatch(const httplib::Request& req) const {
+std::size_t Dispatcher::bodyLimit(std::string_view methodText, std::string_view target) const {
+    const auto method = parseMethod(methodText);
+    if (!method || *method == Method::options) return RouteOptions{}.maxBody;
+    const auto match = router_.match(*method, target.substr(0, target.find('?')));
+    return match.route ? match.route->options.maxBody : RouteOptions{}.maxBody;
+}
+
+Outcome Dispatcher::refuse(const Message& req, int status, std::string_view text) const {
+    Outcome out;
+    out.response = Response::error(status, text);
+    finish(req, out.response);
+    return out;
+}
+
+Outcome Dispatcher::dispatch(const Message& req) const {
     Outcome out;
     try {
         const auto method = parseMethod(req.method);
-        const auto path = pathOf(req);
-        if (!OriginPolicy::loopbackHost(req.get_header_value("Host"))) {
+        const auto path = std::string(req.path());
+        const auto origin = req.header("Origin");
+        if (!OriginPolicy::loopbackHost(req.headerOr("Host"))) {
             out.response = Response::error(403, texts::hostRefused);
-        } else if (req.has_header("Origin") &&
-                   !policy_.allowedOrigin(req.get_header_value("Origin"))) {
+        } else if (origin && !policy_.allowedOrigin(*origin)) {
             out.response = Response::error(403, texts::originRefused);
         } else if (!method) {
             out.response = Response::error(405, texts::methodNotAllowed);
@@ -62,17 +74,11 @@ Outcome Dispatcher::dispatch(const httplib::Request& req) const {
         log::error("unhandled error of unknown type");
         out.response = Response::error(500, texts::internal);
     }
-    auto& res = out.response;
-    addCors(req, res);
-    res.header("X-Content-Type-Options", "nosniff");
-    bool cacheSet = false;
-    for (const auto& h : res.headers) cacheSet = cacheSet || h.first == "Cache-Control";
-    if (!cacheSet) res.header("Cache-Control", "no-store");
+    finish(req, out.response);
     return out;
 }
 
-Outcome Dispatcher::route(const httplib::Request& req, Method method,
-                          const std::string& path) const {
+Outcome Dispatcher::route(const Message& req, Method method, const std::string& path) const {
     Outcome out;
     if (method == Method::options) {
         const auto methods = router_.methodsAt(path);
@@ -102,31 +108,38 @@ Outcome Dispatcher::route(const httplib::Request& req, Method method,
     }
     out.route = match.route;
     const auto& options = match.route->options;
+    // The whole body counts, multipart ones included (the server has already refused most
+    // oversized bodies from their head; this holds for callers without a server too).
     if (req.body.size() > options.maxBody) {
         out.response = Response::error(413, texts::tooLarge);
         return out;
     }
+    std::optional<std::vector<FormPart>> parts;
+    if (const auto type = req.header("Content-Type"); type && isMultipart(*type)) {
+        parts = parseMultipart(*type, req.body);
+        if (!parts) throw HttpError(400, texts::badRequest);
+    }
     Request request(req, method, path, match.params, resolve(req, options.access),
-                    policy_.ownOriginFor(req.get_header_value("Host")));
+                    policy_.ownOriginFor(req.headerOr("Host")), std::move(parts));
     out.response = match.route->handler(request);
     if (method == Method::head) out.response.body.clear();
     return out;
 }
 
-Identity Dispatcher::resolve(const httplib::Request& req, Access access) const {
+Identity Dispatcher::resolve(const Message& req, Access access) const {
     if (access == Access::open) return {};
-    if (req.has_header("Authorization")) {
-        const auto token = bearerOf(req.get_header_value("Authorization"));
+    if (const auto authorization = req.header("Authorization")) {
+        const auto token = bearerOf(*authorization);
         const auto user = token && verifier_ ? verifier_(*token) : std::nullopt;
         if (!user) throw HttpError(401, texts::tokenRefused);
         return {IdentityMode::service, user};
     }
     // No token: only the preview itself may act for the computer.
-    const auto origin = req.get_header_value("Origin");
-    const auto site = req.get_header_value("Sec-Fetch-Site");
-    const bool fromPreview = req.has_header("Origin") ? policy_.ownOrigin(origin) &&
-                                                            (site.empty() || site == "same-origin")
-                                                      : site == "same-origin";
+    const auto origin = req.headerOr("Origin");
+    const auto site = req.headerOr("Sec-Fetch-Site");
+    const bool fromPreview =
+        req.header("Origin") ? policy_.ownOrigin(origin) && (site.empty() || site == "same-origin")
+                             : site == "same-origin";
     if (!fromPreview) {
         if (!site.empty() && site != "same-origin") throw HttpError(403, texts::crossSite);
         throw HttpError(401, texts::notSignedIn);

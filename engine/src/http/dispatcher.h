@@ -2,13 +2,10 @@
 #include <string>
 
 #include "http/identity.h"
+#include "http/message.h"
 #include "http/origin_policy.h"
 #include "http/response.h"
 #include "http/router.h"
-
-namespace httplib {
-struct Request;
-}
 
 namespace tavro::http {
 
@@ -29,14 +26,20 @@ class Dispatcher {
     void setTokenVerifier(TokenVerifier verifier) { verifier_ = std::move(verifier); }
     void setOwnerLookup(OwnerLookup owner) { owner_ = std::move(owner); }
 
-    Outcome dispatch(const httplib::Request& req) const;
+    Outcome dispatch(const Message& req) const;
+    // The most body a request may send, known from its head alone: the route's limit, or the
+    // default one when no route takes the request (it is then refused once read).
+    std::size_t bodyLimit(std::string_view method, std::string_view target) const;
+    // An answer the server makes itself (malformed framing, a body over the limit, too many
+    // connections), with the same headers as every other answer. `req` may hold only a head.
+    Outcome refuse(const Message& req, int status, std::string_view text) const;
 
     const OriginPolicy& policy() const { return policy_; }
 
   private:
-    Outcome route(const httplib::Request& req, Method method, const std::string& path) const;
-    Identity resolve(const httplib::Request& req, Access access) const;
-    void addCors(const httplib::Request& req, Response& res) const;
+    Outcome route(const Message& req, Method method, const std::string& path) const;
+    Identity resolve(const Message& req, Access access) const;
+    void finish(const Message& req, Response& res) const;
 
     const Router& router_;
     OriginPolicy policy_;

@@ -46,6 +46,9 @@ inline constexpr const char* noOwner =
     "Ce poste n'a pas encore de propriétaire : connecte-toi d'abord.";
 inline constexpr const char* internal = "Erreur interne du moteur.";
 inline constexpr const char* timeout = "La requête a pris trop de temps.";
+inline constexpr const char* busy =
+    "Le moteur a trop de connexions ouvertes : réessaie dans un instant.";
+inline constexpr const char* stopping = "Le moteur s'arrête : réessaie dans un instant.";
 }  // namespace texts
 
 }  // namespace tavro::http

@@ -1,22 +1,21 @@
 #include "http/request.h"
 
-#include <httplib.h>
-
 #include <stdexcept>
 
 #include "http/error.h"
 
 namespace tavro::http {
 
-Request::Request(const httplib::Request& raw, Method method, std::string path,
+Request::Request(const Message& raw, Method method, std::string path,
                  std::vector<std::pair<std::string, std::string>> params, Identity identity,
-                 std::string ownOrigin)
+                 std::string ownOrigin, std::optional<std::vector<FormPart>> parts)
     : raw_(raw),
       method_(method),
       path_(std::move(path)),
       params_(std::move(params)),
       identity_(std::move(identity)),
-      ownOrigin_(std::move(ownOrigin)) {}
+      ownOrigin_(std::move(ownOrigin)),
+      parts_(std::move(parts)) {}
 
 std::string_view Request::param(std::string_view name) const {
     for (const auto& [k, v] : params_)
@@ -24,16 +23,10 @@ std::string_view Request::param(std::string_view name) const {
     throw std::logic_error("route declares no such parameter");
 }
 
-std::optional<std::string> Request::query(std::string_view name) const {
-    const std::string key(name);
-    if (!raw_.has_param(key)) return std::nullopt;
-    return raw_.get_param_value(key);
-}
+std::optional<std::string> Request::query(std::string_view name) const { return raw_.query(name); }
 
 std::optional<std::string> Request::header(std::string_view name) const {
-    const std::string key(name);
-    if (!raw_.has_header(key)) return std::nullopt;
-    return raw_.get_header_value(key);
+    return raw_.header(name);
 }
 
 std::optional<std::string> bearerOf(std::string_view a) {
@@ -55,28 +48,29 @@ std::optional<std::string> Request::bearer() const {
     return bearerOf(*a);
 }
 
-std::string_view Request::body() const { return raw_.body; }
+std::string_view Request::body() const {
+    if (parts_) return {};
+    return raw_.body;
+}
 
 std::optional<std::string> Request::uploadedFile() const {
-    for (const auto& [name, part] : raw_.files)
+    if (!parts_) return std::nullopt;
+    for (const auto& part : *parts_)
         if (!part.filename.empty()) return part.content;
     return std::nullopt;
 }
 
 std::optional<std::string> Request::formField(std::string_view name) const {
-    const std::string key(name);
-    if (!raw_.has_file(key)) return std::nullopt;
-    return raw_.get_file_value(key).content;
+    if (!parts_) return std::nullopt;
+    for (const auto& part : *parts_)
+        if (part.name == name) return part.content;
+    return std::nullopt;
 }
 
-std::optional<std::string> Request::file(std::string_view field) const {
-    const std::string key(field);
-    if (!raw_.has_file(key)) return std::nullopt;
-    return raw_.get_file_value(key).content;
-}
+std::optional<std::string> Request::file(std::string_view field) const { return formField(field); }
 
 nlohmann::json Request::json() const {
-    auto parsed = nlohmann::json::parse(raw_.body, nullptr, false);
+    auto parsed = nlohmann::json::parse(body(), nullptr, false);
     if (parsed.is_discarded()) throw HttpError(400, texts::malformedJson);
     return parsed;
 }

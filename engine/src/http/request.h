@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "http/identity.h"
+#include "http/message.h"
 #include "http/method.h"
-
-namespace httplib {
-struct Request;
-}
+#include "http/multipart.h"
 
 namespace tavro::http {
 
@@ -20,9 +18,10 @@ namespace tavro::http {
 // before the handler runs; the body is within the route's size limit.
 class Request {
   public:
-    Request(const httplib::Request& raw, Method method, std::string path,
+    // `parts`: the parsed multipart/form-data body, when the request sent one.
+    Request(const Message& raw, Method method, std::string path,
             std::vector<std::pair<std::string, std::string>> params, Identity identity,
-            std::string ownOrigin);
+            std::string ownOrigin, std::optional<std::vector<FormPart>> parts = std::nullopt);
 
     Method method() const { return method_; }
     // The path without its query, as sent (never decoded onto a file name).
@@ -56,12 +55,13 @@ class Request {
     const std::string& ownOrigin() const { return ownOrigin_; }
 
   private:
-    const httplib::Request& raw_;
+    const Message& raw_;
     Method method_;
     std::string path_;
     std::vector<std::pair<std::string, std::string>> params_;
     Identity identity_;
     std::string ownOrigin_;
+    std::optional<std::vector<FormPart>> parts_;
 };
 
 std::optional<std::string> bearerOf(std::string_view authorization);

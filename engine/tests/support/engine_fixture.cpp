@@ -1,7 +1,5 @@
 #include "support/engine_fixture.h"
 
-#include <httplib.h>
-
 namespace tavro::support {
 
 void EngineFixture::SetUp() {
@@ -20,14 +18,12 @@ void EngineFixture::SetUp() {
 http::Response EngineFixture::send(const std::string& method, const std::string& path,
                                    const std::string& body, const Headers& headers,
                                    const std::string& token) {
-    httplib::Request req;
+    http::Message req;
     req.method = method;
-    req.path = path;
     req.target = path;
     req.body = body;
-    req.set_header("Host", "localhost:8443");
-    req.set_header("Authorization", "Bearer " + token);
-    for (const auto& [name, value] : headers) req.set_header(name, value);
+    req.headers = {{"Host", "localhost:8443"}, {"Authorization", "Bearer " + token}};
+    for (const auto& [name, value] : headers) req.headers.emplace_back(name, value);
     return dispatcher_->dispatch(req).response;
 }
 

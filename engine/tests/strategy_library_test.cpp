@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "ids/prefixed_ids.h"
 #include "rules/canonical.h"
-#include "rules/library/strategy_ids.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
 #include "rules/library/templates.h"
@@ -17,6 +17,10 @@
 namespace tavro::rules {
 namespace {
 
+using ids::isFileId;
+using ids::isStrategyId;
+using ids::newFileId;
+using ids::newStrategyId;
 using nlohmann::json;
 using support::kAlice;
 using support::kBob;

@@ -5,7 +5,6 @@
 #include "agent/simulated_agent.h"
 #include "app/areas.h"
 #include "http/error.h"
-#include "rules/library/strategy_ids.h"
 
 namespace tavro::agent {
 namespace {
@@ -15,30 +14,24 @@ using nlohmann::json;
 // Long enough for the conversation to show the agent at work, short enough not to wait on it.
 constexpr std::chrono::milliseconds kStepPause{300};
 
-std::string strategyParam(const http::Request& req) {
-    const std::string id(req.param("id"));
-    if (!rules::isStrategyId(id)) throw http::HttpError(404, http::texts::badParam);
-    return id;
-}
-
 void installRoutes(app::Areas& a, const std::shared_ptr<AgentService>& agent) {
     auto& r = a.router;
-    const std::string base = "/api/rules/strategies/{id:key}/agent";
+    const std::string base = "/api/rules/strategies/{id:strategy}/agent";
     r.get(base, {}, [agent](const http::Request& req) {
-        return http::Response::json(agent->read(req.user().value, strategyParam(req)));
+        return http::Response::json(agent->read(req.user().value, std::string(req.param("id"))));
     });
     r.post(base + "/messages", {.maxBody = 256 * 1024}, [agent](const http::Request& req) {
-        const auto id = strategyParam(req);
+        const auto id = std::string(req.param("id"));
         const auto body = sendRequest(req.object());
         return http::Response::json(agent->send(req.user().value, id, body));
     });
     r.post(base + "/stop", {.maxBody = 4096}, [agent](const http::Request& req) {
-        const auto id = strategyParam(req);
+        const auto id = std::string(req.param("id"));
         req.object();
         return http::Response::json(agent->stop(req.user().value, id));
     });
     r.post(base + "/validate", {.maxBody = 8192}, [agent](const http::Request& req) {
-        const auto id = strategyParam(req);
+        const auto id = std::string(req.param("id"));
         const auto note = changeNote(req.object());
         try {
             return http::Response::json(agent->validate(req.user().value, id, note));
@@ -49,7 +42,7 @@ void installRoutes(app::Areas& a, const std::shared_ptr<AgentService>& agent) {
         }
     });
     r.post(base + "/import-profile", {.maxBody = 4096}, [agent](const http::Request& req) {
-        const auto id = strategyParam(req);
+        const auto id = std::string(req.param("id"));
         profileImport(req.object());
         agent->read(req.user().value, id);  // 404 for a strategy that is not the user's
         // The old profiles (v0) are not kept by this engine: none can be found.

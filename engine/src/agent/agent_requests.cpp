@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "http/error.h"
-#include "rules/library/strategy_ids.h"
+#include "ids/prefixed_ids.h"
 #include "rules/utf8.h"
 
 namespace tavro::agent {
@@ -52,7 +52,7 @@ SendRequest sendRequest(const json& body) {
                 issues.push_back({"files", "20 fichiers au plus par message."});
             for (std::size_t i = 0; i < f->size(); ++i) {
                 const auto& id = (*f)[i];
-                if (!id.is_string() || !rules::isFileId(id.get<std::string>()))
+                if (!id.is_string() || !ids::isFileId(id.get<std::string>()))
                     issues.push_back(
                         {"files[" + std::to_string(i) + "]", "Identifiant de fichier invalide."});
                 else if (std::find(req.files.begin(), req.files.end(), id.get<std::string>()) ==

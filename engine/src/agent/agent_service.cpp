@@ -7,6 +7,7 @@
 #include "agent/agent_store.h"
 #include "ai/call_log.h"
 #include "http/error.h"
+#include "ids/path_param.h"
 #include "log/log.h"
 #include "rules/library/strategy_store.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kNotInLibrary = "Cette stratégie n'est pas dans ta bibliothèque.";
 constexpr const char* kService = "rules.agent";
 constexpr const char* kTrashed =
     "Cette stratégie est passée à la corbeille pendant ce tour : l'agent n'en a rien retenu. "
@@ -111,7 +111,7 @@ json AgentService::state(SQLite::Database& db, const std::string& strategyId,
 json AgentService::read(const std::string& userId, const std::string& strategyId) {
     return store_.read([&](SQLite::Database& db) {
         const auto name = strategyName(db, userId, strategyId);
-        if (!name) throw http::HttpError(404, kNotInLibrary);
+        if (!name) throw http::HttpError(404, ids::texts::unknownStrategy);
         return state(db, strategyId, *name);
     });
 }
@@ -124,7 +124,7 @@ json AgentService::send(const std::string& userId, const std::string& strategyId
     const auto now = clock_.nowMs();
     auto answer = store_.write([&](SQLite::Database& db) {
         const auto name = strategyName(db, userId, strategyId);
-        if (!name) throw http::HttpError(404, kNotInLibrary);
+        if (!name) throw http::HttpError(404, ids::texts::unknownStrategy);
         auto row = loadConversation(db, strategyId);
         if (row.turn.status == "running")
             throw http::HttpError(409,
@@ -187,7 +187,8 @@ json AgentService::send(const std::string& userId, const std::string& strategyId
 
 json AgentService::stop(const std::string& userId, const std::string& strategyId) {
     bool running = store_.read([&](SQLite::Database& db) {
-        if (!strategyName(db, userId, strategyId)) throw http::HttpError(404, kNotInLibrary);
+        if (!strategyName(db, userId, strategyId))
+            throw http::HttpError(404, ids::texts::unknownStrategy);
         return loadConversation(db, strategyId).turn.status == "running";
     });
     if (running) {
@@ -204,7 +205,8 @@ json AgentService::validate(const std::string& userId, const std::string& strate
                             const std::optional<std::string>& changeNote) {
     std::lock_guard one(validating_);
     const auto draft = store_.read([&](SQLite::Database& db) {
-        if (!strategyName(db, userId, strategyId)) throw http::HttpError(404, kNotInLibrary);
+        if (!strategyName(db, userId, strategyId))
+            throw http::HttpError(404, ids::texts::unknownStrategy);
         const auto row = loadConversation(db, strategyId);
         if (row.turn.status == "running")
             throw BlockedValidation({"L'agent travaille encore : attends la fin de son tour."});
@@ -224,10 +226,10 @@ json AgentService::validate(const std::string& userId, const std::string& strate
                                (i.path.empty() ? "" : " (" + i.path + ")"));
         throw BlockedValidation(blocking);
     }
-    if (!version) throw http::HttpError(404, kNotInLibrary);
+    if (!version) throw http::HttpError(404, ids::texts::unknownStrategy);
     auto agent = store_.write([&](SQLite::Database& db) {
         const auto name = strategyName(db, userId, strategyId);
-        if (!name) throw http::HttpError(404, kNotInLibrary);
+        if (!name) throw http::HttpError(404, ids::texts::unknownStrategy);
         auto row = loadConversation(db, strategyId);
         if (row.knowledge.draft) row.knowledge.draft->version = *version;
         appendEvent(

@@ -6,9 +6,9 @@
 
 #include "app/areas.h"
 #include "http/error.h"
+#include "ids/path_param.h"
 #include "log/log.h"
 #include "rules/library/strategy_files.h"
-#include "rules/library/strategy_ids.h"
 #include "rules/library/strategy_records.h"
 #include "rules/library/strategy_seed.h"
 #include "rules/library/strategy_store.h"
@@ -20,21 +20,6 @@ namespace tavro::rules {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* kNotInLibrary = "Cette stratégie n'est pas dans ta bibliothèque.";
-
-// Ids are checked before any lookup: a malformed one is answered like an unknown address.
-std::string strategyParam(const http::Request& req) {
-    const std::string id(req.param("id"));
-    if (!isStrategyId(id)) throw http::HttpError(404, http::texts::badParam);
-    return id;
-}
-
-std::string fileParam(const http::Request& req) {
-    const std::string id(req.param("file"));
-    if (!isFileId(id)) throw http::HttpError(404, http::texts::badParam);
-    return id;
-}
 
 int versionParam(const http::Request& req) {
     const auto text = req.param("v");
@@ -99,32 +84,32 @@ void installRoutes(app::Areas& a) {
         return http::Response::json({{"strategyId", id}, {"name", name}});
     });
 
-    r.get("/api/rules/strategies/{id:key}", read, [&store, &clock](const http::Request& req) {
-        const auto detail = readStrategy(store, req.user().value, strategyParam(req));
-        if (!detail) throw http::HttpError(404, kNotInLibrary);
+    r.get("/api/rules/strategies/{id:strategy}", read, [&store, &clock](const http::Request& req) {
+        const auto detail = readStrategy(store, req.user().value, std::string(req.param("id")));
+        if (!detail) throw http::HttpError(404, ids::texts::unknownStrategy);
         auto out = detailJson(*detail);
         runs::addRuns(store, clock.nowMs(), *detail, out);
         return http::Response::json(out);
     });
 
-    r.get("/api/rules/strategies/{id:key}/versions/{v:integer}", read,
+    r.get("/api/rules/strategies/{id:strategy}/versions/{v:integer}", read,
           [&store, &clock](const http::Request& req) {
-              const auto id = strategyParam(req);
+              const auto id = std::string(req.param("id"));
               const auto version = versionParam(req);
               const auto detail = readStrategy(store, req.user().value, id, version);
-              if (!detail) throw http::HttpError(404, kNotInLibrary);
+              if (!detail) throw http::HttpError(404, ids::texts::unknownStrategy);
               if (!detail->shown) throw http::HttpError(404, "Cette version n'existe pas.");
               auto out = detailJson(*detail);
               runs::addRuns(store, clock.nowMs(), *detail, out);
               return http::Response::json(out);
           });
 
-    r.post("/api/rules/strategies/{id:key}/delete", small,
+    r.post("/api/rules/strategies/{id:strategy}/delete", small,
            [&store, &clock](const http::Request& req) {
-               const auto id = strategyParam(req);
+               const auto id = std::string(req.param("id"));
                req.object();
                const auto trashed = trashStrategy(store, req.user().value, id, clock.nowMs());
-               if (!trashed) throw http::HttpError(404, kNotInLibrary);
+               if (!trashed) throw http::HttpError(404, ids::texts::unknownStrategy);
                return http::Response::json({{"deleted", trashedJson(*trashed)}});
            });
 
@@ -135,14 +120,15 @@ void installRoutes(app::Areas& a) {
         return http::Response::json({{"strategies", list}, {"purgeAfterDays", kPurgeAfterDays}});
     });
 
-    r.post("/api/rules/trash/{id:key}/restore", small, [&store, &clock](const http::Request& req) {
-        const auto id = strategyParam(req);
-        req.object();
-        purgeTrash(store, clock.nowMs());
-        if (!restoreStrategy(store, req.user().value, id, clock.nowMs()))
-            throw http::HttpError(404, "Cette stratégie n'est pas dans ta corbeille.");
-        return http::Response::json({{"restored", true}});
-    });
+    r.post("/api/rules/trash/{id:strategy}/restore", small,
+           [&store, &clock](const http::Request& req) {
+               const auto id = std::string(req.param("id"));
+               req.object();
+               purgeTrash(store, clock.nowMs());
+               if (!restoreStrategy(store, req.user().value, id, clock.nowMs()))
+                   throw http::HttpError(404, "Cette stratégie n'est pas dans ta corbeille.");
+               return http::Response::json({{"restored", true}});
+           });
 }
 
 void installFileRoutes(app::Areas& a) {
@@ -152,8 +138,9 @@ void installFileRoutes(app::Areas& a) {
     const http::RouteOptions upload{.maxBody = static_cast<std::size_t>(kMaxFileBytes)};
 
     r.post(
-        "/api/rules/strategies/{id:key}/files", upload, [&store, &clock](const http::Request& req) {
-            const auto id = strategyParam(req);
+        "/api/rules/strategies/{id:strategy}/files", upload,
+        [&store, &clock](const http::Request& req) {
+            const auto id = std::string(req.param("id"));
             const auto name = fileLabel(req.header("X-File-Name"));
             if (!name) throw http::HttpError(400, "Le nom du fichier est mal encodé.");
             const auto added =
@@ -162,7 +149,7 @@ void installFileRoutes(app::Areas& a) {
                 case AddFile::added:
                     return http::Response::json(fileJson(*added.file));
                 case AddFile::unknownStrategy:
-                    throw http::HttpError(404, kNotInLibrary);
+                    throw http::HttpError(404, ids::texts::unknownStrategy);
                 case AddFile::unknownKind:
                     throw http::HttpError(
                         415, *name +
@@ -178,12 +165,12 @@ void installFileRoutes(app::Areas& a) {
             throw std::logic_error("rules: unknown upload outcome");
         });
 
-    r.get("/api/rules/strategies/{id:key}/files/{file:key}", {},
+    r.get("/api/rules/strategies/{id:strategy}/files/{file:file}", {},
           [&store](const http::Request& req) {
-              const auto id = strategyParam(req);
-              const auto fileId = fileParam(req);
+              const auto id = std::string(req.param("id"));
+              const auto fileId = std::string(req.param("file"));
               const auto stored = readFile(store, req.user().value, id, fileId);
-              if (!stored) throw http::HttpError(404, "Fichier introuvable.");
+              if (!stored) throw http::HttpError(404, ids::texts::unknownFile);
               // Served as what its bytes were found to be, never sniffed again, never run.
               auto answer = http::Response::raw(stored->bytes, stored->file.mediaType);
               answer.header("X-Content-Type-Options", "nosniff");
@@ -192,13 +179,13 @@ void installFileRoutes(app::Areas& a) {
               return answer;
           });
 
-    r.post("/api/rules/strategies/{id:key}/files/{file:key}/delete", {.maxBody = 4096},
+    r.post("/api/rules/strategies/{id:strategy}/files/{file:file}/delete", {.maxBody = 4096},
            [&store](const http::Request& req) {
-               const auto id = strategyParam(req);
-               const auto fileId = fileParam(req);
+               const auto id = std::string(req.param("id"));
+               const auto fileId = std::string(req.param("file"));
                req.object();
                if (!deleteFile(store, req.user().value, id, fileId))
-                   throw http::HttpError(404, "Fichier introuvable.");
+                   throw http::HttpError(404, ids::texts::unknownFile);
                return http::Response::json({{"deleted", true}});
            });
 }

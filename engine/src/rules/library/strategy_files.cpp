@@ -2,8 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "ids/prefixed_ids.h"
 #include "rules/library/file_sniff.h"
-#include "rules/library/strategy_ids.h"
 #include "rules/utf8.h"
 #include "store/optional_column.h"
 
@@ -91,7 +91,7 @@ AddedFile addFile(store::Store& store, const std::string& userId, const std::str
         if (total.getColumn(0).getInt64() + static_cast<std::int64_t>(bytes.size()) >
             kMaxTotalBytes)
             return {AddFile::totalExceeded, {}};
-        FileRecord f{newFileId(),
+        FileRecord f{ids::newFileId(),
                      name,
                      sniffed->mediaType,
                      sniffed->kind,

@@ -1,7 +1,7 @@
 #include "rules/library/strategy_store.h"
 
+#include "ids/prefixed_ids.h"
 #include "rules/canonical.h"
-#include "rules/library/strategy_ids.h"
 #include "rules/lines.h"
 #include "rules/strategy_type.h"
 #include "rules/validate.h"
@@ -100,7 +100,7 @@ constexpr const char* kListSql =
 
 std::string createStrategy(store::Store& store, const std::string& userId, const std::string& name,
                            std::int64_t nowMs) {
-    const std::string id = newStrategyId();
+    const std::string id = ids::newStrategyId();
     store.write([&](Connection& c) {
         auto q = c.prepare(
             "INSERT INTO strategies (id, user_id, name, created_at, updated_at) VALUES (?, ?, ?, "

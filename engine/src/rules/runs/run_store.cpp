@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "rules/library/strategy_ids.h"
+#include "ids/prefixed_ids.h"
 #include "store/optional_column.h"
 
 namespace tavro::rules::runs {
@@ -47,7 +47,7 @@ constexpr const char* kOwned =
 RunRecord createRun(store::Store& store, const std::string& strategyId, int version,
                     const RunRequest& request, std::int64_t nowMs) {
     RunRecord r;
-    r.id = newRunId();
+    r.id = ids::newRunId();
     r.strategyId = strategyId;
     r.version = version;
     r.createdAt = nowMs;

@@ -4,8 +4,8 @@
 
 #include "app/areas.h"
 #include "http/error.h"
+#include "ids/path_param.h"
 #include "market/market_directory.h"
-#include "rules/library/strategy_ids.h"
 #include "rules/library/strategy_store.h"
 #include "rules/runs/run_period.h"
 #include "rules/runs/run_records.h"
@@ -17,23 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kNotInLibrary = "Cette stratégie n'est pas dans ta bibliothèque.";
-constexpr const char* kNoRun = "Ce backtest n'existe pas.";
 constexpr double kMinCapital = 100;
 constexpr double kMaxCapital = 100'000'000;
-
-// Ids are checked before any lookup: a malformed one is answered like an unknown address.
-std::string strategyParam(const http::Request& req) {
-    const std::string id(req.param("id"));
-    if (!isStrategyId(id)) throw http::HttpError(404, kNotInLibrary);
-    return id;
-}
-
-std::string runParam(const http::Request& req) {
-    const std::string id(req.param("run"));
-    if (!isRunId(id)) throw http::HttpError(404, kNoRun);
-    return id;
-}
 
 std::optional<double> finiteNumber(const json& body, const char* key) {
     const auto found = body.find(key);
@@ -59,7 +44,7 @@ Launch readLaunch(store::Store& store, const std::string& userId, const std::str
     if (version && *version >= 1 && *version <= 1e9 && std::floor(*version) == *version) {
         launch.version = static_cast<int>(*version);
         shown = readStrategy(store, userId, strategyId, launch.version);
-        if (!shown) throw http::HttpError(404, kNotInLibrary);
+        if (!shown) throw http::HttpError(404, ids::texts::unknownStrategy);
     }
     if (!shown || !shown->shown) {
         issues.push_back({"version", "Cette version n'existe pas."});
@@ -101,41 +86,43 @@ void install(app::Areas& a) {
     auto queue = std::make_shared<RunQueue>();
     const http::RouteOptions small{.maxBody = 4096};
 
-    r.post("/api/rules/strategies/{id:key}/runs", small,
+    r.post("/api/rules/strategies/{id:strategy}/runs", small,
            [&store, &clock, queue](const http::Request& req) {
-               const auto id = strategyParam(req);
+               const auto id = std::string(req.param("id"));
                const auto& user = req.user().value;
-               if (!readStrategy(store, user, id)) throw http::HttpError(404, kNotInLibrary);
+               if (!readStrategy(store, user, id))
+                   throw http::HttpError(404, ids::texts::unknownStrategy);
                const auto launch = readLaunch(store, user, id, req.object(), clock.nowMs());
                // A backtested version is frozen: the run must always name the rules it replayed.
                if (!lockVersion(store, user, id, launch.version, clock.nowMs()))
-                   throw http::HttpError(404, kNotInLibrary);
+                   throw http::HttpError(404, ids::texts::unknownStrategy);
                const auto created =
                    createRun(store, id, launch.version, launch.request, clock.nowMs());
                queue->push(created.id);
                const auto run = readRun(store, user, id, created.id);
-               if (!run) throw http::HttpError(404, kNotInLibrary);
+               if (!run) throw http::HttpError(404, ids::texts::unknownStrategy);
                return http::Response::json(runJson(*run));
            });
 
-    r.get("/api/rules/strategies/{id:key}/runs/{run:key}", {}, [&store](const http::Request& req) {
-        const auto id = strategyParam(req);
-        const auto runId = runParam(req);
-        const auto run = readRun(store, req.user().value, id, runId);
-        if (!run) throw http::HttpError(404, kNoRun);
-        return http::Response::json(runJson(*run));
-    });
+    r.get("/api/rules/strategies/{id:strategy}/runs/{run:run}", {},
+          [&store](const http::Request& req) {
+              const auto id = std::string(req.param("id"));
+              const auto runId = std::string(req.param("run"));
+              const auto run = readRun(store, req.user().value, id, runId);
+              if (!run) throw http::HttpError(404, ids::texts::unknownRun);
+              return http::Response::json(runJson(*run));
+          });
 
-    r.post("/api/rules/strategies/{id:key}/runs/{run:key}/delete", small,
+    r.post("/api/rules/strategies/{id:strategy}/runs/{run:run}/delete", small,
            [&store](const http::Request& req) {
-               const auto id = strategyParam(req);
-               const auto runId = runParam(req);
+               const auto id = std::string(req.param("id"));
+               const auto runId = std::string(req.param("run"));
                req.object();
                switch (deleteRun(store, req.user().value, id, runId)) {
                    case Deletion::deleted:
                        return http::Response::json({{"deleted", true}});
                    case Deletion::unknown:
-                       throw http::HttpError(404, kNoRun);
+                       throw http::HttpError(404, ids::texts::unknownRun);
                    case Deletion::running:
                        throw http::HttpError(
                            409, "Ce backtest est en cours : il se supprime une fois fini.");

@@ -1,18 +1,17 @@
-#include "rules/library/strategy_ids.h"
+#include "ids/prefixed_ids.h"
 
 #include <openssl/rand.h>
 
 #include <stdexcept>
 
-namespace tavro::rules {
+namespace tavro::ids {
 namespace {
 
 constexpr std::size_t kHexDigits = 16;
 
 std::string newId(std::string_view prefix) {
     unsigned char bytes[kHexDigits / 2];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw std::runtime_error("rules: no random source for ids");
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("ids: no random source");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string id(prefix);
     for (unsigned char b : bytes) {
@@ -38,4 +37,4 @@ bool isFileId(std::string_view text) { return isId("fi_", text); }
 std::string newRunId() { return newId("bt_"); }
 bool isRunId(std::string_view text) { return isId("bt_", text); }
 
-}  // namespace tavro::rules
+}  // namespace tavro::ids

@@ -1,11 +1,11 @@
 #pragma once
-// Ids of the strategy library and its backtest runs. Never integer-like (the interface keys maps by
-// strategy id and relies on their insertion order, which integer-like keys would break), and
-// checked before any lookup.
+// Ids of the strategy library, its files and its backtest runs. Never integer-like (the interface
+// keys maps by strategy id and relies on their insertion order, which integer-like keys would
+// break), and checked before any lookup.
 #include <string>
 #include <string_view>
 
-namespace tavro::rules {
+namespace tavro::ids {
 
 // "st_" then 16 lower-case hexadecimal digits.
 std::string newStrategyId();
@@ -19,4 +19,4 @@ bool isFileId(std::string_view text);
 std::string newRunId();
 bool isRunId(std::string_view text);
 
-}  // namespace tavro::rules
+}  // namespace tavro::ids

@@ -66,13 +66,13 @@ void work(store::Store& store, const clock::Clock& clock, RunQueue& queue, const
 
 }  // namespace
 
-void installRunWorkers(app::Areas& a, std::shared_ptr<RunQueue> queue) {
+void installRunWorkers(app::Areas& a, RunQueue& queue) {
     auto& store = a.store;
     const auto& clock = a.clock;
-    auto mark = std::make_shared<const std::string>(startMark());
+    const auto& mark = a.own<const std::string>(startMark());
     for (int i = 0; i < kRunWorkers; ++i)
-        a.workers.push_back([&store, &clock, queue, mark](std::stop_token stop) {
-            work(store, clock, *queue, *mark, stop);
+        a.workers.push_back([&store, &clock, &queue, &mark](std::stop_token stop) {
+            work(store, clock, queue, mark, stop);
         });
 }
 

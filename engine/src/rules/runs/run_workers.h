@@ -14,6 +14,6 @@ inline constexpr int kRunWorkers = 2;
 // Engine starts a run may take before it is given up as failed.
 inline constexpr int kMaxAttempts = 3;
 
-void installRunWorkers(app::Areas& areas, std::shared_ptr<RunQueue> queue);
+void installRunWorkers(app::Areas& areas, RunQueue& queue);
 
 }  // namespace tavro::rules::runs

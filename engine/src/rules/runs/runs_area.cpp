@@ -83,11 +83,11 @@ void install(app::Areas& a) {
     auto& store = a.store;
     const auto& clock = a.clock;
     auto& r = a.router;
-    auto queue = std::make_shared<RunQueue>();
+    auto& queue = a.own<RunQueue>();
     const http::RouteOptions small{.maxBody = 4096};
 
     r.post("/api/rules/strategies/{id:strategy}/runs", small,
-           [&store, &clock, queue](const http::Request& req) {
+           [&store, &clock, &queue](const http::Request& req) {
                const auto id = std::string(req.param("id"));
                const auto& user = req.user().value;
                if (!readStrategy(store, user, id))
@@ -98,7 +98,7 @@ void install(app::Areas& a) {
                    throw http::HttpError(404, ids::texts::unknownStrategy);
                const auto created =
                    createRun(store, id, launch.version, launch.request, clock.nowMs());
-               queue->push(created.id);
+               queue.push(created.id);
                const auto run = readRun(store, user, id, created.id);
                if (!run) throw http::HttpError(404, ids::texts::unknownStrategy);
                return http::Response::json(runJson(*run));

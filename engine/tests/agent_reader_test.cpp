@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "agent/french_text.h"
-#include "agent/simulated_agent.h"
-#include "rules/library/templates.h"
 #include "rules/lines.h"
+#include "strategies/agent/french_text.h"
+#include "strategies/agent/simulated_agent.h"
+#include "strategies/library/templates.h"
 
 namespace tavro::agent {
 namespace {

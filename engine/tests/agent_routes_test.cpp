@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "agent/agent_area.h"
-#include "agent/agent_service.h"
-#include "agent/simulated_agent.h"
-#include "rules/library/rules_area.h"
-#include "rules/library/strategy_store.h"
+#include "strategies/agent/agent_area.h"
+#include "strategies/agent/agent_service.h"
+#include "strategies/agent/simulated_agent.h"
+#include "strategies/library/library_area.h"
+#include "strategies/library/strategy_store.h"
 #include "support/engine_fixture.h"
 
 namespace tavro::agent {

@@ -1,8 +1,8 @@
-#include "rules/library/strategy_files.h"
+#include "strategies/files/strategy_files.h"
 
 #include <gtest/gtest.h>
 
-#include "rules/library/file_sniff.h"
+#include "strategies/files/file_sniff.h"
 
 namespace tavro::rules {
 namespace {
@@ -79,7 +79,8 @@ TEST(FileLimits, AreWhatTheUploadEnforces) {
         EXPECT_TRUE(text.starts_with('.')) << text;
         EXPECT_EQ(text, [&] {
             std::string lower = text;
-            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (auto& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return lower;
         }()) << text;
     }

@@ -4,13 +4,13 @@
 
 #include "ids/prefixed_ids.h"
 #include "rules/canonical.h"
-#include "rules/library/strategy_seed.h"
-#include "rules/library/strategy_store.h"
-#include "rules/library/templates.h"
 #include "rules/lines.h"
 #include "rules/lines_reader.h"
 #include "rules/validate.h"
 #include "store/store.h"
+#include "strategies/library/strategy_seed.h"
+#include "strategies/library/strategy_store.h"
+#include "strategies/library/templates.h"
 #include "support/users.h"
 #include "temp_dir.h"
 

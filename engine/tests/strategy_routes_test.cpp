@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "rules/library/rules_area.h"
-#include "rules/library/strategy_files.h"
-#include "rules/library/strategy_seed.h"
-#include "rules/library/strategy_store.h"
+#include "strategies/files/strategy_files.h"
+#include "strategies/library/library_area.h"
+#include "strategies/library/strategy_seed.h"
+#include "strategies/library/strategy_store.h"
 #include "support/engine_fixture.h"
 
 namespace tavro::rules {

@@ -5,7 +5,7 @@
 #include "auth/refresh_rotation.h"
 #include "auth/token_material.h"
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace tavro::auth;
 using Kind = RefreshOutcome::Kind;

@@ -4,9 +4,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine_process.h"
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 // kill -9 in the middle of writes, by the server and by a tool beside it, loses nothing that was
 // committed and leaves a sound database.

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using tavro::store::Connection;
 using tavro::store::Migration;

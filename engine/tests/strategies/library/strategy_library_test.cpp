@@ -11,8 +11,8 @@
 #include "strategies/library/strategy_seed.h"
 #include "strategies/library/strategy_store.h"
 #include "strategies/library/templates.h"
+#include "support/temp_dir.h"
 #include "support/users.h"
-#include "temp_dir.h"
 
 namespace tavro::rules {
 namespace {

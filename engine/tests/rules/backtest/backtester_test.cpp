@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rules/backtest/tests/candles_fixture.h"
+#include "candles_fixture.h"
 #include "rules/validate.h"
 
 namespace tavro::rules::backtest {
@@ -271,13 +271,12 @@ TEST(Backtester, ReportsSplitByTheVerificationStart) {
     EXPECT_NEAR(*all.averageRiskPct, 1, 1e-12);
 }
 
-
 void expectFinite(const Report& r, const char* part) {
     for (double v : {r.totalR, r.net, r.returnPct, r.maxDrawdownPct, r.fees, r.funding})
         EXPECT_TRUE(std::isfinite(v)) << part;
-    for (const auto& v : {r.winRatePct, r.averageWinPct, r.averageLossPct, r.averageWinR,
-                          r.averageLossR, r.expectancyR, r.averageRiskPct, r.minRiskPct,
-                          r.maxRiskPct})
+    for (const auto& v :
+         {r.winRatePct, r.averageWinPct, r.averageLossPct, r.averageWinR, r.averageLossR,
+          r.expectancyR, r.averageRiskPct, r.minRiskPct, r.maxRiskPct})
         EXPECT_TRUE(!v || std::isfinite(*v)) << part;
 }
 
@@ -288,16 +287,16 @@ TEST(Backtester, AVerificationThatStartsWithNoCapitalHasFiniteFigures) {
     s.verificationFromMs = at(3);
     s.keepDrawdown = true;
     const std::vector<FundingPoint> funding = {{at(2), 0.01}};
-    const auto out = run(rules({{"target", nullptr}}, {{"riskPct", 100}}),
-                         {kBelow, kSignal, {100, 100.2, 99, 99}, {99, 99.2, 98.5, 98.6}}, s,
-                         funding);
+    const auto out =
+        run(rules({{"target", nullptr}}, {{"riskPct", 100}}),
+            {kBelow, kSignal, {100, 100.2, 99, 99}, {99, 99.2, 98.5, 98.6}}, s, funding);
     ASSERT_EQ(out.trades.size(), 1u);
     EXPECT_DOUBLE_EQ(out.trades[0].funding, 5000);
     ASSERT_TRUE(out.construction && out.verification);
     expectFinite(out.overall, "overall");
     expectFinite(*out.construction, "construction");
     expectFinite(*out.verification, "verification");
-    EXPECT_EQ(out.verification->maxDrawdownPct, 0);  // no capital left to fall from
+    EXPECT_EQ(out.verification->maxDrawdownPct, 0);      // no capital left to fall from
     EXPECT_NEAR(out.overall.maxDrawdownPct, 120, 1e-9);  // from 10000 to −2000
     for (double dd : out.drawdownPct) EXPECT_TRUE(std::isfinite(dd));
 }
@@ -361,8 +360,12 @@ TEST(Backtester, TheEquityCurveHasOnePointPerInstant) {
     const auto out =
         run(rules({{"exitWhen", {{{"left", {{"candle", "close"}}}, {"op", "<"}, {"right", 99.5}}}},
                    {"target", nullptr}}),
-            {kBelow, kSignal, {100, 100.6, 99.3, 99.4}, {99.6, 100, 99.2, 100.5},
-             {100.5, 100.9, 100.2, 100.6}, {100.6, 101, 100.4, 100.8}},
+            {kBelow,
+             kSignal,
+             {100, 100.6, 99.3, 99.4},
+             {99.6, 100, 99.2, 100.5},
+             {100.5, 100.9, 100.2, 100.6},
+             {100.6, 101, 100.4, 100.8}},
             s);
     ASSERT_EQ(out.trades.size(), 2u);
     EXPECT_EQ(out.trades[0].closedAt, at(3));
@@ -370,9 +373,7 @@ TEST(Backtester, TheEquityCurveHasOnePointPerInstant) {
     for (std::size_t k = 1; k < out.equity.size(); ++k)
         EXPECT_LT(out.equity[k - 1].first, out.equity[k].first) << k;
     const std::vector<std::pair<std::int64_t, double>> expected = {
-        {kT0, 10000},
-        {at(3), 10000 + out.trades[0].net},
-        {at(6), out.finalEquity}};
+        {kT0, 10000}, {at(3), 10000 + out.trades[0].net}, {at(6), out.finalEquity}};
     EXPECT_EQ(out.equity, expected);
 }
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine_process.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 using nlohmann::json;
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine_process.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 // One line per request; never a body, a token, or the query of a sensitive route.
 TEST(AccessLog, WritesOneLinePerRequestWithoutSecrets) {

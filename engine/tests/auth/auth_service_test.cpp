@@ -10,7 +10,7 @@
 #include "auth_service_fixture.h"
 #include "clock/clock.h"
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace tavro::auth;
 using nlohmann::json;

@@ -20,7 +20,7 @@
 #include "http/dispatcher.h"
 #include "http/router.h"
 #include "http/server.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "tls/certificate.h"
 
 using namespace std::chrono_literals;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 

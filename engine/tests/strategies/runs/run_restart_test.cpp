@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine_process.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 

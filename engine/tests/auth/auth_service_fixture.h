@@ -7,7 +7,7 @@
 #include "auth/auth_service.h"
 #include "clock/clock.h"
 #include "store/store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tavro::auth::fixture {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine_process.h"
-#include "temp_dir.h"
+#include "support/engine_process.h"
+#include "support/temp_dir.h"
 
 // An engine killed while the agent works: at its next start the turn is ended as failed, with an
 // error the conversation shows, and the conversation takes a new message.

@@ -60,6 +60,42 @@ TEST(Router, MatchesLiteralAndTypedSegments) {
     EXPECT_EQ(m.params[1], (std::pair<std::string, std::string>{"run", "7"}));
 }
 
+// A malformed prefixed id is answered with its kind's own text, the one an unknown id gets.
+TEST(Router, NamesTheKindOfAPrefixedIdThatFails) {
+    Router r;
+    r.get("/api/rules/strategies/{id:strategy}", {}, named("one"));
+    r.get("/api/rules/strategies/{id:strategy}/runs/{run:run}", {}, named("run"));
+    r.get("/api/rules/strategies/{id:strategy}/files/{file:file}", {}, named("file"));
+    r.get("/api/course/{slug:key}", {}, named("course"));
+    const std::string st = "st_0123456789abcdef";
+    const struct {
+        std::string path;
+        const char* pattern;   // nullptr: no route
+        const char* notFound;  // with no route
+    } cases[] = {
+        {"/api/rules/strategies/" + st, "/api/rules/strategies/{id:strategy}", nullptr},
+        {"/api/rules/strategies/st_0123456789ABCDEF", nullptr, tavro::ids::texts::unknownStrategy},
+        {"/api/rules/strategies/bt_0123456789abcdef", nullptr, tavro::ids::texts::unknownStrategy},
+        {"/api/rules/strategies/" + st + "/runs/bt_0123456789abcdef",
+         "/api/rules/strategies/{id:strategy}/runs/{run:run}", nullptr},
+        {"/api/rules/strategies/" + st + "/runs/st_0123456789abcdef", nullptr,
+         tavro::ids::texts::unknownRun},
+        {"/api/rules/strategies/" + st + "/files/1", nullptr, tavro::ids::texts::unknownFile},
+        {"/api/rules/strategies/" + st + "/other/fi_0123456789abcdef", nullptr, nullptr},
+        {"/api/course/Intro", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto m = r.match(Method::get, c.path);
+        if (c.pattern) {
+            ASSERT_NE(m.route, nullptr) << c.path;
+            EXPECT_EQ(m.route->pattern, c.pattern) << c.path;
+        } else {
+            EXPECT_EQ(m.route, nullptr) << c.path;
+            EXPECT_EQ(m.notFound, c.notFound) << c.path;
+        }
+    }
+}
+
 TEST(Router, RefusesMalformedPatternsAndDuplicates) {
     Router r;
     r.get("/api/a", {}, named("a"));

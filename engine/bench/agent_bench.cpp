@@ -2,10 +2,10 @@
 // and on a free description.
 #include <benchmark/benchmark.h>
 
-#include "agent/french_reader.h"
-#include "agent/simulated_agent.h"
-#include "rules/library/templates.h"
 #include "rules/lines.h"
+#include "strategies/agent/french_reader.h"
+#include "strategies/agent/simulated_agent.h"
+#include "strategies/library/templates.h"
 
 namespace {
 

@@ -4,22 +4,22 @@
 //
 // `OnePass` is the reference for the replay: the same strategy written by hand as one loop over
 // the same columns, indicators updated in place, no rules read. The replay's benchmarks print
-// `vs_one_pass`, their rate over the reference's in the same run (1 would be as fast as hand-written
-// code); `Backtest/*_8_conditions` the same rules with six more entry conditions.
+// `vs_one_pass`, their rate over the reference's in the same run (1 would be as fast as
+// hand-written code); `Backtest/*_8_conditions` the same rules with six more entry conditions.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "market/market_directory.h"
 #include "rules/backtest/backtester.h"
 #include "rules/backtest/tick.h"
 #include "rules/backtest/warmup.h"
 #include "rules/intervals.h"
-#include "rules/library/templates.h"
-#include "rules/runs/candle_history.h"
+#include "strategies/library/templates.h"
+#include "strategies/runs/candle_history.h"
 
 namespace {
 
@@ -33,13 +33,14 @@ nlohmann::json typicalRules(const char* timeframe, bool eightConditions = false)
     rules["timeframe"] = timeframe;
     if (eightConditions) {
         auto& when = rules["entries"][0]["when"];
-        for (const char* extra : {
-                 R"({"left":{"indicator":"rsi","period":14},"op":"<","right":45})",
-                 R"({"left":{"candle":"close"},"op":">","right":{"indicator":"ema","period":50,"times":0.9}})",
-                 R"({"left":{"candle":"close"},"op":"<","right":{"indicator":"bollinger","period":20,"stdDev":2,"band":"upper"}})",
-                 R"({"left":{"candle":"volume"},"op":">","right":{"indicator":"volume_sma","period":20,"times":0.1}})",
-                 R"({"left":{"indicator":"change","period":24},"op":">","right":-30})",
-                 R"({"left":{"candle":"low"},"op":">","right":{"indicator":"donchian","period":50,"band":"lower","ago":1,"times":0.8}})"})
+        for (
+            const char* extra :
+            {R"({"left":{"indicator":"rsi","period":14},"op":"<","right":45})",
+             R"({"left":{"candle":"close"},"op":">","right":{"indicator":"ema","period":50,"times":0.9}})",
+             R"({"left":{"candle":"close"},"op":"<","right":{"indicator":"bollinger","period":20,"stdDev":2,"band":"upper"}})",
+             R"({"left":{"candle":"volume"},"op":">","right":{"indicator":"volume_sma","period":20,"times":0.1}})",
+             R"({"left":{"indicator":"change","period":24},"op":">","right":-30})",
+             R"({"left":{"candle":"low"},"op":">","right":{"indicator":"donchian","period":50,"band":"lower","ago":1,"times":0.8}})"})
             when.push_back(nlohmann::json::parse(extra));
     }
     return rules;
@@ -204,8 +205,8 @@ OnePassResult onePass(const runs::History& h, const backtest::BacktestSettings& 
         }
         double range = high[i] - low[i];
         if (i > 0)
-            range = std::max({range, std::abs(high[i] - close[i - 1]),
-                              std::abs(low[i] - close[i - 1])});
+            range = std::max(
+                {range, std::abs(high[i] - close[i - 1]), std::abs(low[i] - close[i - 1])});
         if (i + 1 < 14)
             rangeSum += range;
         else if (i + 1 == 14)
@@ -231,8 +232,8 @@ OnePassResult onePass(const runs::History& h, const backtest::BacktestSettings& 
         if (inVerification) {
             verificationPeak = std::max(verificationPeak, mtm);
             if (verificationPeak > 0 && mtm < verificationPeak)
-                verificationDrawdown = std::max(
-                    verificationDrawdown, (verificationPeak - mtm) / verificationPeak * 100);
+                verificationDrawdown = std::max(verificationDrawdown,
+                                                (verificationPeak - mtm) / verificationPeak * 100);
         }
         if (!open_ && !pending && rsiNow < 30 && rsiBefore >= 30 && c > sma200 && equity > 0 &&
             !last && t[i + 1] == t[i] + interval) {
@@ -260,8 +261,7 @@ void OnePass(benchmark::State& state, const char* timeframe) {
     state.counters["equity"] = result.equity;
 }
 
-void Backtest(benchmark::State& state, const char* timeframe, bool generate,
-              bool eightConditions) {
+void Backtest(benchmark::State& state, const char* timeframe, bool generate, bool eightConditions) {
     const auto rules = typicalRules(timeframe, eightConditions);
     std::int64_t candles = 0, trades = 0;
     double equity = 0;
@@ -291,7 +291,8 @@ void Backtest(benchmark::State& state, const char* timeframe, bool generate,
         do {
             benchmark::DoNotOptimize(onePass(h, s).equity);
             ++rounds;
-        } while (std::chrono::steady_clock::now() - referenceStart < std::chrono::milliseconds(300));
+        } while (std::chrono::steady_clock::now() - referenceStart <
+                 std::chrono::milliseconds(300));
         const double referenceSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - referenceStart)
                 .count() /

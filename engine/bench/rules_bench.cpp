@@ -6,9 +6,9 @@
 
 #include "rules/canonical.h"
 #include "rules/evaluator.h"
-#include "rules/library/templates.h"
 #include "rules/lines.h"
 #include "rules/validate.h"
+#include "strategies/library/templates.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ void EvaluateEntryConditions(benchmark::State& state) {
         std::size_t signals = 0;
         for (std::size_t i = 0; i < evaluator.size(); ++i) {
             bool all = true;
-            for (const auto& condition : when)
-                all = all && evaluator.holdsAt(condition, i);
+            for (const auto& condition : when) all = all && evaluator.holdsAt(condition, i);
             signals += all;
         }
         benchmark::DoNotOptimize(signals);

@@ -1,16 +1,13 @@
 #include "account/account_area.h"
 
-#include <algorithm>
-
 #include "account/owner_store.h"
 #include "app/areas.h"
 #include "http/error.h"
+#include "ids/email_address.h"
 
 namespace tavro::account {
 
 namespace {
-
-constexpr std::size_t kMaxEmail = 320;
 
 nlohmann::json ownerRecord(const Owner& o) {
     return {{"userId", o.userId.value}, {"email", o.email}, {"claimedAt", o.claimedAt}};
@@ -33,13 +30,8 @@ std::string readEmail(const nlohmann::json& body, std::vector<http::Issue>& issu
         issues.push_back({"email", "Adresse e-mail manquante."});
         return {};
     }
-    std::string email = it->get<std::string>();
-    std::transform(email.begin(), email.end(), email.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    const auto at = email.find('@');
-    if (email.size() > kMaxEmail || at == 0 || at == email.npos || at + 1 == email.size() ||
-        email.find_first_of(" \t\r\n") != email.npos)
-        issues.push_back({"email", "Adresse e-mail invalide."});
+    auto email = ids::normaliseEmail(it->get<std::string>());
+    if (email.empty()) issues.push_back({"email", "Adresse e-mail invalide."});
     return email;
 }
 

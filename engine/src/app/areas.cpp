@@ -1,15 +1,15 @@
 #include "app/areas.h"
 
 #include "account/account_area.h"
-#include "agent/agent_area.h"
 #include "ai/ai_area.h"
 #include "auth/auth_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
-#include "rules/library/rules_area.h"
-#include "rules/runs/runs_area.h"
 #include "store/soak_tool.h"
+#include "strategies/agent/agent_area.h"
+#include "strategies/library/library_area.h"
+#include "strategies/runs/runs_area.h"
 
 namespace tavro::app {
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 namespace tavro::app {
 
 // What an area gets to plug itself in at start-up: it adds its routes and tools, and the areas
-// that own an identity source set it.
+// that own an identity source set it. An area's own state (its service, queue, cached answers) is
+// one object made with `own`, which the engine keeps for its whole run; the area's routes, tools,
+// workers and erased-user hook capture that object and the shared core by reference.
 struct Areas {
     const Options& options;
     store::Store& store;
@@ -29,6 +32,17 @@ struct Areas {
     // Run when the auth area erases an account after its deletion delay, before the account goes:
     // each area that keeps data for users drops that user's.
     std::vector<std::function<void(const std::string& userId)>> userErased;
+
+    // Makes an area's object, kept until the areas go (after the workers have stopped).
+    template <class T, class... Args>
+    T& own(Args&&... args) {
+        auto object = std::make_shared<T>(std::forward<Args>(args)...);
+        T& made = *object;
+        owned.push_back(std::move(object));
+        return made;
+    }
+    // The objects made by `own`, newest last.
+    std::vector<std::shared_ptr<const void>> owned{};
 };
 
 // Every area's install function, in one list (areas.cpp).

@@ -379,11 +379,9 @@ void install(app::Areas& a) {
     options.disabledProviders.insert(o.authDisabledProviders.begin(),
                                      o.authDisabledProviders.end());
 
-    // One service for the process; the sweeping worker stops before the store closes.
-    static std::unique_ptr<AuthService> service;
-    service = std::make_unique<AuthService>(options, loadOrCreateSigningSecret(o.dataDir), a.store,
-                                            a.clock);
-    AuthService& s = *service;
+    // One service for the engine's run; the sweeping worker stops before the store closes.
+    AuthService& s =
+        a.own<AuthService>(options, loadOrCreateSigningSecret(o.dataDir), a.store, a.clock);
 
     a.tokenVerifier = [&s](std::string_view bearer) -> std::optional<ids::UserId> {
         const auto id = s.verifyBearer(bearer);

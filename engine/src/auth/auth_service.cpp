@@ -13,6 +13,7 @@
 #include "auth/token_material.h"
 #include "auth/user_metadata.h"
 #include "clock/clock.h"
+#include "ids/email_address.h"
 #include "log/log.h"
 
 namespace tavro::auth {
@@ -33,29 +34,6 @@ AuthError badEmail() { return AuthError(400, "email_address_invalid", "Email add
 AuthError codeRefused() { return AuthError(403, "otp_expired", "Token has expired or is invalid"); }
 
 }  // namespace
-
-std::string normaliseEmail(const std::string& raw) {
-    std::string e = raw;
-    while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.pop_back();
-    std::size_t start = 0;
-    while (start < e.size() && (e[start] == ' ' || e[start] == '\t')) ++start;
-    e = e.substr(start);
-    std::transform(e.begin(), e.end(), e.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto at = e.find('@');
-    if (e.size() > 254 || at == std::string::npos || at == 0 ||
-        e.find('@', at + 1) != std::string::npos)
-        return {};
-    const std::string domain = e.substr(at + 1);
-    if (domain.size() < 3 || domain.find('.') == std::string::npos || domain.front() == '.' ||
-        domain.back() == '.' || domain.find("..") != std::string::npos)
-        return {};
-    for (unsigned char c : e)
-        if (c <= 0x20 || c == 0x7f || c == '<' || c == '>' || c == '"' || c == '\\' || c == ',' ||
-            c == ';')
-            return {};
-    return e;
-}
 
 AuthService::AuthService(AuthOptions options, std::string signingSecret, store::Store& store,
                          const clock::Clock& clock)
@@ -190,7 +168,7 @@ bool AuthService::acceptCode(const std::string& email, const std::string& purpos
 
 void AuthService::sendCode(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string email = normaliseEmail(text(body, "email"));
+    const std::string email = ids::normaliseEmail(text(body, "email"));
     if (email.empty()) throw badEmail();
     const json* data = objectField(body, "data");
     if (data) checkUserMetadata(*data);
@@ -209,7 +187,7 @@ json AuthService::verifyCode(const json& body, const std::string& client) {
     const std::string type = text(body, "type");
     if (type != "email" && type != "magiclink" && type != "signup")
         throw AuthError(400, "validation_failed", "Verify requires a verification type of email");
-    const std::string email = normaliseEmail(text(body, "email"));
+    const std::string email = ids::normaliseEmail(text(body, "email"));
     if (email.empty()) throw badEmail();
     const std::string token = text(body, "token");
     if (!acceptCode(email, "email", token)) throw codeRefused();
@@ -226,7 +204,7 @@ json AuthService::verifyCode(const json& body, const std::string& client) {
 
 json AuthService::passwordSignIn(const json& body, const std::string& client) {
     limitRequests(client);
-    const std::string email = normaliseEmail(text(body, "email"));
+    const std::string email = ids::normaliseEmail(text(body, "email"));
     const std::string password = text(body, "password");
     const std::string key = email.empty() ? std::string("-") : email;
     const std::int64_t now = nowMs();
@@ -320,7 +298,7 @@ std::string AuthService::consent(const std::string& flowId, const std::string& r
     if (!flow || flow->expiresAt <= nowMs())
         throw AuthError(404, "flow_state_not_found",
                         "invalid flow state, no valid flow state found");
-    const std::string email = normaliseEmail(rawEmail);
+    const std::string email = ids::normaliseEmail(rawEmail);
     if (email.empty()) throw badEmail();
     const auto alreadyUsed = [] {
         return AuthError(409, "flow_state_already_used",
@@ -417,7 +395,7 @@ std::optional<std::string> AuthService::verifyBearer(std::string_view token) {
 
 json AuthService::updateUser(const Caller& c, const json& body) {
     if (const auto email = textField(body, "email");
-        email && normaliseEmail(*email) != c.user.email)
+        email && ids::normaliseEmail(*email) != c.user.email)
         throw AuthError(422, "email_change_not_supported",
                         "Changing the e-mail address is not available");
     std::optional<std::string> newHash;
@@ -535,7 +513,7 @@ int AuthService::eraseDue() {
 
 UserRow AuthService::createUser(const std::string& rawEmail,
                                 const std::optional<std::string>& password) {
-    const std::string email = normaliseEmail(rawEmail);
+    const std::string email = ids::normaliseEmail(rawEmail);
     if (email.empty()) throw badEmail();
     if (records_.userByEmail(email))
         throw AuthError(422, "email_exists",

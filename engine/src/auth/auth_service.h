@@ -121,6 +121,4 @@ class AuthService {
     std::vector<std::function<void(const std::string&)>> eraseHooks_;
 };
 
-std::string normaliseEmail(const std::string& email);
-
 }  // namespace tavro::auth

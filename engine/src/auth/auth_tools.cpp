@@ -5,6 +5,7 @@
 #include "app/areas.h"
 #include "auth/auth_error.h"
 #include "auth/auth_service.h"
+#include "ids/email_address.h"
 
 namespace tavro::auth {
 
@@ -36,7 +37,7 @@ void installTools(app::Areas& a, AuthService& s) {
                         ctx.err << (error.empty() ? "--email is required" : error) << "\n";
                         return 2;
                     }
-                    const std::string email = normaliseEmail(*ctx.args.value("--email"));
+                    const std::string email = ids::normaliseEmail(*ctx.args.value("--email"));
                     const auto code =
                         email.empty() ? std::nullopt : s.mailbox().latestCode(email, s.nowMs());
                     if (!code) {

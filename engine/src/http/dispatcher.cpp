@@ -102,7 +102,7 @@ Outcome Dispatcher::route(const Message& req, Method method, const std::string& 
             out.response = Response::error(405, texts::methodNotAllowed);
             out.response.header("Allow", joinMethods(match.allowed));
         } else {
-            out.response = Response::error(404, texts::notFound);
+            out.response = Response::error(404, match.notFound ? match.notFound : texts::notFound);
         }
         return out;
     }

@@ -36,7 +36,6 @@ inline constexpr const char* tooLarge = "La requête est trop volumineuse.";
 inline constexpr const char* malformedJson = "Le corps de la requête n'est pas du JSON valide.";
 inline constexpr const char* notAnObject = "Le corps de la requête doit être un objet JSON.";
 inline constexpr const char* badRequest = "Requête mal formée.";
-inline constexpr const char* badParam = "Identifiant invalide dans l'adresse.";
 inline constexpr const char* tokenRefused = "Session refusée : reconnecte-toi.";
 inline constexpr const char* notSignedIn = "Connexion requise.";
 inline constexpr const char* crossSite = "Requête refusée : elle ne vient pas de Tavro.";

@@ -77,13 +77,31 @@ bool Router::matches(const Compiled& c, const std::vector<std::string_view>& par
     return true;
 }
 
+const char* Router::failedParamText(const Compiled& c, const std::vector<std::string_view>& parts) {
+    if (c.segments.size() != parts.size()) return nullptr;
+    const char* text = nullptr;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& s = c.segments[i];
+        if (!s.param) {
+            if (s.literal != parts[i]) return nullptr;
+        } else if (!text && !ids::matchesParamKind(s.kind, parts[i])) {
+            text = ids::notFoundText(s.kind);
+            if (!text) return nullptr;
+        }
+    }
+    return text;
+}
+
 Router::Match Router::match(Method method, std::string_view path) const {
     const auto parts = split(path);
     Match m;
     // HEAD is answered by the GET route.
     const Method wanted = method == Method::head ? Method::get : method;
     for (const auto& c : routes_) {
-        if (!matches(c, parts, nullptr)) continue;
+        if (!matches(c, parts, nullptr)) {
+            if (!m.notFound) m.notFound = failedParamText(c, parts);
+            continue;
+        }
         if (c.route.method == wanted) {
             m.route = &c.route;
             matches(c, parts, &m.params);

@@ -60,6 +60,9 @@ class Router {
         const Route* route = nullptr;  // null: see `allowed`
         std::vector<std::pair<std::string, std::string>> params;
         std::vector<Method> allowed;  // non-empty when the path exists for other methods (405)
+        // With no route: the 404 text of the typed parameter that failed where the literal
+        // segments matched (see ids::notFoundText), or null.
+        const char* notFound = nullptr;
     };
     // `path` is the raw request path without query.
     Match match(Method method, std::string_view path) const;
@@ -80,6 +83,9 @@ class Router {
     };
     static bool matches(const Compiled& c, const std::vector<std::string_view>& parts,
                         std::vector<std::pair<std::string, std::string>>* params);
+    // The 404 text of the first typed parameter that fails where every literal segment matches.
+    static const char* failedParamText(const Compiled& c,
+                                       const std::vector<std::string_view>& parts);
 
     std::vector<Compiled> routes_;
     std::optional<Route> fallback_;

@@ -1,5 +1,6 @@
 #include "ids/path_param.h"
 
+#include "ids/prefixed_ids.h"
 #include "ids/user_id.h"
 
 namespace tavro::ids {
@@ -11,6 +12,12 @@ bool parseParamKind(std::string_view name, ParamKind& kind) {
         kind = ParamKind::key;
     else if (name == "integer")
         kind = ParamKind::integer;
+    else if (name == "strategy")
+        kind = ParamKind::strategy;
+    else if (name == "file")
+        kind = ParamKind::file;
+    else if (name == "run")
+        kind = ParamKind::run;
     else
         return false;
     return true;
@@ -48,8 +55,30 @@ bool matchesParamKind(ParamKind kind, std::string_view segment) {
             return isKey(segment);
         case ParamKind::integer:
             return isInteger(segment);
+        case ParamKind::strategy:
+            return isStrategyId(segment);
+        case ParamKind::file:
+            return isFileId(segment);
+        case ParamKind::run:
+            return isRunId(segment);
     }
     return false;
+}
+
+const char* notFoundText(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::strategy:
+            return texts::unknownStrategy;
+        case ParamKind::file:
+            return texts::unknownFile;
+        case ParamKind::run:
+            return texts::unknownRun;
+        case ParamKind::uuid:
+        case ParamKind::key:
+        case ParamKind::integer:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace tavro::ids

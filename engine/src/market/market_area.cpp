@@ -94,11 +94,10 @@ std::int64_t endParam(const http::Request& req, std::int64_t now) {
 void install(app::Areas& areas) {
     const auto& clock = areas.clock;
     const http::RouteOptions options{.access = http::Access::signedIn};
-    auto directory = std::make_shared<DirectoryAnswer>();
+    auto& directory = areas.own<DirectoryAnswer>();
 
-    areas.router.get("/api/markets", options, [&clock, directory](const http::Request&) {
-        return http::Response::raw(*directory->at(clock.nowMs()),
-                                   "application/json; charset=utf-8");
+    areas.router.get("/api/markets", options, [&clock, &directory](const http::Request&) {
+        return http::Response::raw(*directory.at(clock.nowMs()), "application/json; charset=utf-8");
     });
 
     areas.router.get("/api/candles", options, [&clock](const http::Request& req) {

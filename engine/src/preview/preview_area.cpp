@@ -32,14 +32,14 @@ http::Response serve(const Asset& a) {
 void install(app::Areas& areas) {
     for (const auto* prefix : {"/api/", "/auth/", "/rest/", "/functions/", "/storage/"})
         areas.router.reserve(prefix);
-    auto index = std::make_shared<const AssetIndex>(AssetIndex::load(areas.options.webRoot));
-    if (!index->index())
+    const auto& index = areas.own<const AssetIndex>(AssetIndex::load(areas.options.webRoot));
+    if (!index.index())
         log::warn("preview: no built interface in " + areas.options.webRoot.string() +
                   " (run ./tavro build)");
-    areas.router.fallback({.access = http::Access::open}, [index](const http::Request& req) {
-        const auto* asset = req.path() == "/" ? index->index() : index->find(req.path());
+    areas.router.fallback({.access = http::Access::open}, [&index](const http::Request& req) {
+        const auto* asset = req.path() == "/" ? index.index() : index.find(req.path());
         // Unknown paths are the page's own routes; files are only ever the listed ones.
-        if (!asset) asset = index->index();
+        if (!asset) asset = index.index();
         if (!asset)
             return http::Response::error(
                 503, "L'aperçu n'est pas disponible : l'interface n'a pas été construite.");

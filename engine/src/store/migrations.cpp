@@ -1,10 +1,10 @@
-#include "agent/agent_schema.h"
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
-#include "rules/library/strategy_schema.h"
-#include "rules/runs/run_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
+#include "strategies/agent/agent_schema.h"
+#include "strategies/library/strategy_schema.h"
+#include "strategies/runs/run_schema.h"
 
 namespace tavro::store {
 

@@ -13,8 +13,8 @@
 #include "http/dispatcher.h"
 #include "http/router.h"
 #include "store/store.h"
+#include "support/temp_dir.h"
 #include "support/users.h"
-#include "temp_dir.h"
 
 namespace tavro::support {
 

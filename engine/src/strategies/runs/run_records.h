@@ -1,0 +1,23 @@
+#pragma once
+// The one encoder of each backtest record the interface decodes: every key it requires, nulls
+// included, and only listed enumeration values.
+#include <nlohmann/json.hpp>
+
+#include "rules/backtest/report.h"
+#include "rules/backtest/trade.h"
+#include "strategies/runs/run_result.h"
+#include "strategies/runs/run_store.h"
+
+namespace tavro::rules::runs {
+
+nlohmann::json reportJson(const backtest::Report& report);
+nlohmann::json tradeJson(const backtest::Trade& trade);
+// `RunResult`.
+nlohmann::json runResultJson(const RunResult& result);
+// The three reports a run list shows: `overall`, `construction`, `verification`.
+nlohmann::json reportsJson(const backtest::BacktestOutcome& outcome);
+// `RunSummary` and `Run`.
+nlohmann::json runSummaryJson(const RunRecord& run);
+nlohmann::json runJson(const RunRecord& run);
+
+}  // namespace tavro::rules::runs

@@ -9,16 +9,7 @@ import { Notice } from "../kit/Notice";
 import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
 import { ThinkingLine } from "../kit/ThinkingLine";
-import { FilesTab } from "../strategies/FilesTab";
-import {
-  type AgentAnswer,
-  readConversation,
-  readStrategy,
-  sendMessage,
-  stopAgentTurn,
-  uploadStrategyFile,
-} from "../strategies/strategyCalls";
-import type { StrategySummary } from "../strategies/strategyRecords";
+import { FilesTab, readStrategy, type StrategySummary, uploadStrategyFile } from "../strategies";
 import { AttachButton } from "./AttachButton";
 import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { supersedes } from "./conversationOrder";
@@ -26,6 +17,7 @@ import { costText } from "./costText";
 import { dropHint, fileProblem } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
+import { type AgentAnswer, readConversation, sendMessage, stopAgentTurn } from "./makerCalls";
 import { POLL_FAILURES_SHOWN, POLL_MS, tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
 import { messagesPrivacyText } from "./privacyText";

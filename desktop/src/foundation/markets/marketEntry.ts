@@ -1,4 +1,4 @@
-import { array, field, isPlainObject, text } from "../foundation/readers";
+import { array, field, isPlainObject, text } from "../readers";
 import { coinName } from "./coinNames";
 
 export const MARKET_CATEGORIES = [

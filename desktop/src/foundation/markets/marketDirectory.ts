@@ -1,4 +1,4 @@
-import type { ApiClient } from "../foundation/apiClient";
+import type { ApiClient } from "../apiClient";
 import { fallbackMarketEntry, type MarketEntry, readMarketDirectory } from "./marketEntry";
 
 export const DIRECTORY_RETRY_MS = 60_000;

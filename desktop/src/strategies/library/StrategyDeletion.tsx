@@ -1,8 +1,8 @@
 import { useState } from "react";
-import { errorText } from "../foundation/errorText";
-import { apiClient } from "../foundation/service";
-import { DeleteConfirm } from "../kit/DeleteConfirm";
-import { deleteStrategy } from "./strategyCalls";
+import { errorText } from "../../foundation/errorText";
+import { apiClient } from "../../foundation/service";
+import { DeleteConfirm } from "../../kit/DeleteConfirm";
+import { deleteStrategy } from "../strategyCalls";
 
 type Props = {
   strategyId: string;

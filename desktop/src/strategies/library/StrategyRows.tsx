@@ -1,11 +1,11 @@
 import { useState } from "react";
-import { dayMonth, dayMonthYear, hourMinute } from "../kit/formats/dayTime";
-import { Icon } from "../kit/icons";
-import { type DirectoryCopy, marketEntryOf } from "./marketDirectory";
+import { type DirectoryCopy, marketEntryOf } from "../../foundation/markets/marketDirectory";
+import { dayMonth, dayMonthYear, hourMinute } from "../../kit/formats/dayTime";
+import { Icon } from "../../kit/icons";
+import { strategyTypeDescription, strategyTypeName } from "../strategyLabels";
+import type { StrategySummary } from "../strategyRecords";
+import { stateHelp, stateLabel, strategyState } from "../strategyState";
 import { StrategyDeletion } from "./StrategyDeletion";
-import { strategyTypeDescription, strategyTypeName } from "./strategyLabels";
-import type { StrategySummary } from "./strategyRecords";
-import { stateHelp, stateLabel, strategyState } from "./strategyState";
 
 const TWIN_HELP =
   "Une autre stratégie porte ce nom : le moment de sa dernière activité les distingue.";

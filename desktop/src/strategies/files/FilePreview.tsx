@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
-import { isApiError } from "../foundation/apiError";
-import { useServiceFile } from "../kit/fileLoader";
-import { Icon } from "../kit/icons";
-import type { AgentFile } from "./agentRecords";
+import { isApiError } from "../../foundation/apiError";
+import { useServiceFile } from "../../kit/fileLoader";
+import { Icon } from "../../kit/icons";
+import type { AgentFile } from "../../maker";
+import { strategyFilePath } from "../strategyCalls";
 import { UnshownFileType } from "./shownMediaType";
-import { strategyFilePath } from "./strategyCalls";
 import { downloadFrom, framesShowObjectAddresses, strategyFiles } from "./strategyFiles";
 
 function failureText(error: unknown): string {

@@ -1,4 +1,4 @@
-import { Icon } from "../kit/icons";
+import { Icon } from "../../kit/icons";
 
 export function FirstRunPanel({ onStart }: { onStart: () => void }) {
   return (

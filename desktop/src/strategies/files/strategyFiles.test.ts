@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { ServiceFiles } from "../kit/fileLoader";
+import { ServiceFiles } from "../../kit/fileLoader";
 import { shownMediaType, UnshownFileType } from "./shownMediaType";
 
-vi.mock("../foundation/service", () => ({ apiClient: {} }));
+vi.mock("../../foundation/service", () => ({ apiClient: {} }));
 
 const { allowListedFiles } = await import("./strategyFiles");
 

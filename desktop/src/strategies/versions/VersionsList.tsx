@@ -1,6 +1,6 @@
-import { dayMonthYear } from "../kit/formats/dayTime";
-import type { RunSummary } from "./runRecords";
-import type { VersionInfo } from "./strategyRecords";
+import { dayMonthYear } from "../../kit/formats/dayTime";
+import type { RunSummary } from "../backtests/runRecords";
+import type { VersionInfo } from "../strategyRecords";
 
 type Props = {
   versions: readonly VersionInfo[];

@@ -1,7 +1,7 @@
-import type { DirectoryCopy } from "./marketDirectory";
-import { marketEntryOf } from "./marketDirectory";
-import type { StrategyType } from "./strategyEnums";
-import type { StrategySummary } from "./strategyRecords";
+import type { DirectoryCopy } from "../../foundation/markets/marketDirectory";
+import { marketEntryOf } from "../../foundation/markets/marketDirectory";
+import type { StrategyType } from "../strategyEnums";
+import type { StrategySummary } from "../strategyRecords";
 
 export type TypeFilter = "all" | StrategyType;
 

@@ -1,5 +1,5 @@
 import { array, field, flag, isPlainObject, number, text, unexpected } from "../foundation/readers";
-import { listOf, optionalField, orNull } from "./recordReaders";
+import { listOf, optionalField, orNull } from "../foundation/recordReaders";
 import {
   type AgentFileKind,
   agentEventKind,
@@ -12,7 +12,7 @@ import {
   turnStatus,
   type VersionStatus,
   versionStatus,
-} from "./strategyEnums";
+} from "../strategies";
 
 export interface QuestionItem {
   readonly header: string;

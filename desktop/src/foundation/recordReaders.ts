@@ -1,4 +1,4 @@
-import { field, isPlainObject, number, unexpected } from "../foundation/readers";
+import { field, isPlainObject, number, unexpected } from "./readers";
 
 /** An optional key: missing gives the default; present, it is read like a required one. */
 export function optionalField<T>(

@@ -1,5 +1,5 @@
 import { useSyncExternalStore } from "react";
-import { apiClient } from "../foundation/service";
+import { apiClient } from "../service";
 import { type DirectoryCopy, MarketDirectory, readMarkets } from "./marketDirectory";
 
 /** The interface's one copy of the market directory. */

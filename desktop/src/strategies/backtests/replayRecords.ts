@@ -1,6 +1,5 @@
-import { array, field, flag, number, text, unexpected } from "../foundation/readers";
-import { integer, listOf, orNull } from "./recordReaders";
-import { type Report, readReport, readTrade, type Trade } from "./runRecords";
+import { array, field, flag, number, text, unexpected } from "../../foundation/readers";
+import { integer, listOf, orNull } from "../../foundation/recordReaders";
 import {
   type ConditionKind,
   conditionKind,
@@ -8,7 +7,8 @@ import {
   operandUnit,
   type StrategyType,
   strategyType,
-} from "./strategyEnums";
+} from "../strategyEnums";
+import { type Report, readReport, readTrade, type Trade } from "./runRecords";
 
 export interface ReplayOperand {
   readonly label: string;

@@ -1,5 +1,13 @@
-import { array, field, flag, isPlainObject, number, text, unexpected } from "../foundation/readers";
-import { listOf, object, optionalField, orNull } from "./recordReaders";
+import {
+  array,
+  field,
+  flag,
+  isPlainObject,
+  number,
+  text,
+  unexpected,
+} from "../../foundation/readers";
+import { listOf, object, optionalField, orNull } from "../../foundation/recordReaders";
 import {
   type CandleSource,
   candleSource,
@@ -11,7 +19,7 @@ import {
   strategyTypeOrNull,
   type TradeSide,
   tradeSide,
-} from "./strategyEnums";
+} from "../strategyEnums";
 
 export interface Report {
   readonly startMs: number;

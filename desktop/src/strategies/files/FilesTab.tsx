@@ -1,16 +1,16 @@
 import { useEffect, useState } from "react";
-import { errorText } from "../foundation/errorText";
-import { apiClient } from "../foundation/service";
-import { DeleteConfirm } from "../kit/DeleteConfirm";
-import { Dialog } from "../kit/Dialog";
-import { byteSize } from "../kit/formats/byteSize";
-import { dayMonth, hourMinute } from "../kit/formats/dayTime";
-import type { PollHandle } from "../kit/poller";
-import { SkeletonText } from "../kit/Skeleton";
-import type { AgentFile, AgentState } from "./agentRecords";
+import { errorText } from "../../foundation/errorText";
+import { apiClient } from "../../foundation/service";
+import { DeleteConfirm } from "../../kit/DeleteConfirm";
+import { Dialog } from "../../kit/Dialog";
+import { byteSize } from "../../kit/formats/byteSize";
+import { dayMonth, hourMinute } from "../../kit/formats/dayTime";
+import type { PollHandle } from "../../kit/poller";
+import { SkeletonText } from "../../kit/Skeleton";
+import type { AgentFile, AgentState } from "../../maker";
+import { deleteStrategyFile } from "../strategyCalls";
+import { fileKindLabel } from "../strategyLabels";
 import { FileDownload, FilePreview } from "./FilePreview";
-import { deleteStrategyFile } from "./strategyCalls";
-import { fileKindLabel } from "./strategyLabels";
 
 type Props = {
   strategyId: string;

@@ -1,16 +1,16 @@
 import { type ReactNode, useState } from "react";
-import { errorText } from "../foundation/errorText";
-import { Icon } from "../kit/icons";
-import { Notice } from "../kit/Notice";
-import { isPhoneShell } from "../kit/phoneShell";
-import { SegmentedControl } from "../kit/SegmentedControl";
-import { SkeletonTable } from "../kit/Skeleton";
+import { errorText } from "../../foundation/errorText";
+import { useMarketDirectory } from "../../foundation/markets/useMarketDirectory";
+import { Icon } from "../../kit/icons";
+import { Notice } from "../../kit/Notice";
+import { isPhoneShell } from "../../kit/phoneShell";
+import { SegmentedControl } from "../../kit/SegmentedControl";
+import { SkeletonTable } from "../../kit/Skeleton";
 import { FirstRunPanel } from "./FirstRunPanel";
 import { librarySections, SEARCH_FROM, type TypeFilter } from "./libraryList";
 import type { LibraryReads } from "./libraryReads";
 import { BuildingRow, FinishedRow } from "./StrategyRows";
 import { TrashSection } from "./TrashSection";
-import { useMarketDirectory } from "./useMarketDirectory";
 
 const typeOptions: readonly { value: TypeFilter; label: string }[] = [
   { value: "all", label: "Toutes" },

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { summaryJson } from "../strategyFixtures";
+import { readStrategySummary } from "../strategyRecords";
 import { librarySections, matchesSearch } from "./libraryList";
-import { summaryJson } from "./strategyFixtures";
-import { readStrategySummary } from "./strategyRecords";
 
 const summary = (id: number, overrides: Record<string, unknown> = {}) =>
   readStrategySummary(

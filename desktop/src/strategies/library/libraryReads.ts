@@ -1,6 +1,6 @@
-import { apiClient } from "../foundation/service";
-import { usePoll } from "../kit/poller";
-import { listStrategies, readTrash } from "./strategyCalls";
+import { apiClient } from "../../foundation/service";
+import { usePoll } from "../../kit/poller";
+import { listStrategies, readTrash } from "../strategyCalls";
 
 /** The library's list and trash, read while the module is shown and again each time it returns. */
 export function useLibraryReads(active: boolean) {

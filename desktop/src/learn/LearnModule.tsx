@@ -1,5 +1,5 @@
-import type { ModuleProps } from "./moduleProps";
-import { PlaceholderModule } from "./PlaceholderModule";
+import type { ModuleProps } from "../foundation/frame/moduleProps";
+import { PlaceholderModule } from "../foundation/frame/PlaceholderModule";
 
 /** The course's own chunk, loaded on its first visit; the course itself replaces this page. */
 export default function LearnModule(props: ModuleProps) {

@@ -1,10 +1,10 @@
 import { useState } from "react";
-import { errorText } from "../foundation/errorText";
-import { apiClient } from "../foundation/service";
-import { FoldableSection } from "../kit/FoldableSection";
-import { dayMonth } from "../kit/formats/dayTime";
-import { restoreStrategy } from "./strategyCalls";
-import type { TrashedStrategy } from "./strategyRecords";
+import { errorText } from "../../foundation/errorText";
+import { apiClient } from "../../foundation/service";
+import { FoldableSection } from "../../kit/FoldableSection";
+import { dayMonth } from "../../kit/formats/dayTime";
+import { restoreStrategy } from "../strategyCalls";
+import type { TrashedStrategy } from "../strategyRecords";
 
 type Props = {
   trash: { readonly strategies: readonly TrashedStrategy[]; readonly purgeAfterDays: number };

@@ -1,6 +1,6 @@
-import type { ApiClient } from "../foundation/apiClient";
-import { apiClient } from "../foundation/service";
-import { ServiceFiles } from "../kit/fileLoader";
+import type { ApiClient } from "../../foundation/apiClient";
+import { apiClient } from "../../foundation/service";
+import { ServiceFiles } from "../../kit/fileLoader";
 import { shownMediaType, UnshownFileType } from "./shownMediaType";
 
 /**

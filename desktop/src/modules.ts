@@ -1,0 +1,22 @@
+import type { ComponentType } from "react";
+import type { ModuleProps } from "./foundation/frame/moduleProps";
+import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
+import type { ModuleId } from "./foundation/moduleIds";
+import { LearnPage } from "./learn";
+import { MakerPage } from "./maker";
+import { StrategiesPage } from "./strategies";
+
+/** The registry the frame receives: the page of each module; modules replace their placeholder here as they are built. */
+export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
+  today: PlaceholderModule,
+  strategies: StrategiesPage,
+  maker: MakerPage,
+  learn: LearnPage,
+  copy: PlaceholderModule,
+  trending: PlaceholderModule,
+  routines: PlaceholderModule,
+  journal: PlaceholderModule,
+  connectors: PlaceholderModule,
+  account: PlaceholderModule,
+  settings: PlaceholderModule,
+};

@@ -1,0 +1,44 @@
+import { lazy } from "react";
+
+// Each built module is its own chunk, fetched on its first visit: the first page carries the frame only.
+export const StrategiesPage = lazy(() =>
+  import("./StrategiesModule").then((chunk) => ({ default: chunk.StrategiesModule })),
+);
+export { FilesTab } from "./files/FilesTab";
+export { issuePlace } from "./issuePlace";
+export { foldText } from "./library/libraryList";
+export {
+  createStrategy,
+  listStrategies,
+  listTemplates,
+  readStrategy,
+  readStrategyVersion,
+  uploadStrategyFile,
+} from "./strategyCalls";
+export type {
+  AgentFileKind,
+  PointStatus,
+  StrategyType,
+  TurnStatus,
+  VersionStatus,
+} from "./strategyEnums";
+export {
+  agentEventKind,
+  agentFileKind,
+  POINT_STATUSES,
+  pointStatus,
+  strategyTypeOrNull,
+  turnStatus,
+  versionStatus,
+} from "./strategyEnums";
+export { agentFileJson, agentStateJson, detailJson, summaryJson } from "./strategyFixtures";
+export {
+  fileKindLabel,
+  pointStatusGroup,
+  pointStatusLabel,
+  strategyTypeDescription,
+  strategyTypeName,
+} from "./strategyLabels";
+export type { RulesTemplate, StrategySummary } from "./strategyRecords";
+export { readStrategySummary } from "./strategyRecords";
+export { stateLabel, strategyState } from "./strategyState";

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { isAbortError } from "../foundation/abort";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
 import { apiClient } from "../foundation/service";
@@ -59,50 +58,34 @@ export function Workshop({
   onListChanged,
   navigate,
 }: Props) {
-  // Failed reads are counted here: only three in a row are shown, and the reading goes on.
-  const [failures, setFailures] = useState(0);
+  // A turn is followed while it runs, and read once more a moment after it ends to pick up what
+  // came last; a failure is tried again after the same wait while there is a turn to follow.
+  const followed = useRef(false);
   const conversation = usePoll(`maker-conversation-${strategyId}`, {
-    read: async (signal) => {
-      try {
-        const read = await readConversation(apiClient, strategyId, signal);
-        setFailures(0);
-        return read;
-      } catch (error) {
-        if (!isAbortError(error)) setFailures((n) => n + 1);
-        throw error;
-      }
+    read: (signal) => readConversation(apiClient, strategyId, signal),
+    next: (state) => {
+      const running = state.turn.status === "running";
+      const last = followed.current && !running;
+      followed.current = running;
+      return running || last ? POLL_MS : null;
     },
-    next: (state) => (state.turn.status === "running" ? POLL_MS : null),
     supersedes,
-    retry: false,
+    retryMs: POLL_MS,
+    retryWhile: ({ value }) => value === undefined || value.turn.status === "running",
     enabled: active,
   });
+  const failures = conversation.failures;
   const state = conversation.value;
   const running = state?.turn.status === "running";
   const stateNow = useRef(state);
   stateNow.current = state;
   const refresh = conversation.refresh;
 
-  // A failed read is tried again after the same wait while there is a turn to follow.
-  useEffect(() => {
-    if (failures === 0) return;
-    const shown = stateNow.current;
-    if (shown !== undefined && shown.turn.status !== "running") return;
-    const timer = setTimeout(refresh, POLL_MS);
-    return () => clearTimeout(timer);
-  }, [failures, refresh]);
-
-  // When a turn ends, one more read a moment later picks up what came last.
   const wasRunning = useRef(false);
   useEffect(() => {
-    if (wasRunning.current && !running) {
-      const timer = setTimeout(refresh, POLL_MS);
-      wasRunning.current = false;
-      onListChanged();
-      return () => clearTimeout(timer);
-    }
+    if (wasRunning.current && !running) onListChanged();
     wasRunning.current = running;
-  }, [running, refresh, onListChanged]);
+  }, [running, onListChanged]);
 
   const [text, setText] = useState(seed?.text ?? "");
   const [selected, setSelected] = useState<readonly string[]>(seed?.fileIds ?? []);

@@ -1,3 +1,4 @@
+import { Poller } from "../../kit/poller";
 import type { ApiClient } from "../apiClient";
 import { fallbackMarketEntry, type MarketEntry, readMarketDirectory } from "./marketEntry";
 
@@ -6,6 +7,8 @@ export const DIRECTORY_REFRESH_MS = 900_000;
 
 export interface DirectoryCopy {
   readonly entries: ReadonlyMap<string, MarketEntry>;
+  /** The answer the entries were made from. */
+  readonly source: readonly MarketEntry[];
 }
 
 /**
@@ -16,63 +19,47 @@ export interface DirectoryCopy {
 export class MarketDirectory {
   private copy: DirectoryCopy | null = null;
   private lastReadAt: number | null = null;
-  private reading = false;
-  private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly listeners = new Set<() => void>();
+  private readonly poller: Poller<MarketEntry[]>;
 
   constructor(
     private readonly read: () => Promise<MarketEntry[]>,
     private readonly now: () => number = Date.now,
-  ) {}
+  ) {
+    this.poller = new Poller<MarketEntry[]>({
+      read: () => {
+        this.lastReadAt = this.now();
+        return this.read();
+      },
+      next: () => DIRECTORY_REFRESH_MS,
+      retryMs: DIRECTORY_RETRY_MS,
+      onChange: (state) => {
+        const entries = state.value;
+        if (entries === undefined || this.copy?.source === entries) return;
+        this.copy = {
+          entries: new Map(entries.map((entry) => [entry.coin, entry])),
+          source: entries,
+        };
+        for (const listener of [...this.listeners]) listener();
+      },
+    });
+    // No view, no reading: the first one resumes it.
+    this.poller.pause();
+  }
 
   readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
-    if (this.listeners.size === 1) this.schedule();
+    if (this.listeners.size === 1) {
+      const wait = this.copy === null ? DIRECTORY_RETRY_MS : DIRECTORY_REFRESH_MS;
+      this.poller.resume(this.lastReadAt === null ? 0 : this.lastReadAt + wait - this.now());
+    }
     return () => {
       this.listeners.delete(listener);
-      if (this.listeners.size === 0) this.clearTimer();
+      if (this.listeners.size === 0) this.poller.pause();
     };
   };
 
   readonly current = (): DirectoryCopy | null => this.copy;
-
-  private schedule(): void {
-    this.clearTimer();
-    if (this.reading || this.listeners.size === 0) return;
-    const wait = this.copy === null ? DIRECTORY_RETRY_MS : DIRECTORY_REFRESH_MS;
-    const due = this.lastReadAt === null ? 0 : this.lastReadAt + wait - this.now();
-    if (due <= 0) {
-      this.fetch();
-      return;
-    }
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.fetch();
-    }, due);
-  }
-
-  private fetch(): void {
-    this.reading = true;
-    this.lastReadAt = this.now();
-    this.read().then(
-      (entries) => {
-        this.copy = { entries: new Map(entries.map((entry) => [entry.coin, entry])) };
-        this.settle();
-        for (const listener of [...this.listeners]) listener();
-      },
-      () => this.settle(),
-    );
-  }
-
-  private settle(): void {
-    this.reading = false;
-    this.schedule();
-  }
-
-  private clearTimer(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
-  }
 }
 
 export function readMarkets(client: Pick<ApiClient, "getJson">): Promise<MarketEntry[]> {

@@ -1,12 +1,7 @@
-import { lazy } from "react";
-
-// Each built module is its own chunk, fetched on its first visit: the first page carries the frame only.
-export const StrategiesPage = lazy(() =>
-  import("./StrategiesModule").then((chunk) => ({ default: chunk.StrategiesModule })),
-);
 export { FilesTab } from "./files/FilesTab";
 export { issuePlace } from "./issuePlace";
 export { foldText } from "./library/libraryList";
+export { StrategiesPage } from "./page";
 export {
   createStrategy,
   listStrategies,

@@ -2,7 +2,6 @@ import { type ComponentType, Suspense } from "react";
 import { SkeletonCard } from "../../kit/Skeleton";
 import type { ModuleId } from "../moduleIds";
 import { moduleEntry } from "./moduleCatalogue";
-import "./moduleStyles";
 import type { ModuleProps } from "./moduleProps";
 import { PageBar } from "./PageBar";
 

@@ -5,27 +5,24 @@ import { apiClient } from "../foundation/service";
 import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
 import { Notice } from "../kit/Notice";
-import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
-import { ThinkingLine } from "../kit/ThinkingLine";
-import { FilesTab, readStrategy, type StrategySummary, uploadStrategyFile } from "../strategies";
-import { AttachButton } from "./AttachButton";
-import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
-import { supersedes } from "./conversationOrder";
-import { costText } from "./costText";
-import { dropHint, fileProblem } from "./fileChecks";
+import { FilesTab, readStrategy, type StrategySummary } from "../strategies";
+import { DropLayer, FileChip } from "./Composer";
+import { dropHint } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
-import { type AgentAnswer, readConversation, sendMessage, stopAgentTurn } from "./makerCalls";
-import { POLL_FAILURES_SHOWN, POLL_MS, tooManyFilesText } from "./makerLimits";
+import { type AgentAnswer, sendMessage, stopAgentTurn } from "./makerCalls";
+import { POLL_FAILURES_SHOWN, tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
-import { messagesPrivacyText } from "./privacyText";
 import { QuestionBlock } from "./QuestionBlock";
 import { StrategySheet } from "./StrategySheet";
 import { Thread } from "./Thread";
 import { versionRulesText } from "./templateText";
 import { threadItems } from "./threadItems";
+import { useConversation } from "./useConversation";
+import { useUploads } from "./useUploads";
 import { ValidationBlock } from "./ValidationBlock";
+import { WorkshopDock } from "./WorkshopDock";
 
 const STICK_PX = 80;
 const HIGHLIGHT_MS = 2000;
@@ -43,8 +40,6 @@ type Props = {
   navigate: Navigate;
 };
 
-let uploadKey = 0;
-
 /** One strategy's conversation with the agent, its dock and its sheet. */
 export function Workshop({
   strategyId,
@@ -58,22 +53,7 @@ export function Workshop({
   onListChanged,
   navigate,
 }: Props) {
-  // A turn is followed while it runs, and read once more a moment after it ends to pick up what
-  // came last; a failure is tried again after the same wait while there is a turn to follow.
-  const followed = useRef(false);
-  const conversation = usePoll(`maker-conversation-${strategyId}`, {
-    read: (signal) => readConversation(apiClient, strategyId, signal),
-    next: (state) => {
-      const running = state.turn.status === "running";
-      const last = followed.current && !running;
-      followed.current = running;
-      return running || last ? POLL_MS : null;
-    },
-    supersedes,
-    retryMs: POLL_MS,
-    retryWhile: ({ value }) => value === undefined || value.turn.status === "running",
-    enabled: active,
-  });
+  const conversation = useConversation(strategyId, active, onListChanged);
   const failures = conversation.failures;
   const state = conversation.value;
   const running = state?.turn.status === "running";
@@ -81,16 +61,13 @@ export function Workshop({
   stateNow.current = state;
   const refresh = conversation.refresh;
 
-  const wasRunning = useRef(false);
-  useEffect(() => {
-    if (wasRunning.current && !running) onListChanged();
-    wasRunning.current = running;
-  }, [running, onListChanged]);
-
   const [text, setText] = useState(seed?.text ?? "");
-  const [selected, setSelected] = useState<readonly string[]>(seed?.fileIds ?? []);
-  const [uploading, setUploading] = useState<readonly { key: number; name: string }[]>([]);
-  const [problems, setProblems] = useState<readonly string[]>(seed?.problems ?? []);
+  const { selected, setSelected, uploading, problems, setProblems, uploadFiles } = useUploads(
+    strategyId,
+    seed,
+    stateNow,
+    refresh,
+  );
   const [sendError, setSendError] = useState<string | null>(seed?.error ?? null);
   const [sending, setSending] = useState(false);
   const [stopping, setStopping] = useState(false);
@@ -145,32 +122,6 @@ export function Workshop({
   };
 
   const offer = conversation.offer;
-  const uploadFiles = async (files: readonly NamedFile[]) => {
-    let total = stateNow.current?.files.reduce((sum, file) => sum + file.size, 0) ?? 0;
-    const limits = stateNow.current?.limits;
-    if (!limits) return;
-    let anyDone = false;
-    for (const { file, name } of files) {
-      const problem = fileProblem({ name, size: file.size }, limits, total);
-      if (problem !== null) {
-        setProblems((before) => [...before, problem]);
-        continue;
-      }
-      const key = ++uploadKey;
-      setUploading((before) => [...before, { key, name }]);
-      try {
-        const added = await uploadStrategyFile(apiClient, strategyId, file, name);
-        total += added.size;
-        anyDone = true;
-        setSelected((before) => [...before, added.id]);
-      } catch (error) {
-        setProblems((before) => [...before, `${name} : pas joint (${errorText(error)})`]);
-      } finally {
-        setUploading((before) => before.filter((item) => item.key !== key));
-      }
-    }
-    if (anyDone) refresh();
-  };
   const drop = useFileDrop(
     (files) => void uploadFiles(files.map((file) => ({ file, name: file.name }))),
   );
@@ -305,7 +256,7 @@ export function Workshop({
   const notChosen = unsent.filter((file) => !selected.includes(file.id));
   const tooMany = tooManyFilesText(chosen.length);
   const empty = state.events.length === 0;
-  const model = modelName(state.model);
+  const _model = modelName(state.model);
   const showBanner =
     !bannerUsed && (summary?.latestVersion ?? 0) > 0 && state.draft === null && empty;
 
@@ -429,95 +380,34 @@ export function Workshop({
             </div>
           ) : null}
         </div>
-        <div className="maker-dock">
-          {running ? (
-            <ThinkingLine
-              phase={state.turn.phase}
-              startedAt={state.turn.startedAt ?? Date.now()}
-              onStop={stop}
-              stopping={stopping}
-            />
-          ) : null}
-          {stopError !== null ? <Notice tone="error">{stopError}</Notice> : null}
-          {sendError !== null ? <Notice tone="error">{sendError}</Notice> : null}
-          {problems.map((problem) => (
-            <Notice key={problem} tone="warn">
-              {problem}
-            </Notice>
-          ))}
-          {tooMany !== null ? <Notice tone="warn">{tooMany}</Notice> : null}
-          {pending && !questionsInView ? (
-            <button
-              type="button"
-              className="kit-link-button"
-              onClick={() =>
-                questionsRef.current?.scrollIntoView({ block: "start", behavior: "smooth" })
-              }
-            >
-              {`Répondre aux questions (${pending.items.length})`}
-            </button>
-          ) : null}
-          <Composer
-            value={text}
-            onChange={setText}
-            onSend={() => send(null, text, true)}
-            onFiles={(files) => void uploadFiles(files)}
-            label="Ton message à l'agent"
-            placeholder={placeholder}
-            textRef={textField}
-            canSend={(text.trim() !== "" || chosen.length > 0) && tooMany === null}
-            busy={sending}
-            tools={
-              <>
-                {chips}
-                <AttachButton
-                  strategyId={strategyId}
-                  accept={state.limits.accept}
-                  maxSize={byteSize(state.limits.maxFileBytes)}
-                  active={active}
-                  onPicked={(picked) =>
-                    void uploadFiles(picked.map((file) => ({ file, name: file.name })))
-                  }
-                  onImported={(file) => {
-                    setSelected((before) => [...before, file.id]);
-                    refresh();
-                  }}
-                  onProblem={(problem) => setProblems((before) => [...before, problem])}
-                />
-              </>
-            }
-          />
-          {notChosen.length > 0 ? (
-            <p className="maker-quiet">
-              {notChosen.length > 1 ? "Pas joints : " : "Pas joint : "}
-              {notChosen.map((file, index) => (
-                <span key={file.id}>
-                  {index > 0 ? ", " : ""}
-                  <button
-                    type="button"
-                    className="kit-link-button"
-                    aria-label={`Joindre ${file.name} au message`}
-                    onClick={() => setSelected((before) => [...before, file.id])}
-                  >
-                    {file.name}
-                  </button>
-                </span>
-              ))}
-            </p>
-          ) : null}
-          <p className="maker-dock__foot">
-            {pending ? (
-              <span>Envoyer un message sans répondre met les questions de côté.</span>
-            ) : null}
-            <span
-              className="figure"
-              title={`Coût de la discussion : ${state.cost.calls} appel${state.cost.calls > 1 ? "s" : ""} à ${model}, ${state.cost.inputTokens} tokens en entrée, ${state.cost.outputTokens} en sortie, au tarif de l'API Claude`}
-            >
-              {costText(state.cost.costUsd)}
-            </span>
-          </p>
-          <p className="maker-privacy">{messagesPrivacyText(state.model)}</p>
-        </div>
+        <WorkshopDock
+          strategyId={strategyId}
+          state={state}
+          active={active}
+          running={running}
+          pending={pending}
+          questionsInView={questionsInView}
+          questionsRef={questionsRef}
+          text={text}
+          onText={setText}
+          placeholder={placeholder}
+          textField={textField}
+          chips={chips}
+          chosen={chosen.length}
+          notChosen={notChosen}
+          tooMany={tooMany}
+          problems={problems}
+          sending={sending}
+          sendError={sendError}
+          stopping={stopping}
+          stopError={stopError}
+          onSend={() => send(null, text, true)}
+          onStop={stop}
+          onUpload={(files) => void uploadFiles(files)}
+          onSelect={(id) => setSelected((before) => [...before, id])}
+          onProblem={(problem) => setProblems((before) => [...before, problem])}
+          onImported={refresh}
+        />
       </div>
       {sheetOpen ? (
         <aside

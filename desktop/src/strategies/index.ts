@@ -1,4 +1,3 @@
-export { FilesTab } from "./files/FilesTab";
 export { issuePlace } from "./issuePlace";
 export { foldText } from "./library/libraryList";
 export { StrategiesPage } from "./page";

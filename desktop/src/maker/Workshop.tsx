@@ -6,21 +6,23 @@ import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
 import { Notice } from "../kit/Notice";
 import { SkeletonText } from "../kit/Skeleton";
-import { readStrategy, type StrategySummary } from "../strategies";
+import type { StrategySummary } from "../strategies";
 import { FilesTab } from "../strategies/views";
 import { DropLayer, FileChip } from "./Composer";
 import { dropHint } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
-import { type AgentAnswer, sendMessage, stopAgentTurn } from "./makerCalls";
+import { type AgentAnswer, sendMessage } from "./makerCalls";
 import { POLL_FAILURES_SHOWN, tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
+import { NextSteps } from "./NextSteps";
 import { QuestionBlock } from "./QuestionBlock";
+import { RulesBanner } from "./RulesBanner";
 import { StrategySheet } from "./StrategySheet";
 import { Thread } from "./Thread";
-import { versionRulesText } from "./templateText";
 import { threadItems } from "./threadItems";
 import { useConversation } from "./useConversation";
+import { useStopTurn } from "./useStopTurn";
 import { useUploads } from "./useUploads";
 import { ValidationBlock } from "./ValidationBlock";
 import { WorkshopDock } from "./WorkshopDock";
@@ -71,15 +73,11 @@ export function Workshop({
   );
   const [sendError, setSendError] = useState<string | null>(seed?.error ?? null);
   const [sending, setSending] = useState(false);
-  const [stopping, setStopping] = useState(false);
-  const [stopError, setStopError] = useState<string | null>(null);
   const [drawer, setDrawer] = useState<{ fileId: string; page: number | null } | null>(null);
   const [pointRequest, setPointRequest] = useState<{ id: string; sequence: number } | null>(null);
   const [highlighted, setHighlighted] = useState<number | null>(null);
   const [justValidated, setJustValidated] = useState<number | null>(null);
-  const [bannerBusy, setBannerBusy] = useState(false);
   const [bannerUsed, setBannerUsed] = useState(false);
-  const [bannerError, setBannerError] = useState<string | null>(null);
   const [questionsInView, setQuestionsInView] = useState(true);
   const textField = useRef<HTMLTextAreaElement>(null);
   const log = useRef<HTMLDivElement>(null);
@@ -123,6 +121,7 @@ export function Workshop({
   };
 
   const offer = conversation.offer;
+  const { stopping, stopError, stop } = useStopTurn(strategyId, offer);
   const drop = useFileDrop(
     (files) => void uploadFiles(files.map((file) => ({ file, name: file.name }))),
   );
@@ -151,21 +150,6 @@ export function Workshop({
     );
   };
 
-  const stop = () => {
-    setStopping(true);
-    setStopError(null);
-    stopAgentTurn(apiClient, strategyId).then(
-      (next) => {
-        setStopping(false);
-        offer(next);
-      },
-      (error: unknown) => {
-        setStopping(false);
-        setStopError(errorText(error));
-      },
-    );
-  };
-
   const openFile = useCallback(
     (fileId: string, page: number | null = null) => {
       if (narrow) onFoldSheet();
@@ -187,50 +171,12 @@ export function Workshop({
   };
 
   const nextSteps = () => (
-    <div className="maker-next">
-      <button
-        type="button"
-        className="kit-button"
-        title="Dans Stratégies : le moteur la rejoue sur des années de bougies, sans IA. Une mesure du passé, jamais une promesse."
-        onClick={() => navigate("strategies", strategyId, { tab: "backtests" })}
-      >
-        Lancer un backtest
-      </button>
-      {state?.draft?.strategyType === "systematic" ? (
-        <button
-          type="button"
-          className="kit-button"
-          title="Dans Stratégies : elle tourne sur un compte fictif à elle ou ton compte démo, sans argent réel."
-          onClick={() => navigate("strategies", strategyId, { tab: "live" })}
-        >
-          La mettre en direct
-        </button>
-      ) : (
-        <p className="maker-quiet">
-          Le moteur rejoue la partie chiffrée ; les conditions de jugement attendront le juge IA.
-        </p>
-      )}
-    </div>
+    <NextSteps
+      strategyId={strategyId}
+      systematic={state?.draft?.strategyType === "systematic"}
+      navigate={navigate}
+    />
   );
-
-  const giveRules = () => {
-    if (!summary) return;
-    setBannerBusy(true);
-    setBannerError(null);
-    readStrategy(apiClient, strategyId).then(
-      (detail) => {
-        setBannerBusy(false);
-        setBannerUsed(true);
-        const written = versionRulesText(detail.version, detail.lines);
-        setText((before) => (before.trim() === "" ? written : `${written}\n\n${before}`));
-        requestAnimationFrame(() => textField.current?.focus());
-      },
-      (error: unknown) => {
-        setBannerBusy(false);
-        setBannerError(errorText(error));
-      },
-    );
-  };
 
   if (state === undefined) {
     return (
@@ -317,24 +263,16 @@ export function Workshop({
         {failures >= POLL_FAILURES_SHOWN && conversation.error !== null ? (
           <Notice tone="error">{errorText(conversation.error)}</Notice>
         ) : null}
-        {showBanner ? (
-          <div className="maker-banner">
-            <p className="maker-banner__title">{`L'agent ne connaît pas encore les règles de la version ${summary?.latestVersion}.`}</p>
-            <p>
-              Cette version vient d'un modèle, pas d'une discussion. Pour la modifier avec l'agent,
-              donne-lui d'abord ses règles : elles s'écrivent dans ton message, que tu complètes
-              avant de l'envoyer.
-            </p>
-            <button
-              type="button"
-              className="kit-button"
-              aria-disabled={bannerBusy}
-              onClick={giveRules}
-            >
-              {bannerBusy ? "Lecture des règles…" : "Les lui donner"}
-            </button>
-            {bannerError !== null ? <Notice tone="error">{bannerError}</Notice> : null}
-          </div>
+        {showBanner && summary ? (
+          <RulesBanner
+            strategyId={strategyId}
+            version={summary.latestVersion}
+            onUsed={() => setBannerUsed(true)}
+            onRules={(written) => {
+              setText((before) => (before.trim() === "" ? written : `${written}\n\n${before}`));
+              requestAnimationFrame(() => textField.current?.focus());
+            }}
+          />
         ) : null}
         <div
           ref={log}

@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
-import { accountSession } from "./account/account";
+import { accountSession } from "./account";
 import { apiClient } from "./foundation/service";
 import "./kit/styles/theme.css";
 import "./main.css";

@@ -1,24 +1,31 @@
 import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
-import { isAuthRetryableFetchError } from "@supabase/supabase-js";
-import { isInApplicationOrigin } from "../foundation/platformKind";
 import type { TokenSource } from "../foundation/tokenSource";
 import { accountDate } from "./accountDate";
-import { type AuthClient, accountStorageKey } from "./authClient";
 import {
-  authCodeText,
-  authErrorText,
-  networkText,
-  notCompletedText,
-  sessionClosedText,
-} from "./authErrorText";
+  cancelledDeletionAt,
+  type DeletionRequestResult,
+  requestAccountDeletion,
+} from "./accountDeletion";
+import { type AuthClient, accountStorageKey } from "./authClient";
+import { authErrorCode } from "./authErrorCode";
+import { authCodeText, authErrorText, notCompletedText, sessionClosedText } from "./authErrorText";
+import { offlineUser } from "./offlineUser";
+import { type ChangePasswordResult, passwordUpdate, updatePassword } from "./passwordChange";
 import { notConfiguredText, type ProjectCheck } from "./project/projectCheck";
 import {
-  parseReturnAddress,
-  providerReturnKey,
-  returnAddress,
-  validProviderReturn,
-} from "./returnAddress";
+  openProviderSignIn,
+  type PhoneOpener,
+  type Provider,
+  providerRefusal,
+} from "./providerSignIn";
+import { parseReturnAddress, providerReturnKey, validProviderReturn } from "./returnAddress";
+import { browserEnvironment, type SessionEnvironment } from "./sessionEnvironment";
 import { type UserRecord, userRecordOf } from "./userRecord";
+
+export type { DeletionRequestResult } from "./accountDeletion";
+export type { ChangePasswordResult } from "./passwordChange";
+export type { PhoneOpener, Provider } from "./providerSignIn";
+export type { SessionEnvironment } from "./sessionEnvironment";
 
 export type AccountState =
   | { readonly status: "unconfigured"; readonly problem: string | null }
@@ -26,32 +33,6 @@ export type AccountState =
   | { readonly status: "signed-out"; readonly notice: string | null }
   | { readonly status: "signed-in"; readonly user: UserRecord; readonly offline: boolean };
 
-export type Provider = "google" | "apple";
-
-/** Opens a provider page inside the phone frame; answers a failure text or null. */
-export type PhoneOpener = (address: string) => Promise<string | null>;
-
-export type ChangePasswordResult =
-  | { readonly result: "done" }
-  | { readonly result: "needs-code" }
-  | { readonly result: "refused"; readonly text: string };
-
-export type DeletionRequestResult =
-  | { readonly result: "asked"; readonly eraseAfter: Date }
-  | { readonly result: "needs-proof" }
-  | { readonly result: "refused"; readonly text: string };
-
-/** What the session needs from the page; the real page by default, a fake in tests. */
-export interface SessionEnvironment {
-  readonly storage: Pick<Storage, "getItem" | "setItem" | "removeItem">;
-  readonly now: () => number;
-  readonly location: () => URL;
-  readonly replaceAddress: (address: string) => void;
-  readonly openWindow: (address: string) => void;
-  readonly fetch: typeof fetch;
-}
-
-const providerCheckMs = 4000;
 const companionKeys = [
   accountStorageKey,
   `${accountStorageKey}-user`,
@@ -64,47 +45,6 @@ const staleExchangeCodes = new Set([
   "flow_state_not_found",
   "bad_oauth_state",
 ]);
-
-function browserEnvironment(): SessionEnvironment {
-  return {
-    storage: {
-      getItem: (key) => {
-        try {
-          return window.localStorage.getItem(key);
-        } catch {
-          return null;
-        }
-      },
-      setItem: (key, value) => {
-        try {
-          window.localStorage.setItem(key, value);
-        } catch {
-          // A full or refused storage only loses the phone frame's pending mark.
-        }
-      },
-      removeItem: (key) => {
-        try {
-          window.localStorage.removeItem(key);
-        } catch {
-          // Nothing to clear when storage is refused.
-        }
-      },
-    },
-    now: () => Date.now(),
-    location: () => new URL(window.location.href),
-    replaceAddress: (address) => window.history.replaceState(window.history.state, "", address),
-    openWindow: (address) => {
-      window.open(address, "_blank", "noopener");
-    },
-    fetch: (...args) => window.fetch(...args),
-  };
-}
-
-function errorCode(error: unknown): string | null {
-  if (typeof error !== "object" || error === null) return null;
-  const code = (error as { code?: unknown }).code;
-  return typeof code === "string" ? code : null;
-}
 
 export class AccountSession implements TokenSource {
   private state: AccountState;
@@ -220,7 +160,7 @@ export class AccountSession implements TokenSource {
 
   async setNewPassword(password: string): Promise<string | null> {
     const failure = await this.run((client) =>
-      client.auth.updateUser(this.passwordUpdate(password)),
+      client.auth.updateUser(passwordUpdate(password, this.env.now())),
     );
     if (failure !== null) return failure;
     this.pendingNewPassword = null;
@@ -235,88 +175,21 @@ export class AccountSession implements TokenSource {
   }
 
   async changePassword(password: string): Promise<ChangePasswordResult> {
-    const client = this.client;
-    if (!client) return { result: "refused", text: notConfiguredText };
-    try {
-      const { error } = await client.auth.updateUser(this.passwordUpdate(password));
-      if (error) {
-        const code = errorCode(error);
-        if (code === "reauthentication_needed" || code === "reauth_nonce_missing")
-          return { result: "needs-code" };
-        return { result: "refused", text: authErrorText(error) };
-      }
-    } catch (error) {
-      return { result: "refused", text: authErrorText(error) };
-    }
-    await this.publishCurrentSession();
-    return { result: "done" };
+    if (!this.client) return { result: "refused", text: notConfiguredText };
+    const result = await updatePassword(this.client, password, this.env.now());
+    if (result.result === "done") await this.publishCurrentSession();
+    return result;
   }
 
   /** Whether the project lets this provider in; only asked inside the phone frame. */
   async providerCheck(provider: Provider): Promise<string | null> {
     if (!this.client) return null;
-    try {
-      const answer = await this.env.fetch(`${this.projectUrl}/auth/v1/settings`, {
-        headers: { apikey: this.publishableKey },
-        signal: AbortSignal.timeout(providerCheckMs),
-      });
-      const body: unknown = await answer.json();
-      const external =
-        typeof body === "object" && body !== null
-          ? (body as { external?: unknown }).external
-          : null;
-      if (
-        typeof external === "object" &&
-        external !== null &&
-        (external as Record<string, unknown>)[provider] === false
-      ) {
-        return "Cette façon de te connecter n'est pas disponible pour l'instant : choisis-en une autre.";
-      }
-    } catch {
-      // No answer is no objection: the sign-in itself will say what is wrong.
-    }
-    return null;
+    return providerRefusal(this.env, this.projectUrl, this.publishableKey, provider);
   }
 
   async browserSignIn(provider: Provider, opener?: PhoneOpener): Promise<string | null> {
-    const client = this.client;
-    if (!client) return notConfiguredText;
-    const page = this.env.location();
-    const inShell =
-      !opener &&
-      isInApplicationOrigin(
-        page.origin === "null" ? `${page.protocol}//${page.host}` : page.origin,
-      );
-    const plainPage = !opener && !inShell;
-    try {
-      const { data, error } = await client.auth.signInWithOAuth({
-        provider,
-        options: {
-          redirectTo: plainPage ? `${page.origin}/` : returnAddress,
-          skipBrowserRedirect: !plainPage,
-          ...(provider === "google" ? { queryParams: { prompt: "select_account" } } : {}),
-        },
-      });
-      if (error) return authErrorText(error);
-      if (plainPage) return null;
-      if (inShell) {
-        this.env.openWindow(data.url);
-        return null;
-      }
-      const flowId = (data as { flowId?: unknown }).flowId;
-      this.env.storage.setItem(
-        providerReturnKey,
-        JSON.stringify({
-          flowId: typeof flowId === "string" ? flowId : null,
-          since: this.env.now(),
-        }),
-      );
-      const result = await (opener as PhoneOpener)(data.url);
-      if (result !== null) this.env.storage.removeItem(providerReturnKey);
-      return result;
-    } catch (error) {
-      return authErrorText(error);
-    }
+    if (!this.client) return notConfiguredText;
+    return openProviderSignIn(this.client, this.env, provider, opener);
   }
 
   /** Handles an address the phone hands over; answers whether it was a sign-in return. */
@@ -367,24 +240,8 @@ export class AccountSession implements TokenSource {
   // Account deletion
 
   async requestDeletion(): Promise<DeletionRequestResult> {
-    const client = this.client;
-    if (!client) return { result: "refused", text: notConfiguredText };
-    try {
-      const { data, error } = await client.functions.invoke("account-deletion", {
-        body: { action: "request" },
-      });
-      if (error) return await this.deletionFailure(error);
-      const eraseAfter =
-        typeof data === "object" && data !== null
-          ? (data as { eraseAfter?: unknown }).eraseAfter
-          : undefined;
-      const instant = typeof eraseAfter === "string" ? Date.parse(eraseAfter) : Number.NaN;
-      if (Number.isNaN(instant))
-        return { result: "refused", text: "La suppression a répondu sans date : réessaie." };
-      return { result: "asked", eraseAfter: new Date(instant) };
-    } catch {
-      return { result: "refused", text: "La suppression n'a pas pu être demandée : réessaie." };
-    }
+    if (!this.client) return { result: "refused", text: notConfiguredText };
+    return requestAccountDeletion(this.client);
   }
 
   async farewell(eraseAfter: Date): Promise<void> {
@@ -394,16 +251,8 @@ export class AccountSession implements TokenSource {
 
   async deletionCheck(): Promise<void> {
     if (!this.client) return;
-    try {
-      const { data, error } = await this.client.rpc("account_deletion_check");
-      if (error || typeof data !== "object" || data === null) return;
-      const { state, requestedAt } = data as { state?: unknown; requestedAt?: unknown };
-      if (state !== "cancelled" || typeof requestedAt !== "string") return;
-      const instant = Date.parse(requestedAt);
-      if (!Number.isNaN(instant)) this.setCancelledDeletion(instant);
-    } catch {
-      // The check is a courtesy: it never reports anything.
-    }
+    const at = await cancelledDeletionAt(this.client);
+    if (at !== null) this.setCancelledDeletion(at);
   }
 
   // Inner workings
@@ -457,7 +306,7 @@ export class AccountSession implements TokenSource {
       return;
     }
     if (event === "INITIAL_SESSION" && !this.codeExchange) {
-      const user = await this.offlineUser();
+      const user = this.client ? await offlineUser(this.client, this.env.storage) : null;
       this.publish(
         user
           ? { status: "signed-in", user, offline: true }
@@ -466,36 +315,11 @@ export class AccountSession implements TokenSource {
     }
   }
 
-  /** The stored session's user, only when the auth service could not be reached to confirm it. */
-  private async offlineUser(): Promise<UserRecord | null> {
-    if (!this.client) return null;
-    try {
-      const { error } = await this.client.auth.getSession();
-      if (!isAuthRetryableFetchError(error)) return null;
-    } catch (thrown) {
-      if (!isAuthRetryableFetchError(thrown)) return null;
-    }
-    try {
-      const stored: unknown = JSON.parse(this.env.storage.getItem(accountStorageKey) ?? "null");
-      const user =
-        typeof stored === "object" && stored !== null ? (stored as { user?: unknown }).user : null;
-      if (
-        typeof user !== "object" ||
-        user === null ||
-        typeof (user as { id?: unknown }).id !== "string"
-      )
-        return null;
-      return userRecordOf(user);
-    } catch {
-      return null;
-    }
-  }
-
   private async exchange(client: AuthClient, code: string): Promise<void> {
     try {
       const { error } = await client.auth.exchangeCodeForSession(code);
       if (error) {
-        const known = errorCode(error);
+        const known = authErrorCode(error);
         this.notice =
           known !== null && staleExchangeCodes.has(known) ? notCompletedText : authErrorText(error);
         this.publish({ status: "signed-out", notice: this.notice });
@@ -520,10 +344,6 @@ export class AccountSession implements TokenSource {
     }
   }
 
-  private passwordUpdate(password: string) {
-    return { password, data: { tavro_password_set_at: new Date(this.env.now()).toISOString() } };
-  }
-
   private async run(
     call: (client: AuthClient) => Promise<{ error: unknown }>,
   ): Promise<string | null> {
@@ -534,35 +354,6 @@ export class AccountSession implements TokenSource {
     } catch (error) {
       return authErrorText(error);
     }
-  }
-
-  private async deletionFailure(error: unknown): Promise<DeletionRequestResult> {
-    const name =
-      typeof error === "object" && error !== null ? (error as { name?: unknown }).name : null;
-    if (name === "FunctionsFetchError" || name === "FunctionsRelayError")
-      return { result: "refused", text: networkText };
-    const context = (error as { context?: unknown }).context;
-    if (name !== "FunctionsHttpError" || !(context instanceof Response)) {
-      return { result: "refused", text: "La suppression n'a pas pu être demandée : réessaie." };
-    }
-    if (context.status === 404) {
-      return {
-        result: "refused",
-        text: "La suppression n'est pas disponible pour l'instant : réessaie plus tard.",
-      };
-    }
-    let body: unknown = null;
-    try {
-      body = await context.json();
-    } catch {
-      body = null;
-    }
-    if (typeof body === "object" && body !== null) {
-      const { code, error: text } = body as { code?: unknown; error?: unknown };
-      if (code === "proof_needed") return { result: "needs-proof" };
-      if (typeof text === "string") return { result: "refused", text };
-    }
-    return { result: "refused", text: `La suppression a répondu ${context.status} : réessaie.` };
   }
 
   private setCancelledDeletion(at: number | null): void {

@@ -1,6 +1,6 @@
-import { useEffect, useState } from "react";
 import type { ApiClient } from "../foundation/apiClient";
 import { isApiError } from "../foundation/apiError";
+import { usePoll } from "../kit/poller";
 import { claimComputer } from "./computerClaim";
 
 export type ClaimState =
@@ -15,34 +15,19 @@ export function useComputerClaim(
   client: ApiClient,
   user: { id: string; email: string } | null,
 ): ClaimState {
-  const [state, setState] = useState<ClaimState>({ kind: "checking" });
   const id = user?.id ?? null;
   const email = user?.email ?? "";
-  useEffect(() => {
-    if (id === null) return;
-    setState({ kind: "checking" });
-    const controller = new AbortController();
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const attempt = () => {
-      claimComputer(client, { id, email }, controller.signal).then(
-        (claim) =>
-          setState(
-            claim.result === "owned"
-              ? { kind: "owned" }
-              : { kind: "other", ownerEmail: claim.ownerEmail },
-          ),
-        (error: unknown) => {
-          if (controller.signal.aborted) return;
-          setState({ kind: "owned" });
-          if (isApiError(error) && error.status === null) timer = setTimeout(attempt, retryMs);
-        },
-      );
-    };
-    attempt();
-    return () => {
-      controller.abort();
-      clearTimeout(timer);
-    };
-  }, [client, id, email]);
-  return state;
+  const claim = usePoll(`computer-claim:${id}:${email}`, {
+    read: (signal) => claimComputer(client, { id: id ?? "", email }, signal),
+    next: () => null,
+    retryMs,
+    retryWhile: (state) => isApiError(state.error) && state.error.status === null,
+    enabled: id !== null,
+  });
+  if (claim.value !== undefined) {
+    return claim.value.result === "owned"
+      ? { kind: "owned" }
+      : { kind: "other", ownerEmail: claim.value.ownerEmail };
+  }
+  return claim.error !== null ? { kind: "owned" } : { kind: "checking" };
 }

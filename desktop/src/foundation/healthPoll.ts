@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { Poller, type PollState } from "../kit/poller";
 import type { ApiClient } from "./apiClient";
 import type { Health } from "./health";
 import { type HealthState, readHealth } from "./health";
@@ -14,55 +15,30 @@ export interface HealthPollOptions {
 
 /**
  * Keeps the health current: at once, then every interval and whenever the page becomes visible,
- * never while hidden. Gives the function that stops it and cancels the read in flight.
+ * never while hidden; a read unanswered for a whole interval counts as down. Gives the function
+ * that stops it and cancels the read in flight.
  */
 export function startHealthPoll(options: HealthPollOptions): () => void {
-  const page = options.document ?? document;
-  let inFlight: AbortController | null = null;
-  let stopped = false;
-
-  const poll = (supersede: boolean) => {
-    if (stopped || page.visibilityState === "hidden") return;
-    if (inFlight !== null) {
-      if (!supersede) return;
-      // A whole interval without an answer: the service is not answering.
-      inFlight.abort();
-      inFlight = null;
-      options.onState({ kind: "down" });
-    }
-    const controller = new AbortController();
-    inFlight = controller;
-    options.read(controller.signal).then(
-      (health) => {
-        if (inFlight !== controller) return;
-        inFlight = null;
-        options.onState({ kind: "up", health });
-      },
-      () => {
-        if (inFlight !== controller) return;
-        inFlight = null;
-        options.onState({ kind: "down" });
-      },
-    );
-  };
-
-  const onVisibility = () => {
-    if (page.visibilityState === "visible") poll(false);
-  };
-
+  const intervalMs = options.intervalMs ?? HEALTH_POLL_MS;
+  let shown: PollState<Health> | null = null;
+  const poller = new Poller<Health>({
+    read: options.read,
+    next: () => intervalMs,
+    retryMs: intervalMs,
+    timeoutMs: intervalMs,
+    visibility: options.document ?? document,
+    onChange: (state) => {
+      // Only an answer or a failure changes what is shown, not a read setting out.
+      const changed = shown === null || state.value !== shown.value || state.error !== shown.error;
+      shown = state;
+      if (!changed) return;
+      if (state.error !== null) options.onState({ kind: "down" });
+      else if (state.value !== undefined) options.onState({ kind: "up", health: state.value });
+    },
+  });
   options.onState({ kind: "checking" });
-  poll(false);
-  const timer = setInterval(() => poll(true), options.intervalMs ?? HEALTH_POLL_MS);
-  page.addEventListener("visibilitychange", onVisibility);
-
-  return () => {
-    stopped = true;
-    clearInterval(timer);
-    page.removeEventListener("visibilitychange", onVisibility);
-    const pending = inFlight;
-    inFlight = null;
-    pending?.abort();
-  };
+  if ((options.document ?? document).visibilityState !== "hidden") void poller.refresh();
+  return () => poller.stop();
 }
 
 /** The service's health for the component that owns the poll (the frame). */

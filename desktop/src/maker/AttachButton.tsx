@@ -5,8 +5,8 @@ import { apiClient } from "../foundation/service";
 import { FloatingMenu, MenuItem } from "../kit/FloatingMenu";
 import { Icon } from "../kit/icons";
 import { usePoll } from "../kit/poller";
-import type { AgentFile } from "../strategies/agentRecords";
-import { importProfile } from "../strategies/strategyCalls";
+import type { AgentFile } from "./agentRecords";
+import { importProfile } from "./makerCalls";
 import { listProfiles, oldProfilesServed } from "./oldProfiles";
 
 type Props = {

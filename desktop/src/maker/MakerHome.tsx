@@ -10,9 +10,13 @@ import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
 import { type PollHandle, usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
-import { listTemplates } from "../strategies/strategyCalls";
-import type { RulesTemplate, StrategySummary } from "../strategies/strategyRecords";
-import { stateLabel, strategyState } from "../strategies/strategyState";
+import {
+  listTemplates,
+  type RulesTemplate,
+  type StrategySummary,
+  stateLabel,
+  strategyState,
+} from "../strategies";
 import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
 import { useFileDrop } from "./fileDrop";
 import { type ComposerSeed, type FirstMessagePhase, sendFirstMessage } from "./firstMessage";

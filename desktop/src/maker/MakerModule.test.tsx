@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../foundation/apiError";
-import { agentStateJson, detailJson, summaryJson } from "../strategies/strategyFixtures";
+import { agentStateJson, detailJson, summaryJson } from "../strategies";
 import { MakerModule } from "./MakerModule";
 
 type Answer = unknown | ApiError;

@@ -1,7 +1,7 @@
 import { type KeyboardEvent, type ReactNode, useRef, useState } from "react";
 import { Icon } from "../kit/icons";
-import type { QuestionItem } from "../strategies/agentRecords";
-import type { AgentAnswer } from "../strategies/strategyCalls";
+import type { QuestionItem } from "./agentRecords";
+import type { AgentAnswer } from "./makerCalls";
 import { MAX_FREE_ANSWER_CHARS, MAX_MESSAGE_CHARS } from "./makerLimits";
 import { answersPrivacyText } from "./privacyText";
 import {

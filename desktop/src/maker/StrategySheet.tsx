@@ -3,16 +3,16 @@ import { capitalise } from "../foundation/capitalise";
 import { FoldableSection } from "../kit/FoldableSection";
 import { byteSize } from "../kit/formats/byteSize";
 import { dayMonth, hourMinute } from "../kit/formats/dayTime";
-import type { AgentState, StrategyPoint } from "../strategies/agentRecords";
-import { issuePlace } from "../strategies/issuePlace";
-import { POINT_STATUSES } from "../strategies/strategyEnums";
 import {
   fileKindLabel,
+  issuePlace,
+  POINT_STATUSES,
   pointStatusGroup,
   pointStatusLabel,
   strategyTypeDescription,
   strategyTypeName,
-} from "../strategies/strategyLabels";
+} from "../strategies";
+import type { AgentState, StrategyPoint } from "./agentRecords";
 
 const GLOW_MS = 1800;
 const stamp = (at: number) => `${dayMonth(at)} ${hourMinute(at)}`;

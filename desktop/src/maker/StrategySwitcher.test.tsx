@@ -1,8 +1,7 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { summaryJson } from "../strategies/strategyFixtures";
-import { readStrategySummary, type StrategySummary } from "../strategies/strategyRecords";
+import { readStrategySummary, type StrategySummary, summaryJson } from "../strategies";
 import { StrategySwitcher } from "./StrategySwitcher";
 import { switcherRow, switcherSummary } from "./switcherText";
 

@@ -1,7 +1,7 @@
 import { type KeyboardEvent, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Icon } from "../kit/icons";
-import type { StrategySummary } from "../strategies/strategyRecords";
+import type { StrategySummary } from "../strategies";
 import { SEARCH_ABOVE, switcherGroups, switcherRow, switcherSummary } from "./switcherText";
 
 type Props = {

@@ -3,7 +3,7 @@ import { dayMonth, hourMinute } from "../kit/formats/dayTime";
 import { Icon } from "../kit/icons";
 import { SunMark } from "../kit/SunMark";
 import { TypingText } from "../kit/TypingText";
-import type { AgentState } from "../strategies/agentRecords";
+import type { AgentState } from "./agentRecords";
 import type { ThreadItem } from "./threadItems";
 import { workSummary } from "./threadItems";
 

@@ -2,8 +2,8 @@ import { useState } from "react";
 import { ApiError } from "../foundation/apiError";
 import { errorText } from "../foundation/errorText";
 import { apiClient } from "../foundation/service";
-import type { AgentState } from "../strategies/agentRecords";
-import { blockingTexts, validateVersion } from "../strategies/strategyCalls";
+import type { AgentState } from "./agentRecords";
+import { blockingTexts, validateVersion } from "./makerCalls";
 import { MAX_NOTE_CHARS } from "./makerLimits";
 import { splitBlocking } from "./readiness";
 

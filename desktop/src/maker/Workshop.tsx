@@ -1,40 +1,31 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { isAbortError } from "../foundation/abort";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
 import { apiClient } from "../foundation/service";
 import { Dialog } from "../kit/Dialog";
 import { byteSize } from "../kit/formats/byteSize";
 import { Notice } from "../kit/Notice";
-import { usePoll } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
-import { ThinkingLine } from "../kit/ThinkingLine";
-import { FilesTab } from "../strategies/FilesTab";
-import {
-  type AgentAnswer,
-  readConversation,
-  readStrategy,
-  sendMessage,
-  stopAgentTurn,
-  uploadStrategyFile,
-} from "../strategies/strategyCalls";
-import type { StrategySummary } from "../strategies/strategyRecords";
-import { AttachButton } from "./AttachButton";
-import { Composer, DropLayer, FileChip, type NamedFile } from "./Composer";
-import { supersedes } from "./conversationOrder";
-import { costText } from "./costText";
-import { dropHint, fileProblem } from "./fileChecks";
+import type { StrategySummary } from "../strategies";
+import { FilesTab } from "../strategies/views";
+import { DropLayer, FileChip } from "./Composer";
+import { dropHint } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
-import { POLL_FAILURES_SHOWN, POLL_MS, tooManyFilesText } from "./makerLimits";
+import { type AgentAnswer, sendMessage } from "./makerCalls";
+import { POLL_FAILURES_SHOWN, tooManyFilesText } from "./makerLimits";
 import { modelName } from "./modelName";
-import { messagesPrivacyText } from "./privacyText";
+import { NextSteps } from "./NextSteps";
 import { QuestionBlock } from "./QuestionBlock";
+import { RulesBanner } from "./RulesBanner";
 import { StrategySheet } from "./StrategySheet";
 import { Thread } from "./Thread";
-import { versionRulesText } from "./templateText";
 import { threadItems } from "./threadItems";
+import { useConversation } from "./useConversation";
+import { useStopTurn } from "./useStopTurn";
+import { useUploads } from "./useUploads";
 import { ValidationBlock } from "./ValidationBlock";
+import { WorkshopDock } from "./WorkshopDock";
 
 const STICK_PX = 80;
 const HIGHLIGHT_MS = 2000;
@@ -52,8 +43,6 @@ type Props = {
   navigate: Navigate;
 };
 
-let uploadKey = 0;
-
 /** One strategy's conversation with the agent, its dock and its sheet. */
 export function Workshop({
   strategyId,
@@ -67,66 +56,28 @@ export function Workshop({
   onListChanged,
   navigate,
 }: Props) {
-  // Failed reads are counted here: only three in a row are shown, and the reading goes on.
-  const [failures, setFailures] = useState(0);
-  const conversation = usePoll(`maker-conversation-${strategyId}`, {
-    read: async (signal) => {
-      try {
-        const read = await readConversation(apiClient, strategyId, signal);
-        setFailures(0);
-        return read;
-      } catch (error) {
-        if (!isAbortError(error)) setFailures((n) => n + 1);
-        throw error;
-      }
-    },
-    next: (state) => (state.turn.status === "running" ? POLL_MS : null),
-    supersedes,
-    retry: false,
-    enabled: active,
-  });
+  const conversation = useConversation(strategyId, active, onListChanged);
+  const failures = conversation.failures;
   const state = conversation.value;
   const running = state?.turn.status === "running";
   const stateNow = useRef(state);
   stateNow.current = state;
   const refresh = conversation.refresh;
 
-  // A failed read is tried again after the same wait while there is a turn to follow.
-  useEffect(() => {
-    if (failures === 0) return;
-    const shown = stateNow.current;
-    if (shown !== undefined && shown.turn.status !== "running") return;
-    const timer = setTimeout(refresh, POLL_MS);
-    return () => clearTimeout(timer);
-  }, [failures, refresh]);
-
-  // When a turn ends, one more read a moment later picks up what came last.
-  const wasRunning = useRef(false);
-  useEffect(() => {
-    if (wasRunning.current && !running) {
-      const timer = setTimeout(refresh, POLL_MS);
-      wasRunning.current = false;
-      onListChanged();
-      return () => clearTimeout(timer);
-    }
-    wasRunning.current = running;
-  }, [running, refresh, onListChanged]);
-
   const [text, setText] = useState(seed?.text ?? "");
-  const [selected, setSelected] = useState<readonly string[]>(seed?.fileIds ?? []);
-  const [uploading, setUploading] = useState<readonly { key: number; name: string }[]>([]);
-  const [problems, setProblems] = useState<readonly string[]>(seed?.problems ?? []);
+  const { selected, setSelected, uploading, problems, setProblems, uploadFiles } = useUploads(
+    strategyId,
+    seed,
+    stateNow,
+    refresh,
+  );
   const [sendError, setSendError] = useState<string | null>(seed?.error ?? null);
   const [sending, setSending] = useState(false);
-  const [stopping, setStopping] = useState(false);
-  const [stopError, setStopError] = useState<string | null>(null);
   const [drawer, setDrawer] = useState<{ fileId: string; page: number | null } | null>(null);
   const [pointRequest, setPointRequest] = useState<{ id: string; sequence: number } | null>(null);
   const [highlighted, setHighlighted] = useState<number | null>(null);
   const [justValidated, setJustValidated] = useState<number | null>(null);
-  const [bannerBusy, setBannerBusy] = useState(false);
   const [bannerUsed, setBannerUsed] = useState(false);
-  const [bannerError, setBannerError] = useState<string | null>(null);
   const [questionsInView, setQuestionsInView] = useState(true);
   const textField = useRef<HTMLTextAreaElement>(null);
   const log = useRef<HTMLDivElement>(null);
@@ -170,32 +121,7 @@ export function Workshop({
   };
 
   const offer = conversation.offer;
-  const uploadFiles = async (files: readonly NamedFile[]) => {
-    let total = stateNow.current?.files.reduce((sum, file) => sum + file.size, 0) ?? 0;
-    const limits = stateNow.current?.limits;
-    if (!limits) return;
-    let anyDone = false;
-    for (const { file, name } of files) {
-      const problem = fileProblem({ name, size: file.size }, limits, total);
-      if (problem !== null) {
-        setProblems((before) => [...before, problem]);
-        continue;
-      }
-      const key = ++uploadKey;
-      setUploading((before) => [...before, { key, name }]);
-      try {
-        const added = await uploadStrategyFile(apiClient, strategyId, file, name);
-        total += added.size;
-        anyDone = true;
-        setSelected((before) => [...before, added.id]);
-      } catch (error) {
-        setProblems((before) => [...before, `${name} : pas joint (${errorText(error)})`]);
-      } finally {
-        setUploading((before) => before.filter((item) => item.key !== key));
-      }
-    }
-    if (anyDone) refresh();
-  };
+  const { stopping, stopError, stop } = useStopTurn(strategyId, offer);
   const drop = useFileDrop(
     (files) => void uploadFiles(files.map((file) => ({ file, name: file.name }))),
   );
@@ -224,21 +150,6 @@ export function Workshop({
     );
   };
 
-  const stop = () => {
-    setStopping(true);
-    setStopError(null);
-    stopAgentTurn(apiClient, strategyId).then(
-      (next) => {
-        setStopping(false);
-        offer(next);
-      },
-      (error: unknown) => {
-        setStopping(false);
-        setStopError(errorText(error));
-      },
-    );
-  };
-
   const openFile = useCallback(
     (fileId: string, page: number | null = null) => {
       if (narrow) onFoldSheet();
@@ -260,50 +171,12 @@ export function Workshop({
   };
 
   const nextSteps = () => (
-    <div className="maker-next">
-      <button
-        type="button"
-        className="kit-button"
-        title="Dans Stratégies : le moteur la rejoue sur des années de bougies, sans IA. Une mesure du passé, jamais une promesse."
-        onClick={() => navigate("strategies", strategyId, { tab: "backtests" })}
-      >
-        Lancer un backtest
-      </button>
-      {state?.draft?.strategyType === "systematic" ? (
-        <button
-          type="button"
-          className="kit-button"
-          title="Dans Stratégies : elle tourne sur un compte fictif à elle ou ton compte démo, sans argent réel."
-          onClick={() => navigate("strategies", strategyId, { tab: "live" })}
-        >
-          La mettre en direct
-        </button>
-      ) : (
-        <p className="maker-quiet">
-          Le moteur rejoue la partie chiffrée ; les conditions de jugement attendront le juge IA.
-        </p>
-      )}
-    </div>
+    <NextSteps
+      strategyId={strategyId}
+      systematic={state?.draft?.strategyType === "systematic"}
+      navigate={navigate}
+    />
   );
-
-  const giveRules = () => {
-    if (!summary) return;
-    setBannerBusy(true);
-    setBannerError(null);
-    readStrategy(apiClient, strategyId).then(
-      (detail) => {
-        setBannerBusy(false);
-        setBannerUsed(true);
-        const written = versionRulesText(detail.version, detail.lines);
-        setText((before) => (before.trim() === "" ? written : `${written}\n\n${before}`));
-        requestAnimationFrame(() => textField.current?.focus());
-      },
-      (error: unknown) => {
-        setBannerBusy(false);
-        setBannerError(errorText(error));
-      },
-    );
-  };
 
   if (state === undefined) {
     return (
@@ -330,7 +203,7 @@ export function Workshop({
   const notChosen = unsent.filter((file) => !selected.includes(file.id));
   const tooMany = tooManyFilesText(chosen.length);
   const empty = state.events.length === 0;
-  const model = modelName(state.model);
+  const _model = modelName(state.model);
   const showBanner =
     !bannerUsed && (summary?.latestVersion ?? 0) > 0 && state.draft === null && empty;
 
@@ -390,24 +263,16 @@ export function Workshop({
         {failures >= POLL_FAILURES_SHOWN && conversation.error !== null ? (
           <Notice tone="error">{errorText(conversation.error)}</Notice>
         ) : null}
-        {showBanner ? (
-          <div className="maker-banner">
-            <p className="maker-banner__title">{`L'agent ne connaît pas encore les règles de la version ${summary?.latestVersion}.`}</p>
-            <p>
-              Cette version vient d'un modèle, pas d'une discussion. Pour la modifier avec l'agent,
-              donne-lui d'abord ses règles : elles s'écrivent dans ton message, que tu complètes
-              avant de l'envoyer.
-            </p>
-            <button
-              type="button"
-              className="kit-button"
-              aria-disabled={bannerBusy}
-              onClick={giveRules}
-            >
-              {bannerBusy ? "Lecture des règles…" : "Les lui donner"}
-            </button>
-            {bannerError !== null ? <Notice tone="error">{bannerError}</Notice> : null}
-          </div>
+        {showBanner && summary ? (
+          <RulesBanner
+            strategyId={strategyId}
+            version={summary.latestVersion}
+            onUsed={() => setBannerUsed(true)}
+            onRules={(written) => {
+              setText((before) => (before.trim() === "" ? written : `${written}\n\n${before}`));
+              requestAnimationFrame(() => textField.current?.focus());
+            }}
+          />
         ) : null}
         <div
           ref={log}
@@ -454,95 +319,34 @@ export function Workshop({
             </div>
           ) : null}
         </div>
-        <div className="maker-dock">
-          {running ? (
-            <ThinkingLine
-              phase={state.turn.phase}
-              startedAt={state.turn.startedAt ?? Date.now()}
-              onStop={stop}
-              stopping={stopping}
-            />
-          ) : null}
-          {stopError !== null ? <Notice tone="error">{stopError}</Notice> : null}
-          {sendError !== null ? <Notice tone="error">{sendError}</Notice> : null}
-          {problems.map((problem) => (
-            <Notice key={problem} tone="warn">
-              {problem}
-            </Notice>
-          ))}
-          {tooMany !== null ? <Notice tone="warn">{tooMany}</Notice> : null}
-          {pending && !questionsInView ? (
-            <button
-              type="button"
-              className="kit-link-button"
-              onClick={() =>
-                questionsRef.current?.scrollIntoView({ block: "start", behavior: "smooth" })
-              }
-            >
-              {`Répondre aux questions (${pending.items.length})`}
-            </button>
-          ) : null}
-          <Composer
-            value={text}
-            onChange={setText}
-            onSend={() => send(null, text, true)}
-            onFiles={(files) => void uploadFiles(files)}
-            label="Ton message à l'agent"
-            placeholder={placeholder}
-            textRef={textField}
-            canSend={(text.trim() !== "" || chosen.length > 0) && tooMany === null}
-            busy={sending}
-            tools={
-              <>
-                {chips}
-                <AttachButton
-                  strategyId={strategyId}
-                  accept={state.limits.accept}
-                  maxSize={byteSize(state.limits.maxFileBytes)}
-                  active={active}
-                  onPicked={(picked) =>
-                    void uploadFiles(picked.map((file) => ({ file, name: file.name })))
-                  }
-                  onImported={(file) => {
-                    setSelected((before) => [...before, file.id]);
-                    refresh();
-                  }}
-                  onProblem={(problem) => setProblems((before) => [...before, problem])}
-                />
-              </>
-            }
-          />
-          {notChosen.length > 0 ? (
-            <p className="maker-quiet">
-              {notChosen.length > 1 ? "Pas joints : " : "Pas joint : "}
-              {notChosen.map((file, index) => (
-                <span key={file.id}>
-                  {index > 0 ? ", " : ""}
-                  <button
-                    type="button"
-                    className="kit-link-button"
-                    aria-label={`Joindre ${file.name} au message`}
-                    onClick={() => setSelected((before) => [...before, file.id])}
-                  >
-                    {file.name}
-                  </button>
-                </span>
-              ))}
-            </p>
-          ) : null}
-          <p className="maker-dock__foot">
-            {pending ? (
-              <span>Envoyer un message sans répondre met les questions de côté.</span>
-            ) : null}
-            <span
-              className="figure"
-              title={`Coût de la discussion : ${state.cost.calls} appel${state.cost.calls > 1 ? "s" : ""} à ${model}, ${state.cost.inputTokens} tokens en entrée, ${state.cost.outputTokens} en sortie, au tarif de l'API Claude`}
-            >
-              {costText(state.cost.costUsd)}
-            </span>
-          </p>
-          <p className="maker-privacy">{messagesPrivacyText(state.model)}</p>
-        </div>
+        <WorkshopDock
+          strategyId={strategyId}
+          state={state}
+          active={active}
+          running={running}
+          pending={pending}
+          questionsInView={questionsInView}
+          questionsRef={questionsRef}
+          text={text}
+          onText={setText}
+          placeholder={placeholder}
+          textField={textField}
+          chips={chips}
+          chosen={chosen.length}
+          notChosen={notChosen}
+          tooMany={tooMany}
+          problems={problems}
+          sending={sending}
+          sendError={sendError}
+          stopping={stopping}
+          stopError={stopError}
+          onSend={() => send(null, text, true)}
+          onStop={stop}
+          onUpload={(files) => void uploadFiles(files)}
+          onSelect={(id) => setSelected((before) => [...before, id])}
+          onProblem={(problem) => setProblems((before) => [...before, problem])}
+          onImported={refresh}
+        />
       </div>
       {sheetOpen ? (
         <aside

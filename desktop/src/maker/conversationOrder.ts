@@ -1,4 +1,4 @@
-import type { AgentState } from "../strategies/agentRecords";
+import type { AgentState } from "./agentRecords";
 
 function lastEventId(state: AgentState): number {
   return state.events.length === 0 ? 0 : (state.events[state.events.length - 1]?.id ?? 0);

@@ -1,5 +1,5 @@
 import { byteSize } from "../kit/formats/byteSize";
-import type { AgentState } from "../strategies/agentRecords";
+import type { AgentState } from "./agentRecords";
 
 export type FileLimits = AgentState["limits"];
 

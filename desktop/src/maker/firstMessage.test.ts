@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../foundation/apiError";
-import { agentFileJson, agentStateJson } from "../strategies/strategyFixtures";
+import { agentFileJson, agentStateJson } from "../strategies";
 import type { NamedFile } from "./Composer";
 import { sendFirstMessage } from "./firstMessage";
 

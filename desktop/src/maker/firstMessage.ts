@@ -1,14 +1,10 @@
 import type { ApiClient } from "../foundation/apiClient";
 import { errorText } from "../foundation/errorText";
-import type { AgentState } from "../strategies/agentRecords";
-import {
-  createStrategy,
-  readConversation,
-  sendMessage,
-  uploadStrategyFile,
-} from "../strategies/strategyCalls";
+import { createStrategy, uploadStrategyFile } from "../strategies";
+import type { AgentState } from "./agentRecords";
 import type { NamedFile } from "./Composer";
 import { fileProblem } from "./fileChecks";
+import { readConversation, sendMessage } from "./makerCalls";
 
 type Client = Pick<ApiClient, "getJson" | "sendJson" | "uploadFile" | "readBlob">;
 

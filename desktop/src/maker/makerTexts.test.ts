@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { StrategyPoint } from "../strategies/agentRecords";
+import type { StrategyPoint } from "./agentRecords";
 import { pastedNames } from "./captureName";
 import { costText } from "./costText";
 import { fileProblem } from "./fileChecks";

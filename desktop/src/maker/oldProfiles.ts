@@ -1,7 +1,7 @@
 import type { ApiClient } from "../foundation/apiClient";
 import { field, number, text } from "../foundation/readers";
-import { listOf } from "../strategies/recordReaders";
-import { type VersionStatus, versionStatus } from "../strategies/strategyEnums";
+import { listOf } from "../foundation/recordReaders";
+import { type VersionStatus, versionStatus } from "../strategies";
 
 /** An old profile (v0), as the maker lists them to join one to a message. */
 export interface ProfileSummary {

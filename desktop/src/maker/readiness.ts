@@ -1,5 +1,5 @@
-import type { StrategyPoint } from "../strategies/agentRecords";
-import { pointStatusGroup } from "../strategies/strategyLabels";
+import { pointStatusGroup } from "../strategies";
+import type { StrategyPoint } from "./agentRecords";
 
 const WAITS = " attend la réponse du trader";
 

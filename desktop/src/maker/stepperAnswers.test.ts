@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { QuestionItem } from "../strategies/agentRecords";
+import type { QuestionItem } from "./agentRecords";
 import {
   answerLine,
   answersPayload,

@@ -1,5 +1,5 @@
-import type { QuestionItem } from "../strategies/agentRecords";
-import type { AgentAnswer } from "../strategies/strategyCalls";
+import type { QuestionItem } from "./agentRecords";
+import type { AgentAnswer } from "./makerCalls";
 import { MAX_FREE_ANSWER_CHARS } from "./makerLimits";
 
 export interface QuestionAnswer {

@@ -1,8 +1,11 @@
 import { dayMonth } from "../kit/formats/dayTime";
-import { foldText } from "../strategies/libraryList";
-import { strategyTypeName } from "../strategies/strategyLabels";
-import type { StrategySummary } from "../strategies/strategyRecords";
-import { stateLabel, strategyState } from "../strategies/strategyState";
+import {
+  foldText,
+  type StrategySummary,
+  stateLabel,
+  strategyState,
+  strategyTypeName,
+} from "../strategies";
 
 export const SEARCH_ABOVE = 8;
 

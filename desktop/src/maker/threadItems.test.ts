@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { readAgentState } from "../strategies/agentRecords";
-import { agentStateJson } from "../strategies/strategyFixtures";
+import { agentStateJson } from "../strategies";
+import { readAgentState } from "./agentRecords";
 import { supersedes } from "./conversationOrder";
 import { threadItems } from "./threadItems";
 

@@ -1,4 +1,4 @@
-import type { AgentEvent, AgentState, QuestionItem } from "../strategies/agentRecords";
+import type { AgentEvent, AgentState, QuestionItem } from "./agentRecords";
 import { costAmountText } from "./costText";
 
 type TraderEvent = Extract<AgentEvent, { kind: "trader" }>;

@@ -1,7 +1,7 @@
 import { errorText } from "../foundation/errorText";
 import type { PollHandle } from "../kit/poller";
 import { SkeletonText } from "../kit/Skeleton";
-import type { AgentState, StrategyPoint } from "./agentRecords";
+import type { AgentState, StrategyPoint } from "../maker";
 import { type PointGroup, pointStatusGroup, pointStatusLabel } from "./strategyLabels";
 
 type Props = {

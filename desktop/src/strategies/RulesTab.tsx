@@ -2,14 +2,14 @@ import { useRef, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import { dayMonthYear } from "../kit/formats/dayTime";
 import type { PollHandle } from "../kit/poller";
-import type { AgentState } from "./agentRecords";
+import type { AgentState } from "../maker";
 import { PointsSection } from "./PointsSection";
 import { RuleLines } from "./RuleLines";
 import { strategyTypeDescription } from "./strategyLabels";
 import { useVersionReads } from "./strategyReads";
 import type { StrategyDetail, VersionInfo } from "./strategyRecords";
-import { VersionComparison } from "./VersionComparison";
-import { VersionsList } from "./VersionsList";
+import { VersionComparison } from "./versions/VersionComparison";
+import { VersionsList } from "./versions/VersionsList";
 
 type Props = {
   detail: StrategyDetail;

@@ -1,11 +1,11 @@
 import type { ReactNode } from "react";
+import { marketEntryOf } from "../foundation/markets/marketDirectory";
+import { useMarketDirectory } from "../foundation/markets/useMarketDirectory";
 import { Icon } from "../kit/icons";
 import { Pill } from "../kit/Pill";
-import { marketEntryOf } from "./marketDirectory";
 import { strategyTypeDescription, strategyTypeName } from "./strategyLabels";
 import type { StrategyDetail, StrategySummary } from "./strategyRecords";
 import { stateHelp, stateLabel, strategyState } from "./strategyState";
-import { useMarketDirectory } from "./useMarketDirectory";
 
 type Props = {
   name: string;

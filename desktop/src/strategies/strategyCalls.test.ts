@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
+import { blockingTexts } from "../maker";
 import {
-  blockingTexts,
   deleteStrategy,
   readStrategyVersion,
   restoreStrategy,

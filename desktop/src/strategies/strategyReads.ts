@@ -3,7 +3,8 @@ import { isAbortError } from "../foundation/abort";
 import { isApiError } from "../foundation/apiError";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
-import { readConversation, readStrategy, readStrategyVersion } from "./strategyCalls";
+import { readConversation } from "../maker";
+import { readStrategy, readStrategyVersion } from "./strategyCalls";
 import type { StrategyDetail } from "./strategyRecords";
 
 /** A strategy's read: its detail, or the service's word that it is not in the library. */

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../foundation/apiError";
-import { readAgentState } from "./agentRecords";
-import { readReplayJournal } from "./replayRecords";
-import { readRun, readRunResult, readRunSummary } from "./runRecords";
+import { readAgentState } from "../maker";
+import { readReplayJournal } from "./backtests/replayRecords";
+import { readRun, readRunResult, readRunSummary } from "./backtests/runRecords";
 import {
   agentFileJson,
   agentStateJson,

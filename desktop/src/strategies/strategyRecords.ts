@@ -1,6 +1,6 @@
 import { field, number, text } from "../foundation/readers";
-import { listOf, object, optionalField, orNull } from "./recordReaders";
-import { type RunSummary, readRunSummary } from "./runRecords";
+import { listOf, object, optionalField, orNull } from "../foundation/recordReaders";
+import { type RunSummary, readRunSummary } from "./backtests/runRecords";
 import {
   type StrategyStatus,
   type StrategyType,

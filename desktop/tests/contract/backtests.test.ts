@@ -3,7 +3,7 @@ import type { ApiClient } from "../../src/foundation/apiClient";
 import { errorText } from "../../src/foundation/errorText";
 import { PHASES } from "../../src/strategies/backtests/backtestConstants";
 import { commonPriceDecimals } from "../../src/strategies/backtests/priceDecimals";
-import type { Run } from "../../src/strategies/runRecords";
+import type { Run } from "../../src/strategies/backtests/runRecords";
 import {
   deleteBacktest,
   launchBacktest,

@@ -1,19 +1,21 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import type { ApiClient } from "../../src/foundation/apiClient";
+import type { AgentState } from "../../src/maker/agentRecords";
 import { supersedes } from "../../src/maker/conversationOrder";
 import { sendFirstMessage } from "../../src/maker/firstMessage";
+import {
+  blockingTexts,
+  readConversation,
+  sendMessage,
+  validateVersion,
+} from "../../src/maker/makerCalls";
 import { answersPayload, choose, NO_ANSWER } from "../../src/maker/stepperAnswers";
 import { injectTemplate, templateText } from "../../src/maker/templateText";
 import { threadItems, workSummary } from "../../src/maker/threadItems";
-import type { AgentState } from "../../src/strategies/agentRecords";
 import {
-  blockingTexts,
   listStrategies,
   listTemplates,
-  readConversation,
-  sendMessage,
   uploadStrategyFile,
-  validateVersion,
 } from "../../src/strategies/strategyCalls";
 import { failure, present, signedInClient } from "./engine";
 

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import type { ApiClient } from "../../src/foundation/apiClient";
-import { readMarkets } from "../../src/strategies/marketDirectory";
+import { readMarkets } from "../../src/foundation/markets/marketDirectory";
 import {
   deleteStrategy,
   deleteStrategyFile,

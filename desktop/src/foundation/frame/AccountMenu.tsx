@@ -1,8 +1,5 @@
 import { type ReactNode, useRef, useState } from "react";
-import { AccountAvatar } from "../../account/AccountAvatar";
-import { accountSession } from "../../account/account";
-import type { AccountState } from "../../account/accountSession";
-import type { Way } from "../../account/userRecord";
+import { AccountAvatar, type AccountState, accountSession, type Way } from "../../account";
 import { FloatingMenu, MenuItem } from "../../kit/FloatingMenu";
 import { Icon } from "../../kit/icons";
 import type { ModuleId } from "../moduleIds";

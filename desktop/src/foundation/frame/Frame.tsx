@@ -1,5 +1,12 @@
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { useAccount } from "../../account/useAccount";
+import {
+  type ComponentType,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
+import { useAccount } from "../../account";
 import { Backdrop } from "../../kit/Backdrop";
 import { Icon } from "../../kit/icons";
 import { BrandButton } from "../../kit/Wordmark";
@@ -13,6 +20,7 @@ import { AccountMenu } from "./AccountMenu";
 import { ModuleNav } from "./ModuleNav";
 import { ModulePane } from "./ModulePane";
 import { keptAliveModules, moduleEntry } from "./moduleCatalogue";
+import type { ModuleProps } from "./moduleProps";
 import { NavigationStore } from "./navigation";
 import { StatusChips } from "./StatusChips";
 import { useSettingsShortcut } from "./settingsShortcut";
@@ -20,7 +28,14 @@ import { versionDetail, versionLabel } from "./versionText";
 import "./frame.css";
 
 /** The desktop window's content once signed in: the top bar and the page of the current module. */
-export function Frame({ client }: { client: ApiClient }) {
+export function Frame({
+  client,
+  pages,
+}: {
+  client: ApiClient;
+  /** The page of each module, from the registry at the top: the frame imports no module. */
+  pages: Readonly<Record<ModuleId, ComponentType<ModuleProps>>>;
+}) {
   const [navigation] = useState(() => new NavigationStore(preferences.read().openOn));
   const state = useSyncExternalStore(navigation.subscribe, navigation.getState);
   const health = useHealthPoll(client);
@@ -78,6 +93,7 @@ export function Frame({ client }: { client: ApiClient }) {
             key={keptAliveModules.has(id) ? id : `${id}:fresh`}
             id={id}
             kept={keptAliveModules.has(id)}
+            page={pages[id]}
             active={id === page}
             open={state.requests[id] ?? null}
             navigate={navigation.navigate}

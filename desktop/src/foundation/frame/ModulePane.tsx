@@ -1,17 +1,19 @@
-import { Suspense } from "react";
+import { type ComponentType, Suspense } from "react";
 import { SkeletonCard } from "../../kit/Skeleton";
 import type { ModuleId } from "../moduleIds";
 import { moduleEntry } from "./moduleCatalogue";
-import { modulePages } from "./modulePages";
 import type { ModuleProps } from "./moduleProps";
 import { PageBar } from "./PageBar";
 
-type Props = Omit<ModuleProps, "id"> & { id: ModuleId; kept: boolean };
+type Props = Omit<ModuleProps, "id"> & {
+  id: ModuleId;
+  kept: boolean;
+  page: ComponentType<ModuleProps>;
+};
 
 /** One module's page: the page bar where its layout asks for one, and its view once its chunk is in. */
-export function ModulePane({ id, kept, active, ...props }: Props) {
+export function ModulePane({ id, kept, active, page: Page, ...props }: Props) {
   const entry = moduleEntry(id);
-  const Page = modulePages[id];
   return (
     <section
       className={`frame-pane frame-pane--${entry.layout}${kept ? " frame-pane--kept" : " frame-pane--rise"}`}

@@ -1,7 +1,7 @@
 import { fixed } from "../../kit/formats/numberFormats";
-import type { Report } from "../runRecords";
 import { toneClass } from "./RunRow";
 import { moneyText, pctText, returnText } from "./reportTexts";
+import type { Report } from "./runRecords";
 import { rText, spanText } from "./runTexts";
 
 type Row = {

@@ -2,7 +2,7 @@ import { FoldableSection } from "../../kit/FoldableSection";
 import { NBSP } from "../../kit/formats/frenchText";
 import { fixed } from "../../kit/formats/numberFormats";
 import { RuleLines } from "../RuleLines";
-import type { RunResult } from "../runRecords";
+import type { RunResult } from "./runRecords";
 import { timingSentence } from "./runTexts";
 import { utcDay, utcDayTime } from "./utcTime";
 

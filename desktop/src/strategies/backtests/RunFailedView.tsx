@@ -1,5 +1,5 @@
-import type { RunSummary } from "../runRecords";
 import { runSettingsLine } from "./RunProgressView";
+import type { RunSummary } from "./runRecords";
 import { NOT_DONE, periodLabel } from "./runTexts";
 
 type Props = { run: RunSummary; shared: ReadonlySet<number>; onRelaunch: () => void };

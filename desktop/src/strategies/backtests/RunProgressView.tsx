@@ -1,7 +1,7 @@
 import { fixed } from "../../kit/formats/numberFormats";
 import { ProgressPanel } from "../../kit/ProgressPanel";
-import type { RunSummary } from "../runRecords";
 import { PHASES } from "./backtestConstants";
+import type { RunSummary } from "./runRecords";
 import { capitalText, launchedText, periodLabel, verificationText } from "./runTexts";
 
 /** The phase of the list that the engine's text names, else the text itself. */

@@ -3,8 +3,8 @@ import { wording } from "../../foundation/platform";
 import { FloatingMenu, MenuItem } from "../../kit/FloatingMenu";
 import { fixed } from "../../kit/formats/numberFormats";
 import { Icon } from "../../kit/icons";
-import type { RunSummary } from "../runRecords";
 import { RunRow } from "./RunRow";
+import type { RunSummary } from "./runRecords";
 import { periodLabel, runState, runTime } from "./runTexts";
 import { utcDay } from "./utcTime";
 

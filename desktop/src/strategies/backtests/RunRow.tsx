@@ -1,6 +1,6 @@
 import { NBSP } from "../../kit/formats/frenchText";
 import { figureTone, signed } from "../../kit/formats/numberFormats";
-import type { RunSummary } from "../runRecords";
+import type { RunSummary } from "./runRecords";
 import { figureParts, rText, runState, runTime, settingsText, tradesWord } from "./runTexts";
 import { utcDay } from "./utcTime";
 

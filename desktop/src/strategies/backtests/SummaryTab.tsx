@@ -1,6 +1,5 @@
 import type { ReactNode } from "react";
 import { countedWord, fixed } from "../../kit/formats/numberFormats";
-import type { Report, RunResult } from "../runRecords";
 import type { StrategyType } from "../strategyEnums";
 import { CompareTable } from "./CompareTable";
 import { EquityChart } from "./EquityChart";
@@ -14,6 +13,7 @@ import {
   riskNote,
   totalsText,
 } from "./reportTexts";
+import type { Report, RunResult } from "./runRecords";
 import { rText, spanText, tradesWord } from "./runTexts";
 
 type Props = { result: RunResult; type: StrategyType | null };

@@ -1,13 +1,13 @@
 import { Fragment, useRef, useState } from "react";
 import { NBSP } from "../../kit/formats/frenchText";
 import { fixed, signed } from "../../kit/formats/numberFormats";
-import type { RunResult } from "../runRecords";
 import type { StrategyType } from "../strategyEnums";
 import { exitReasonShort, sideLabel } from "../strategyLabels";
 import { TRADES_PER_PAGE } from "./backtestConstants";
 import { commonPriceDecimals } from "./priceDecimals";
 import { toneClass } from "./RunRow";
 import { moneyText, noTradeSentence, pctText } from "./reportTexts";
+import type { RunResult } from "./runRecords";
 import { pageCount, pageOf, tradesTitle } from "./tradePages";
 import { utcDay, utcDayTime } from "./utcTime";
 

@@ -1,5 +1,4 @@
 import { parseFrenchNumber } from "../../kit/formats/frenchNumberInput";
-import type { RunSummary } from "../runRecords";
 import type { StrategyDetail } from "../strategyRecords";
 import {
   DEFAULT_CAPITAL,
@@ -8,6 +7,7 @@ import {
   MIN_CAPITAL,
   VERIFICATION_CHOICES,
 } from "./backtestConstants";
+import type { RunSummary } from "./runRecords";
 import { percentText } from "./runTexts";
 
 export interface FormValues {

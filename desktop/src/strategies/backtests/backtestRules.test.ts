@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { readRunSummary } from "../runRecords";
 import { runSummaryJson, tradeJson } from "../strategyFixtures";
 import { normaliseCapital, relaunchValues, verificationChoices } from "./backtestForm";
 import { commonPriceDecimals } from "./priceDecimals";
 import { followedRun, needsReading, shownRuns, supersedes } from "./runList";
+import { readRunSummary } from "./runRecords";
 import { minutesShared, runFigures, runTime } from "./runTexts";
 import { pageCount, pageOf, tradesTitle } from "./tradePages";
 

@@ -1,8 +1,8 @@
 import { abortError } from "../../foundation/abort";
 import { isApiError } from "../../foundation/apiError";
 import { apiClient } from "../../foundation/service";
-import type { Run } from "../runRecords";
 import { readBacktest } from "../strategyCalls";
+import type { Run } from "./runRecords";
 
 /** A followed run's reading, or the service's word that the run is gone. */
 export type FollowRead =

@@ -1,4 +1,4 @@
-import type { Trade } from "../runRecords";
+import type { Trade } from "./runRecords";
 
 /** One number of decimals for every price of a table, from its largest price. */
 export function commonPriceDecimals(

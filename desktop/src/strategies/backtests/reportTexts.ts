@@ -1,7 +1,7 @@
 import { NBSP } from "../../kit/formats/frenchText";
 import { countedWord, fixed, signed } from "../../kit/formats/numberFormats";
-import type { Report } from "../runRecords";
 import type { StrategyType } from "../strategyEnums";
+import type { Report } from "./runRecords";
 
 export const returnText = (pct: number) => `${signed(pct, 2)}${NBSP}%`;
 export const pctText = (pct: number | null, decimals = 2) =>

@@ -1,4 +1,4 @@
-import type { Run, RunSummary } from "../runRecords";
+import type { Run, RunSummary } from "./runRecords";
 
 type Status = Pick<RunSummary, "status">;
 

@@ -1,6 +1,6 @@
 import { NBSP } from "../../kit/formats/frenchText";
 import { fixed, periodInYears, signed } from "../../kit/formats/numberFormats";
-import type { Report, RunResult, RunSummary } from "../runRecords";
+import type { Report, RunResult, RunSummary } from "./runRecords";
 import { utcDay, utcTime } from "./utcTime";
 
 const plainNumber = new Intl.NumberFormat("fr-FR", { maximumFractionDigits: 2 });

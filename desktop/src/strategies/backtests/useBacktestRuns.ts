@@ -2,12 +2,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { apiClient } from "../../foundation/service";
 import { usePoll } from "../../kit/poller";
-import type { Run } from "../runRecords";
 import { deleteBacktest, launchBacktest, readBacktest } from "../strategyCalls";
 import type { StrategyDetail } from "../strategyRecords";
 import { POLL_INTERVAL_MS } from "./backtestConstants";
 import { type FollowRead, pause, readFollowed } from "./followRead";
 import { followedRun, needsReading, shownRuns, supersedes } from "./runList";
+import type { Run } from "./runRecords";
 
 export interface LaunchSettings {
   readonly years: number;

@@ -1,7 +1,0 @@
-import type { ModuleProps } from "./moduleProps";
-import { PlaceholderModule } from "./PlaceholderModule";
-
-/** The course's own chunk, loaded on its first visit; the course itself replaces this page. */
-export default function LearnModule(props: ModuleProps) {
-  return <PlaceholderModule {...props} />;
-}

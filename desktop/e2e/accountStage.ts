@@ -119,11 +119,18 @@ export async function openStage(engine: TestEngine): Promise<Stage> {
     const url = new URL(request.url());
     const headers = { ...request.headers() };
     if (headers.origin === configuredOrigin) headers.origin = engine.origin;
-    const response = await route.fetch({
-      url: `${engine.origin}${url.pathname}${url.search}`,
-      headers,
-      maxRedirects: 0,
-    });
+    let response: Awaited<ReturnType<typeof route.fetch>>;
+    try {
+      response = await route.fetch({
+        url: `${engine.origin}${url.pathname}${url.search}`,
+        headers,
+        maxRedirects: 0,
+      });
+    } catch (error) {
+      // A read still in flight when its page or context closes has nobody left to answer.
+      if (error instanceof Error && /disposed|has been closed/.test(error.message)) return;
+      throw error;
+    }
     const location = response.headers().location ?? "";
     if (location.startsWith("tavro://auth/callback")) {
       stage.callback = location;

@@ -158,7 +158,7 @@ describe("account", () => {
     try {
       await page.reload();
       await page.getByText("Hors ligne · Version 0.1.20").waitFor();
-      await page.getByText("Serveur injoignable").waitFor();
+      await page.getByText("Moteur injoignable").waitFor();
     } finally {
       stage.engineDown = false;
     }

@@ -34,6 +34,23 @@ describe("platform kind", () => {
     },
   );
 
+  it("the shell's origin with the local engine keeps the remote routing and says the data is here", () => {
+    const platform = startPlatform({
+      ...settings,
+      apiOriginSetting: "https://localhost:8443",
+      pageOrigin: "tavro://localhost",
+      native: false,
+    });
+    expect(platform).toMatchObject({ kind: "windows", remote: true });
+    expect(platform.routing.apiOrigin).toBe("https://localhost:8443");
+    expect(platform.wording).toMatchObject({
+      keptOn: "sur ce poste",
+      strategies: "tes stratégies restent sur ce poste",
+      unreachable: "Moteur injoignable",
+      notifications: "Notifications de Windows",
+    });
+  });
+
   it("any other origin is the preview, with no API origin and the local wording", () => {
     const platform = startPlatform({
       ...settings,

@@ -31,6 +31,17 @@ export interface PlatformStartInputs {
   readonly copyOriginSetting: string;
 }
 
+const LOOPBACK_HOSTS = new Set(["localhost", "127.0.0.1", "[::1]"]);
+
+function isLoopbackOrigin(origin: string | null): boolean {
+  if (origin === null) return false;
+  try {
+    return LOOPBACK_HOSTS.has(new URL(origin).hostname);
+  } catch {
+    return false;
+  }
+}
+
 export function startPlatform(inputs: PlatformStartInputs): Platform {
   const inApplication = isInApplicationOrigin(inputs.pageOrigin);
   const flags = {
@@ -48,11 +59,14 @@ export function startPlatform(inputs: PlatformStartInputs): Platform {
     copyOriginSetting: inputs.copyOriginSetting,
   });
   const remote = isRemote(routing);
+  // The place phrases say where the data lives: a service on this computer's loopback (the local
+  // engine) keeps it here, however the calls are routed.
+  const dataElsewhere = remote && !isLoopbackOrigin(routing.apiOrigin);
   return Object.freeze({
     kind,
     remote,
     narrowLayout: isNarrowLayout(flags),
-    wording: wordingFor(kind, remote),
+    wording: wordingFor(kind, dataElsewhere),
     routing,
     copyServiceBase: copyServiceBase(routing, inputs.copyOriginSetting),
     previewWithoutService: kind === "preview" && !remote,

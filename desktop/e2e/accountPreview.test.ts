@@ -44,7 +44,7 @@ describe("preview", () => {
     await page.goto(`${configuredOrigin}/`);
     await page
       .getByText(
-        "Phase 1 · apprentissage. Ton compte est gardé en Europe ; tes stratégies restent sur ce poste.",
+        "Phase 1 · apprentissage. Ton compte est gardé sur ce poste ; tes stratégies restent sur ce poste.",
       )
       .waitFor();
   });

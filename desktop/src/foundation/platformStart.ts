@@ -1,3 +1,4 @@
+import { isLoopbackOrigin } from "./loopbackOrigin";
 import {
   decidePlatformKind,
   isInApplicationOrigin,
@@ -29,17 +30,6 @@ export interface PlatformStartInputs {
   readonly phonePreview: boolean;
   readonly apiOriginSetting: string;
   readonly copyOriginSetting: string;
-}
-
-const LOOPBACK_HOSTS = new Set(["localhost", "127.0.0.1", "[::1]"]);
-
-function isLoopbackOrigin(origin: string | null): boolean {
-  if (origin === null) return false;
-  try {
-    return LOOPBACK_HOSTS.has(new URL(origin).hostname);
-  } catch {
-    return false;
-  }
 }
 
 export function startPlatform(inputs: PlatformStartInputs): Platform {

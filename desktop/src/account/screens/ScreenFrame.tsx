@@ -1,9 +1,14 @@
 import type { ReactNode } from "react";
+import { isLoopbackOrigin } from "../../foundation/loopbackOrigin";
 import { wording } from "../../foundation/platform";
 import { AmbientHalos } from "../../kit/AmbientHalos";
 import { Wordmark } from "../../kit/Wordmark";
+import { projectSettings } from "../project/projectSettings";
 import { AccountSky } from "./AccountSky";
 import "./screens.css";
+
+// The local stand-in of the auth service keeps the account where the engine runs.
+const accountPlace = isLoopbackOrigin(projectSettings.projectUrl) ? wording.keptOn : "en Europe";
 
 type Props = { title?: string; movingMark?: boolean; children: ReactNode };
 
@@ -21,7 +26,7 @@ export function ScreenFrame({ title, movingMark, children }: Props) {
         </div>
       </main>
       <p className="account-screen__foot">
-        Phase 1 · apprentissage. Ton compte est gardé en Europe ; {wording.strategies}.
+        Phase 1 · apprentissage. Ton compte est gardé {accountPlace} ; {wording.strategies}.
       </p>
     </div>
   );

@@ -381,17 +381,24 @@ void AuthStore::putCode(const std::string& email, const std::string& purpose,
     });
 }
 
+namespace {
+
+std::optional<StoredCode> storedCode(SQLite::Database& db, const std::string& email,
+                                     const std::string& purpose) {
+    SQLite::Statement q(db,
+                        "SELECT code_hash, expires_at, attempts FROM auth_codes WHERE email = "
+                        "? AND purpose = ?");
+    q.bind(1, email);
+    q.bind(2, purpose);
+    if (!q.executeStep()) return std::nullopt;
+    return StoredCode{q.getColumn(0).getString(), q.getColumn(1).getInt64(),
+                      q.getColumn(2).getInt()};
+}
+
+}  // namespace
+
 std::optional<StoredCode> AuthStore::code(const std::string& email, const std::string& purpose) {
-    return store_.read([&](SQLite::Database& db) -> std::optional<StoredCode> {
-        SQLite::Statement q(db,
-                            "SELECT code_hash, expires_at, attempts FROM auth_codes WHERE email = "
-                            "? AND purpose = ?");
-        q.bind(1, email);
-        q.bind(2, purpose);
-        if (!q.executeStep()) return std::nullopt;
-        return StoredCode{q.getColumn(0).getString(), q.getColumn(1).getInt64(),
-                          q.getColumn(2).getInt()};
-    });
+    return store_.read([&](SQLite::Database& db) { return storedCode(db, email, purpose); });
 }
 
 std::optional<CodeVerdict> AuthStore::consumeCode(const std::string& email,
@@ -400,15 +407,9 @@ std::optional<CodeVerdict> AuthStore::consumeCode(const std::string& email,
                                                   std::int64_t now,
                                                   const OneTimeCodePolicy& policy) {
     return store_.write([&](SQLite::Database& db) -> std::optional<CodeVerdict> {
-        SQLite::Statement q(db,
-                            "SELECT code_hash, expires_at, attempts FROM auth_codes WHERE email = "
-                            "? AND purpose = ?");
-        q.bind(1, email);
-        q.bind(2, purpose);
-        if (!q.executeStep()) return std::nullopt;
-        const StoredCode stored{q.getColumn(0).getString(), q.getColumn(1).getInt64(),
-                                q.getColumn(2).getInt()};
-        q.reset();
+        const auto found = storedCode(db, email, purpose);
+        if (!found) return std::nullopt;
+        const StoredCode& stored = *found;
         CodeVerdict verdict = judgeOneTimeCode(stored, candidateHash, now, policy);
         if (candidateHash.empty() && verdict == CodeVerdict::accepted) verdict = CodeVerdict::wrong;
         if (verdict == CodeVerdict::wrong) {

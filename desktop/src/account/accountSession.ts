@@ -7,7 +7,6 @@ import {
   requestAccountDeletion,
 } from "./accountDeletion";
 import { type AuthClient, accountStorageKey } from "./authClient";
-import { authErrorCode } from "./authErrorCode";
 import { authCodeText, authErrorText, notCompletedText, sessionClosedText } from "./authErrorText";
 import { offlineUser } from "./offlineUser";
 import { type ChangePasswordResult, passwordUpdate, updatePassword } from "./passwordChange";
@@ -19,7 +18,9 @@ import {
   providerRefusal,
 } from "./providerSignIn";
 import { parseReturnAddress, providerReturnKey, validProviderReturn } from "./returnAddress";
+import { exchangeReturnCode, removeReturnParameters } from "./returnCode";
 import { browserEnvironment, type SessionEnvironment } from "./sessionEnvironment";
+import { accessToken, refreshedToken } from "./sessionToken";
 import { type UserRecord, userRecordOf } from "./userRecord";
 
 export type { DeletionRequestResult } from "./accountDeletion";
@@ -38,13 +39,6 @@ const companionKeys = [
   `${accountStorageKey}-user`,
   `${accountStorageKey}-code-verifier`,
 ];
-const returnParameters = ["code", "error", "error_code", "error_description"];
-const staleExchangeCodes = new Set([
-  "pkce_code_verifier_not_found",
-  "bad_code_verifier",
-  "flow_state_not_found",
-  "bad_oauth_state",
-]);
 
 export class AccountSession implements TokenSource {
   private state: AccountState;
@@ -93,25 +87,11 @@ export class AccountSession implements TokenSource {
 
   readonly getState = (): AccountState => this.state;
 
-  readonly getAccessToken = async (): Promise<string | null> => {
-    if (!this.client) return null;
-    try {
-      const { data } = await this.client.auth.getSession();
-      return data.session?.access_token ?? null;
-    } catch {
-      return null;
-    }
-  };
+  readonly getAccessToken = async (): Promise<string | null> =>
+    this.client ? accessToken(this.client) : null;
 
-  readonly refresh = async (): Promise<string | null> => {
-    if (!this.client) return null;
-    try {
-      const { data, error } = await this.client.auth.refreshSession();
-      return error ? null : (data.session?.access_token ?? null);
-    } catch {
-      return null;
-    }
-  };
+  readonly refresh = async (): Promise<string | null> =>
+    this.client ? refreshedToken(this.client) : null;
 
   clearNotice(): void {
     this.notice = null;
@@ -276,19 +256,9 @@ export class AccountSession implements TokenSource {
     }
     if (!error) return;
     this.notice = authErrorText(error);
-    this.removeReturnParameters();
+    removeReturnParameters(this.env);
     if (this.state.status === "signed-out")
       this.publish({ status: "signed-out", notice: this.notice });
-  }
-
-  private removeReturnParameters(): void {
-    const address = this.env.location();
-    for (const key of returnParameters) address.searchParams.delete(key);
-    const fragment = new URLSearchParams(address.hash.replace(/^#/, ""));
-    for (const key of returnParameters.slice(1)) fragment.delete(key);
-    const rest = fragment.toString();
-    address.hash = rest === "" ? "" : `#${rest}`;
-    this.env.replaceAddress(address.toString());
   }
 
   private async handleChange(event: AuthChangeEvent, session: Session | null): Promise<void> {
@@ -316,20 +286,12 @@ export class AccountSession implements TokenSource {
   }
 
   private async exchange(client: AuthClient, code: string): Promise<void> {
-    try {
-      const { error } = await client.auth.exchangeCodeForSession(code);
-      if (error) {
-        const known = authErrorCode(error);
-        this.notice =
-          known !== null && staleExchangeCodes.has(known) ? notCompletedText : authErrorText(error);
-        this.publish({ status: "signed-out", notice: this.notice });
-      }
-    } catch {
-      this.notice = notCompletedText;
+    const failure = await exchangeReturnCode(client, code);
+    if (failure !== null) {
+      this.notice = failure;
       this.publish({ status: "signed-out", notice: this.notice });
-    } finally {
-      this.codeExchange = false;
     }
+    this.codeExchange = false;
   }
 
   private async publishCurrentSession(): Promise<void> {

@@ -8,6 +8,7 @@ import {
 } from "./accountDeletion";
 import { type AuthClient, accountStorageKey } from "./authClient";
 import { authCodeText, authErrorText, notCompletedText, sessionClosedText } from "./authErrorText";
+import { DeletionBanner } from "./deletionBanner";
 import { offlineUser } from "./offlineUser";
 import { type ChangePasswordResult, passwordUpdate, updatePassword } from "./passwordChange";
 import { notConfiguredText, type ProjectCheck } from "./project/projectCheck";
@@ -43,7 +44,7 @@ const companionKeys = [
 export class AccountSession implements TokenSource {
   private state: AccountState;
   private readonly listeners = new Set<() => void>();
-  private readonly deletionListeners = new Set<() => void>();
+  private readonly deletion = new DeletionBanner();
   private readonly client: AuthClient | null;
   private readonly env: SessionEnvironment;
   private readonly projectUrl: string;
@@ -53,7 +54,6 @@ export class AccountSession implements TokenSource {
   private pendingNewPassword: string | null = null;
   private localSignOut = false;
   private codeExchange = false;
-  private cancelledDeletion: number | null = null;
 
   constructor(
     check: ProjectCheck,
@@ -101,15 +101,12 @@ export class AccountSession implements TokenSource {
 
   // Cancelled deletion, shown as a banner over the frame
 
-  readonly subscribeDeletion = (listener: () => void): (() => void) => {
-    this.deletionListeners.add(listener);
-    return () => this.deletionListeners.delete(listener);
-  };
+  readonly subscribeDeletion = this.deletion.subscribe;
 
-  readonly getCancelledDeletion = (): number | null => this.cancelledDeletion;
+  readonly getCancelledDeletion = this.deletion.get;
 
   forgetCancelledDeletion(): void {
-    this.setCancelledDeletion(null);
+    this.deletion.set(null);
   }
 
   // Sign-in operations: null on success, else the text of the failure
@@ -232,7 +229,7 @@ export class AccountSession implements TokenSource {
   async deletionCheck(): Promise<void> {
     if (!this.client) return;
     const at = await cancelledDeletionAt(this.client);
-    if (at !== null) this.setCancelledDeletion(at);
+    if (at !== null) this.deletion.set(at);
   }
 
   // Inner workings
@@ -316,11 +313,6 @@ export class AccountSession implements TokenSource {
     } catch (error) {
       return authErrorText(error);
     }
-  }
-
-  private setCancelledDeletion(at: number | null): void {
-    this.cancelledDeletion = at;
-    for (const listener of [...this.deletionListeners]) listener();
   }
 
   private publish(next: AccountState): void {

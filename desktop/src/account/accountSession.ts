@@ -6,9 +6,10 @@ import {
   type DeletionRequestResult,
   requestAccountDeletion,
 } from "./accountDeletion";
-import { type AuthClient, accountStorageKey } from "./authClient";
+import type { AuthClient } from "./authClient";
 import { authCodeText, authErrorText, notCompletedText, sessionClosedText } from "./authErrorText";
 import { DeletionBanner } from "./deletionBanner";
+import { signOutLocally } from "./localSignOut";
 import { offlineUser } from "./offlineUser";
 import { type ChangePasswordResult, passwordUpdate, updatePassword } from "./passwordChange";
 import { notConfiguredText, type ProjectCheck } from "./project/projectCheck";
@@ -34,12 +35,6 @@ export type AccountState =
   | { readonly status: "loading" }
   | { readonly status: "signed-out"; readonly notice: string | null }
   | { readonly status: "signed-in"; readonly user: UserRecord; readonly offline: boolean };
-
-const companionKeys = [
-  accountStorageKey,
-  `${accountStorageKey}-user`,
-  `${accountStorageKey}-code-verifier`,
-];
 
 export class AccountSession implements TokenSource {
   private state: AccountState;
@@ -201,15 +196,7 @@ export class AccountSession implements TokenSource {
   async signOut(): Promise<void> {
     this.env.storage.removeItem(providerReturnKey);
     this.localSignOut = true;
-    if (this.client) {
-      try {
-        const { error } = await this.client.auth.signOut({ scope: "local" });
-        if (!error) return;
-      } catch {
-        // Fall through to clearing the stored session by hand.
-      }
-    }
-    for (const key of companionKeys) this.env.storage.removeItem(key);
+    if (await signOutLocally(this.client, this.env.storage)) return;
     this.localSignOut = false;
     this.publish({ status: "signed-out", notice: this.notice });
   }

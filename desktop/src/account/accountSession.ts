@@ -6,9 +6,10 @@ import {
   type DeletionRequestResult,
   requestAccountDeletion,
 } from "./accountDeletion";
-import { type AuthClient, accountStorageKey } from "./authClient";
-import { authErrorCode } from "./authErrorCode";
+import type { AuthClient } from "./authClient";
 import { authCodeText, authErrorText, notCompletedText, sessionClosedText } from "./authErrorText";
+import { DeletionBanner } from "./deletionBanner";
+import { signOutLocally } from "./localSignOut";
 import { offlineUser } from "./offlineUser";
 import { type ChangePasswordResult, passwordUpdate, updatePassword } from "./passwordChange";
 import { notConfiguredText, type ProjectCheck } from "./project/projectCheck";
@@ -19,7 +20,9 @@ import {
   providerRefusal,
 } from "./providerSignIn";
 import { parseReturnAddress, providerReturnKey, validProviderReturn } from "./returnAddress";
+import { exchangeReturnCode, removeReturnParameters } from "./returnCode";
 import { browserEnvironment, type SessionEnvironment } from "./sessionEnvironment";
+import { accessToken, refreshedToken } from "./sessionToken";
 import { type UserRecord, userRecordOf } from "./userRecord";
 
 export type { DeletionRequestResult } from "./accountDeletion";
@@ -33,23 +36,10 @@ export type AccountState =
   | { readonly status: "signed-out"; readonly notice: string | null }
   | { readonly status: "signed-in"; readonly user: UserRecord; readonly offline: boolean };
 
-const companionKeys = [
-  accountStorageKey,
-  `${accountStorageKey}-user`,
-  `${accountStorageKey}-code-verifier`,
-];
-const returnParameters = ["code", "error", "error_code", "error_description"];
-const staleExchangeCodes = new Set([
-  "pkce_code_verifier_not_found",
-  "bad_code_verifier",
-  "flow_state_not_found",
-  "bad_oauth_state",
-]);
-
 export class AccountSession implements TokenSource {
   private state: AccountState;
   private readonly listeners = new Set<() => void>();
-  private readonly deletionListeners = new Set<() => void>();
+  private readonly deletion = new DeletionBanner();
   private readonly client: AuthClient | null;
   private readonly env: SessionEnvironment;
   private readonly projectUrl: string;
@@ -59,7 +49,6 @@ export class AccountSession implements TokenSource {
   private pendingNewPassword: string | null = null;
   private localSignOut = false;
   private codeExchange = false;
-  private cancelledDeletion: number | null = null;
 
   constructor(
     check: ProjectCheck,
@@ -93,25 +82,11 @@ export class AccountSession implements TokenSource {
 
   readonly getState = (): AccountState => this.state;
 
-  readonly getAccessToken = async (): Promise<string | null> => {
-    if (!this.client) return null;
-    try {
-      const { data } = await this.client.auth.getSession();
-      return data.session?.access_token ?? null;
-    } catch {
-      return null;
-    }
-  };
+  readonly getAccessToken = async (): Promise<string | null> =>
+    this.client ? accessToken(this.client) : null;
 
-  readonly refresh = async (): Promise<string | null> => {
-    if (!this.client) return null;
-    try {
-      const { data, error } = await this.client.auth.refreshSession();
-      return error ? null : (data.session?.access_token ?? null);
-    } catch {
-      return null;
-    }
-  };
+  readonly refresh = async (): Promise<string | null> =>
+    this.client ? refreshedToken(this.client) : null;
 
   clearNotice(): void {
     this.notice = null;
@@ -121,15 +96,12 @@ export class AccountSession implements TokenSource {
 
   // Cancelled deletion, shown as a banner over the frame
 
-  readonly subscribeDeletion = (listener: () => void): (() => void) => {
-    this.deletionListeners.add(listener);
-    return () => this.deletionListeners.delete(listener);
-  };
+  readonly subscribeDeletion = this.deletion.subscribe;
 
-  readonly getCancelledDeletion = (): number | null => this.cancelledDeletion;
+  readonly getCancelledDeletion = this.deletion.get;
 
   forgetCancelledDeletion(): void {
-    this.setCancelledDeletion(null);
+    this.deletion.set(null);
   }
 
   // Sign-in operations: null on success, else the text of the failure
@@ -224,15 +196,7 @@ export class AccountSession implements TokenSource {
   async signOut(): Promise<void> {
     this.env.storage.removeItem(providerReturnKey);
     this.localSignOut = true;
-    if (this.client) {
-      try {
-        const { error } = await this.client.auth.signOut({ scope: "local" });
-        if (!error) return;
-      } catch {
-        // Fall through to clearing the stored session by hand.
-      }
-    }
-    for (const key of companionKeys) this.env.storage.removeItem(key);
+    if (await signOutLocally(this.client, this.env.storage)) return;
     this.localSignOut = false;
     this.publish({ status: "signed-out", notice: this.notice });
   }
@@ -252,7 +216,7 @@ export class AccountSession implements TokenSource {
   async deletionCheck(): Promise<void> {
     if (!this.client) return;
     const at = await cancelledDeletionAt(this.client);
-    if (at !== null) this.setCancelledDeletion(at);
+    if (at !== null) this.deletion.set(at);
   }
 
   // Inner workings
@@ -276,19 +240,9 @@ export class AccountSession implements TokenSource {
     }
     if (!error) return;
     this.notice = authErrorText(error);
-    this.removeReturnParameters();
+    removeReturnParameters(this.env);
     if (this.state.status === "signed-out")
       this.publish({ status: "signed-out", notice: this.notice });
-  }
-
-  private removeReturnParameters(): void {
-    const address = this.env.location();
-    for (const key of returnParameters) address.searchParams.delete(key);
-    const fragment = new URLSearchParams(address.hash.replace(/^#/, ""));
-    for (const key of returnParameters.slice(1)) fragment.delete(key);
-    const rest = fragment.toString();
-    address.hash = rest === "" ? "" : `#${rest}`;
-    this.env.replaceAddress(address.toString());
   }
 
   private async handleChange(event: AuthChangeEvent, session: Session | null): Promise<void> {
@@ -316,20 +270,12 @@ export class AccountSession implements TokenSource {
   }
 
   private async exchange(client: AuthClient, code: string): Promise<void> {
-    try {
-      const { error } = await client.auth.exchangeCodeForSession(code);
-      if (error) {
-        const known = authErrorCode(error);
-        this.notice =
-          known !== null && staleExchangeCodes.has(known) ? notCompletedText : authErrorText(error);
-        this.publish({ status: "signed-out", notice: this.notice });
-      }
-    } catch {
-      this.notice = notCompletedText;
+    const failure = await exchangeReturnCode(client, code);
+    if (failure !== null) {
+      this.notice = failure;
       this.publish({ status: "signed-out", notice: this.notice });
-    } finally {
-      this.codeExchange = false;
     }
+    this.codeExchange = false;
   }
 
   private async publishCurrentSession(): Promise<void> {
@@ -354,11 +300,6 @@ export class AccountSession implements TokenSource {
     } catch (error) {
       return authErrorText(error);
     }
-  }
-
-  private setCancelledDeletion(at: number | null): void {
-    this.cancelledDeletion = at;
-    for (const listener of [...this.deletionListeners]) listener();
   }
 
   private publish(next: AccountState): void {

@@ -19,7 +19,6 @@ type Props = {
   questionsRef: RefObject<HTMLDivElement | null>;
   text: string;
   onText: (text: string) => void;
-  placeholder: string;
   textField: RefObject<HTMLTextAreaElement | null>;
   chips: ReactNode;
   chosen: number;
@@ -49,7 +48,6 @@ export function WorkshopDock({
   questionsRef,
   text,
   onText,
-  placeholder,
   textField,
   chips,
   chosen,
@@ -68,6 +66,14 @@ export function WorkshopDock({
   onImported,
 }: Props) {
   const model = modelName(state.model);
+  const placeholder =
+    state.events.length === 0
+      ? "Ta stratégie, avec tes mots : le marché, l'unité de temps, quand tu entres, où tu sors, combien tu risques…"
+      : running
+        ? "Tu peux écrire la suite pendant que l'agent travaille…"
+        : pending
+          ? "Ou réponds avec tes mots, ou écris à l'agent…"
+          : "Réponds à l'agent, précise, corrige…";
   return (
     <div className="maker-dock">
       {running ? (

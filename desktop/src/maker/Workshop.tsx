@@ -11,7 +11,6 @@ import { dropHint } from "./fileChecks";
 import { useFileDrop } from "./fileDrop";
 import type { ComposerSeed } from "./firstMessage";
 import { POLL_FAILURES_SHOWN, tooManyFilesText } from "./makerLimits";
-import { modelName } from "./modelName";
 import { NextSteps } from "./NextSteps";
 import { RulesBanner } from "./RulesBanner";
 import { threadItems } from "./threadItems";
@@ -156,7 +155,6 @@ export function Workshop({
   const notChosen = unsent.filter((file) => !selected.includes(file.id));
   const tooMany = tooManyFilesText(chosen.length);
   const empty = state.events.length === 0;
-  const _model = modelName(state.model);
   const showBanner =
     !bannerUsed && (summary?.latestVersion ?? 0) > 0 && state.draft === null && empty;
 

@@ -6,16 +6,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 engine="$build/engine/tavro-engine"
-port=18459
+port=18462
 key="$(sed -n 's/.*"publishableKey": *"\([^"]*\)".*/\1/p' "$root/config/local.json")"
-data="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+. "$root/engine/bench/bench_engine.sh"
 
 "$engine" --data-dir "$data" user create --email known@exemple.fr --password 'Tavro-essai-2026!' \
   >/dev/null 2>&1
-"$engine" --data-dir "$data" --port "$port" --log-level warn &
-pid=$!
-until curl -skf "https://localhost:$port/api/health" >/dev/null 2>&1; do sleep 0.01; done
+start_engine "$port"
 token="https://localhost:$port/auth/v1/token?grant_type=password"
 attempt() {  # email, then curl's output format
   curl -sk -o /dev/null -w "$2" -X POST "$token" -H "apikey: $key" \

@@ -11,16 +11,13 @@ count="${2:-3}"
 interval="${3:-1h}"
 engine="$build/engine/tavro-engine"
 port=18459
-data="$(mktemp -d)"
 owner=0b7c6b6e-1f1d-4c55-9a57-0e8c3e3d4b21
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+. "$root/engine/bench/bench_engine.sh"
 
-"$engine" --data-dir "$data" --port "$port" --log-level warn --clock-start 1832976000000 &
-pid=$!
+start_engine "$port" --clock-start 1832976000000
 base="https://localhost:$port"
-until curl -skf "$base/api/health" >/dev/null 2>&1; do sleep 0.005; done
 call() { curl -sk -H "Sec-Fetch-Site: same-origin" -H "Content-Type: application/json" "$@"; }
-call -X POST "$base/api/account/claim" -d "{\"userId\":\"$owner\",\"email\":\"bench@tavro.local\"}" >/dev/null
+claim_owner "$base" "$owner"
 strategy="$("$engine" --data-dir "$data" --log-level warn seed strategies --user "$owner" --timeframe "$interval" | head -1)"
 runs="$base/api/rules/strategies/$strategy/runs"
 for _ in $(seq "$count"); do

@@ -10,17 +10,13 @@ seconds="${2:-10}"
 seeds="${3:-1}"
 engine="$build/engine/tavro-engine"
 port=18471
-data="$(mktemp -d)"
 owner=0b7c6b6e-1f1d-4c55-9a57-0e8c3e3d4b21
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+. "$root/engine/bench/bench_engine.sh"
 
-"$engine" --data-dir "$data" --port "$port" --log-level warn &
-pid=$!
+start_engine "$port"
 base="https://localhost:$port"
-until curl -skf "$base/api/health" >/dev/null 2>&1; do sleep 0.005; done
-# The preview acts for the computer's owner: claimed once, then every call says it is same-origin.
-curl -sk -H "Sec-Fetch-Site: same-origin" -H "Content-Type: application/json" -X POST \
-  "$base/api/account/claim" -d "{\"userId\":\"$owner\",\"email\":\"bench@tavro.local\"}" >/dev/null
+# Claimed once; then every call says it is same-origin, as the preview's do.
+claim_owner "$base" "$owner"
 for _ in $(seq "$seeds"); do
   "$engine" --data-dir "$data" --log-level warn seed strategies --user "$owner" >/dev/null
 done

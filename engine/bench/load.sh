@@ -7,19 +7,14 @@ build="${1:-$root/build}"
 seconds="${2:-10}"
 engine="$build/engine/tavro-engine"
 port=18458
-data="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+. "$root/engine/bench/bench_engine.sh"
 
 start=$(date +%s%N)
-"$engine" --data-dir "$data" --port "$port" --log-level warn &
-pid=$!
-until curl -skf "https://localhost:$port/api/health" >/dev/null 2>&1; do sleep 0.005; done
+start_engine "$port"
 echo "start (first run, makes the certificate): $(( ($(date +%s%N) - start) / 1000000 )) ms"
-kill "$pid"; wait "$pid" 2>/dev/null || true
+stop_engine
 start=$(date +%s%N)
-"$engine" --data-dir "$data" --port "$port" --log-level warn &
-pid=$!
-until curl -skf "https://localhost:$port/api/health" >/dev/null 2>&1; do sleep 0.005; done
+start_engine "$port"
 echo "start (later runs): $(( ($(date +%s%N) - start) / 1000000 )) ms"
 echo "resident memory at rest: $(awk '/VmRSS/ {print $2, $3}' "/proc/$pid/status")"
 

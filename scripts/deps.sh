@@ -13,7 +13,7 @@ APT_PACKAGES=(
   xdg-utils
   # engine
   libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
-  libhowardhinnant-date-dev libjwt-dev
+  libhowardhinnant-date-dev tzdata libjwt-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev wrk xvfb xauth xdotool wmctrl x11-utils openbox openssl minisign
   chromium fonts-dejavu-core imagemagick

@@ -4,6 +4,7 @@ import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
+import { RoutinesPage } from "./routines/page";
 import { StrategiesPage } from "./strategies/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
@@ -17,7 +18,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   learn: LearnPage,
   copy: PlaceholderModule,
   trending: PlaceholderModule,
-  routines: PlaceholderModule,
+  routines: RoutinesPage,
   journal: PlaceholderModule,
   connectors: PlaceholderModule,
   account: PlaceholderModule,

@@ -21,18 +21,27 @@ describe("resolveMarket", () => {
   });
 
   it("refuses a name shared by two markets and an unknown text", () => {
-    expect(resolveMarket("or", list, [])).toEqual({ ok: false, message: "« or » n'est pas un marché perpétuel d'Hyperliquid." });
+    expect(resolveMarket("or", list, [])).toEqual({
+      ok: false,
+      message: "« or » n'est pas un marché perpétuel d'Hyperliquid.",
+    });
     expect(resolveMarket("DOGE", list, []).ok).toBe(false);
   });
 
   it("refuses a market already chosen and an eleventh", () => {
-    expect(resolveMarket("btc", list, ["BTC"])).toEqual({ ok: false, message: "BTC est déjà dans la liste." });
+    expect(resolveMarket("btc", list, ["BTC"])).toEqual({
+      ok: false,
+      message: "BTC est déjà dans la liste.",
+    });
     const ten = Array.from({ length: 10 }, (_, i) => `M${i}`);
     expect(resolveMarket("BTC", list, ten)).toEqual({ ok: false, message: "10 marchés au plus." });
   });
 
   it("takes any well-formed code when the list could not be read", () => {
     expect(resolveMarket("xyz:NEW", null, [])).toEqual({ ok: true, code: "xyz:NEW" });
-    expect(resolveMarket("a b", null, [])).toEqual({ ok: false, message: "« a b » n'est pas un nom de marché valide." });
+    expect(resolveMarket("a b", null, [])).toEqual({
+      ok: false,
+      message: "« a b » n'est pas un nom de marché valide.",
+    });
   });
 });

@@ -1,5 +1,6 @@
 /** What the market field does with a typed entry. */
-export type MarketChoice = { readonly ok: true; readonly code: string } | { readonly ok: false; readonly message: string };
+export type MarketChoice =
+  { readonly ok: true; readonly code: string } | { readonly ok: false; readonly message: string };
 
 export const MAX_MARKETS = 10;
 const FREE_CODE = /^[A-Za-z0-9:/@#_.-]{1,40}$/;
@@ -17,7 +18,8 @@ export function resolveMarket(
   const entry = typed.trim();
   let code: string | null = null;
   if (markets === null) {
-    if (!FREE_CODE.test(entry)) return { ok: false, message: `« ${entry} » n'est pas un nom de marché valide.` };
+    if (!FREE_CODE.test(entry))
+      return { ok: false, message: `« ${entry} » n'est pas un nom de marché valide.` };
     code = entry;
   } else {
     const lower = entry.toLowerCase();
@@ -28,7 +30,8 @@ export function resolveMarket(
         const named = markets.filter((m) => m.name.toLowerCase() === lower);
         return named.length === 1 ? (named[0]?.coin ?? null) : null;
       })();
-    if (code === null) return { ok: false, message: `« ${entry} » n'est pas un marché perpétuel d'Hyperliquid.` };
+    if (code === null)
+      return { ok: false, message: `« ${entry} » n'est pas un marché perpétuel d'Hyperliquid.` };
   }
   if (chosen.includes(code)) return { ok: false, message: `${code} est déjà dans la liste.` };
   if (chosen.length >= MAX_MARKETS) return { ok: false, message: "10 marchés au plus." };

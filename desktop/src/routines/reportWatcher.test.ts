@@ -3,7 +3,11 @@ import { ReportWatcher } from "./reportWatcher";
 import type { RoutineItem, RoutineReportSummary } from "./routineRecords";
 
 const routineId = "r_aaaaaaaaaaaa";
-function report(n: number, createdMs: number, over: Partial<RoutineReportSummary> = {}): RoutineReportSummary {
+function report(
+  n: number,
+  createdMs: number,
+  over: Partial<RoutineReportSummary> = {},
+): RoutineReportSummary {
   return {
     id: `p_${String(n).padStart(12, "0")}`,
     routineId,
@@ -21,7 +25,9 @@ function report(n: number, createdMs: number, over: Partial<RoutineReportSummary
     ...over,
   };
 }
-const routine = { routine: { id: routineId, name: "Brief", notify: true } } as unknown as RoutineItem;
+const routine = {
+  routine: { id: routineId, name: "Brief", notify: true },
+} as unknown as RoutineItem;
 
 function service(store: RoutineReportSummary[]) {
   const calls: { since?: number; limit: number }[] = [];
@@ -41,7 +47,12 @@ describe("ReportWatcher", () => {
     const store = [report(0, 500)];
     const { list, calls } = service(store);
     const announce = vi.fn();
-    const w = new ReportWatcher({ list, routines: async () => [routine], announce, now: () => now });
+    const w = new ReportWatcher({
+      list,
+      routines: async () => [routine],
+      announce,
+      now: () => now,
+    });
     await w.round();
     expect(announce).not.toHaveBeenCalled();
     for (let i = 1; i <= 120; i++) store.push(report(i, 1_000 + i));
@@ -59,9 +70,18 @@ describe("ReportWatcher", () => {
     const store: RoutineReportSummary[] = [];
     const { list } = service(store);
     const announce = vi.fn();
-    const w = new ReportWatcher({ list, routines: async () => [routine], announce, now: () => now });
+    const w = new ReportWatcher({
+      list,
+      routines: async () => [routine],
+      announce,
+      now: () => now,
+    });
     await w.round();
-    store.push(report(1, 2_000, { status: "running" }), report(2, 2_500, { kind: "missed" }), report(3, 2_600, { read: true }));
+    store.push(
+      report(1, 2_000, { status: "running" }),
+      report(2, 2_500, { kind: "missed" }),
+      report(3, 2_600, { read: true }),
+    );
     now = 31_000;
     await w.round();
     expect(announce).not.toHaveBeenCalled();
@@ -76,8 +96,15 @@ describe("ReportWatcher", () => {
     const store: RoutineReportSummary[] = [];
     const { list } = service(store);
     const announce = vi.fn();
-    const quiet = { routine: { id: routineId, name: "Brief", notify: false } } as unknown as RoutineItem;
-    const w = new ReportWatcher({ list, routines: async () => [quiet], announce, now: () => 1_000 });
+    const quiet = {
+      routine: { id: routineId, name: "Brief", notify: false },
+    } as unknown as RoutineItem;
+    const w = new ReportWatcher({
+      list,
+      routines: async () => [quiet],
+      announce,
+      now: () => 1_000,
+    });
     await w.round();
     store.push(report(1, 2_000));
     await w.round();

@@ -50,7 +50,8 @@ export class ReportWatcher {
       return;
     }
     const now = this.deps.now();
-    for (const [id, seen] of this.running) if (now - seen.firstSeen > RUNNING_FORGET_MS) this.running.delete(id);
+    for (const [id, seen] of this.running)
+      if (now - seen.firstSeen > RUNNING_FORGET_MS) this.running.delete(id);
     let since = this.highWater;
     for (const seen of this.running.values()) since = Math.min(since, seen.createdMs);
     const reports = await this.readSince(since - 1);
@@ -60,14 +61,18 @@ export class ReportWatcher {
       newest = Math.max(newest, r.createdMs);
       if (this.known.has(r.id)) continue;
       if (r.status === "running") {
-        if (!this.running.has(r.id)) this.running.set(r.id, { firstSeen: now, createdMs: r.createdMs });
+        if (!this.running.has(r.id))
+          this.running.set(r.id, { firstSeen: now, createdMs: r.createdMs });
         continue;
       }
       this.running.delete(r.id);
       this.known.set(r.id, r.createdMs);
       fresh.push(r);
     }
-    const toAnnounce = fresh.filter((r) => r.kind === "run" && r.status === "done" && !r.read && !r.trial && !this.announced.has(r.id));
+    const toAnnounce = fresh.filter(
+      (r) =>
+        r.kind === "run" && r.status === "done" && !r.read && !r.trial && !this.announced.has(r.id),
+    );
     if (toAnnounce.length > 0) {
       const routines = new Map((await this.deps.routines()).map((item) => [item.routine.id, item]));
       for (const r of toAnnounce) {
@@ -78,8 +83,10 @@ export class ReportWatcher {
     }
     this.highWater = newest;
     let oldestRunning = newest;
-    for (const seen of this.running.values()) oldestRunning = Math.min(oldestRunning, seen.createdMs);
-    for (const [id, created] of this.known) if (created < Math.min(this.highWater, oldestRunning) - 1) this.known.delete(id);
+    for (const seen of this.running.values())
+      oldestRunning = Math.min(oldestRunning, seen.createdMs);
+    for (const [id, created] of this.known)
+      if (created < Math.min(this.highWater, oldestRunning) - 1) this.known.delete(id);
   }
 
   /** Runs at once and every 30 s; a first round that fails is tried again after 5 s. */
@@ -112,9 +119,11 @@ export function firedText(report: RoutineReportSummary): string {
     return n > 0 ? `+${abs}` : n < 0 ? `\u2212${abs}` : abs;
   };
   const windows: Record<number, string> = { 15: "15 min", 60: "1 h", 240: "4 h", 1440: "24 h" };
-  if (f.kind === "move" && f.move) return `${f.move.asset} ${signed(f.move.changePct)} % en ${windows[f.move.windowMinutes]}`;
+  if (f.kind === "move" && f.move)
+    return `${f.move.asset} ${signed(f.move.changePct)} % en ${windows[f.move.windowMinutes]}`;
   if (f.kind === "level" && f.level) return f.level.label;
-  if (f.kind === "funding" && f.funding) return `${f.funding.asset} funding ${signed(f.funding.fundingPct)} % par heure`;
+  if (f.kind === "funding" && f.funding)
+    return `${f.funding.asset} funding ${signed(f.funding.fundingPct)} % par heure`;
   return f.label;
 }
 
@@ -130,7 +139,12 @@ export function announceReport(
   preferences: NotificationChoice,
   open: (reportId: string) => void,
 ): void {
-  if (typeof Notification === "undefined" || Notification.permission !== "granted" || !preferences.routines) return;
+  if (
+    typeof Notification === "undefined" ||
+    Notification.permission !== "granted" ||
+    !preferences.routines
+  )
+    return;
   const n = new Notification(routine.routine.name, {
     body: `${firedText(report)} · rapport prêt. Information générale, pas un conseil en investissement.`,
     tag: report.id,

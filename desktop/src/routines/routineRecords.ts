@@ -1,6 +1,16 @@
 import { array, field, flag, isPlainObject, number, text, unexpected } from "../foundation/readers";
 
-export const TEMPLATES = ["brief", "brief_time", "alert", "level", "funding", "recap", "weekly", "journal", "blank"] as const;
+export const TEMPLATES = [
+  "brief",
+  "brief_time",
+  "alert",
+  "level",
+  "funding",
+  "recap",
+  "weekly",
+  "journal",
+  "blank",
+] as const;
 export type TemplateId = (typeof TEMPLATES)[number];
 export const BLOCKS = [
   "variations",
@@ -42,16 +52,23 @@ export function isReportId(id: string): boolean {
   return REPORT_ID.test(id);
 }
 
-function enumOf<const T extends string | number>(value: unknown, allowed: readonly T[], label: string): T {
-  if (!(allowed as readonly unknown[]).includes(value)) throw unexpected(`${label} inconnu : ${String(value)}`);
+function enumOf<const T extends string | number>(
+  value: unknown,
+  allowed: readonly T[],
+  label: string,
+): T {
+  if (!(allowed as readonly unknown[]).includes(value))
+    throw unexpected(`${label} inconnu : ${String(value)}`);
   return value as T;
 }
 function integer(value: unknown): number {
-  if (typeof value !== "number" || !Number.isInteger(value)) throw unexpected("nombre entier attendu");
+  if (typeof value !== "number" || !Number.isInteger(value))
+    throw unexpected("nombre entier attendu");
   return value;
 }
 function decimal(value: unknown): string {
-  if (typeof value !== "string" || !DECIMAL.test(value)) throw unexpected(`nombre décimal attendu : ${String(value)}`);
+  if (typeof value !== "string" || !DECIMAL.test(value))
+    throw unexpected(`nombre décimal attendu : ${String(value)}`);
   return value;
 }
 function object(value: unknown, key: string): Record<string, unknown> {
@@ -87,8 +104,20 @@ function days(value: unknown): number[] {
 export type RoutineTrigger =
   | { kind: "schedule"; time: string; days: number[]; timeZone: string }
   | { kind: "session"; session: SessionId; minutesBefore: number; days: number[]; timeZone: string }
-  | { kind: "move"; thresholdPct: number; windowMinutes: number; cooldownMinutes: number; timeZone: string }
-  | { kind: "level"; level: LevelId; price: string | null; cooldownMinutes: number; timeZone: string }
+  | {
+      kind: "move";
+      thresholdPct: number;
+      windowMinutes: number;
+      cooldownMinutes: number;
+      timeZone: string;
+    }
+  | {
+      kind: "level";
+      level: LevelId;
+      price: string | null;
+      cooldownMinutes: number;
+      timeZone: string;
+    }
   | { kind: "funding"; thresholdPct: number; cooldownMinutes: number; timeZone: string };
 
 export function readTrigger(value: unknown): RoutineTrigger {
@@ -154,7 +183,12 @@ export function readSettings(value: unknown): RoutineSettings {
     blocks: array(field(value, "blocks")).map((b) => enumOf(b, BLOCKS, "bloc")),
     channels: array(field(value, "channels")).map((c) => enumOf(c, CHANNELS, "canal")),
     notify: optional(value, "notify", flag, true),
-    length: optional(value, "length", (v) => enumOf(v, ["short", "detailed"] as const, "longueur"), "short"),
+    length: optional(
+      value,
+      "length",
+      (v) => enumOf(v, ["short", "detailed"] as const, "longueur"),
+      "short",
+    ),
   };
 }
 
@@ -170,12 +204,19 @@ export interface RoutineItem {
   readonly routine: Routine;
   readonly nextRunMs: number | null;
   readonly description: string;
-  readonly lastReport: { id: string; createdMs: number; kind: ReportKind; status: ReportStatus } | null;
+  readonly lastReport: {
+    id: string;
+    createdMs: number;
+    kind: ReportKind;
+    status: ReportStatus;
+  } | null;
   readonly stats: { reports30: number; missed30: number; aiCostUsd30: number } | null;
 }
 
-const reportKind = (v: unknown) => enumOf(v, ["run", "missed", "skipped"] as const, "type de rapport");
-const reportStatus = (v: unknown) => enumOf(v, ["running", "done", "failed"] as const, "état de rapport");
+const reportKind = (v: unknown) =>
+  enumOf(v, ["run", "missed", "skipped"] as const, "type de rapport");
+const reportStatus = (v: unknown) =>
+  enumOf(v, ["running", "done", "failed"] as const, "état de rapport");
 
 export function readRoutineItem(value: unknown): RoutineItem {
   const r = object(value, "routine");
@@ -216,8 +257,22 @@ export interface FiredBy {
   readonly kind: FiredKind;
   readonly label: string;
   readonly scheduledMs: number | null;
-  readonly move?: { asset: string; changePct: string; windowMinutes: number; thresholdPct: number; fromPrice: string; toPrice: string };
-  readonly level?: { asset: string; levelId: string; label: string; value: string; price: string; direction: "up" | "down" };
+  readonly move?: {
+    asset: string;
+    changePct: string;
+    windowMinutes: number;
+    thresholdPct: number;
+    fromPrice: string;
+    toPrice: string;
+  };
+  readonly level?: {
+    asset: string;
+    levelId: string;
+    label: string;
+    value: string;
+    price: string;
+    direction: "up" | "down";
+  };
   readonly funding?: { asset: string; fundingPct: string; thresholdPct: string };
 }
 
@@ -227,30 +282,45 @@ function readFiredBy(value: unknown): FiredBy {
     label: text(field(value, "label")),
     scheduledMs: nullable(number)(field(value, "scheduledMs")),
   };
-  const move = optional(value, "move", (m) => ({
-    asset: text(field(m, "asset")),
-    changePct: decimal(field(m, "changePct")),
-    windowMinutes: enumOf(field(m, "windowMinutes"), MOVE_WINDOWS, "durée de variation"),
-    thresholdPct: number(field(m, "thresholdPct")),
-    fromPrice: decimal(field(m, "fromPrice")),
-    toPrice: decimal(field(m, "toPrice")),
-  }), undefined);
-  const level = optional(value, "level", (l) => ({
-    asset: text(field(l, "asset")),
-    levelId: text(field(l, "levelId")),
-    label: text(field(l, "label")),
-    value: decimal(field(l, "value")),
-    price: decimal(field(l, "price")),
-    direction: enumOf(field(l, "direction"), ["up", "down"] as const, "sens de franchissement"),
-  }), undefined);
-  const funding = optional(value, "funding", (f) => {
-    const threshold = field(f, "thresholdPct");
-    return {
-      asset: text(field(f, "asset")),
-      fundingPct: decimal(field(f, "fundingPct")),
-      thresholdPct: typeof threshold === "number" ? String(threshold) : decimal(threshold),
-    };
-  }, undefined);
+  const move = optional(
+    value,
+    "move",
+    (m) => ({
+      asset: text(field(m, "asset")),
+      changePct: decimal(field(m, "changePct")),
+      windowMinutes: enumOf(field(m, "windowMinutes"), MOVE_WINDOWS, "durée de variation"),
+      thresholdPct: number(field(m, "thresholdPct")),
+      fromPrice: decimal(field(m, "fromPrice")),
+      toPrice: decimal(field(m, "toPrice")),
+    }),
+    undefined,
+  );
+  const level = optional(
+    value,
+    "level",
+    (l) => ({
+      asset: text(field(l, "asset")),
+      levelId: text(field(l, "levelId")),
+      label: text(field(l, "label")),
+      value: decimal(field(l, "value")),
+      price: decimal(field(l, "price")),
+      direction: enumOf(field(l, "direction"), ["up", "down"] as const, "sens de franchissement"),
+    }),
+    undefined,
+  );
+  const funding = optional(
+    value,
+    "funding",
+    (f) => {
+      const threshold = field(f, "thresholdPct");
+      return {
+        asset: text(field(f, "asset")),
+        fundingPct: decimal(field(f, "fundingPct")),
+        thresholdPct: typeof threshold === "number" ? String(threshold) : decimal(threshold),
+      };
+    },
+    undefined,
+  );
   return { ...fired, ...(move && { move }), ...(level && { level }), ...(funding && { funding }) };
 }
 
@@ -321,19 +391,35 @@ function readRow(value: unknown): Record<string, string | null> {
 function readBlock(value: unknown): ReportBlock {
   const id = enumOf(field(value, "id"), BLOCKS, "bloc");
   if (id === "strategies" || id === "copy") {
-    throw unexpected(`le bloc « ${id === "strategies" ? "Mes stratégies" : "Ma copie"} » n'existe pas encore dans un rapport`);
+    throw unexpected(
+      `le bloc « ${id === "strategies" ? "Mes stratégies" : "Ma copie"} » n'existe pas encore dans un rapport`,
+    );
   }
-  const rowsKey = id === "open_interest" && isPlainObject(value) && Object.hasOwn(value, "markets") ? "markets" : "rows";
+  const rowsKey =
+    id === "open_interest" && isPlainObject(value) && Object.hasOwn(value, "markets")
+      ? "markets"
+      : "rows";
   return {
     id,
-    status: optional(value, "status", (v) => enumOf(v, ["ok", "partial", "unavailable"] as const, "état de bloc"), "ok"),
+    status: optional(
+      value,
+      "status",
+      (v) => enumOf(v, ["ok", "partial", "unavailable"] as const, "état de bloc"),
+      "ok",
+    ),
     note: optional(value, "note", nullable(text), null),
-    sources: optional(value, "sources", (v) => array(v).map((s) => ({
-      name: text(field(s, "name")),
-      detail: text(field(s, "detail")),
-      asOfMs: optional(s, "asOfMs", nullable(number), null),
-      url: optional(s, "url", nullable(text), null),
-    })), []),
+    sources: optional(
+      value,
+      "sources",
+      (v) =>
+        array(v).map((s) => ({
+          name: text(field(s, "name")),
+          detail: text(field(s, "detail")),
+          asOfMs: optional(s, "asOfMs", nullable(number), null),
+          url: optional(s, "url", nullable(text), null),
+        })),
+      [],
+    ),
     rows: optional(value, rowsKey, (v) => array(v).map(readRow), []),
     lines: id === "summary" ? array(field(value, "lines")).map(text) : [],
     model: id === "summary" ? optional(value, "model", nullable(text), null) : null,
@@ -373,7 +459,13 @@ export interface RoutinesCatalog {
   readonly templates: (CatalogEntry & { id: TemplateId; settings: RoutineSettings })[];
   readonly blocks: (CatalogEntry & { id: BlockId })[];
   readonly channels: (CatalogEntry & { id: ChannelId })[];
-  readonly sessions: { id: SessionId; label: string; exchange: string; zone: string; opens: string }[];
+  readonly sessions: {
+    id: SessionId;
+    label: string;
+    exchange: string;
+    zone: string;
+    opens: string;
+  }[];
   readonly moveWindows: number[];
 }
 
@@ -394,8 +486,14 @@ export function readCatalog(value: unknown): RoutinesCatalog {
       id: enumOf(field(t, "id"), TEMPLATES, "modèle de routine"),
       settings: readSettings(object(t, "settings")),
     })),
-    blocks: array(field(value, "blocks")).map((b) => ({ ...entry(b), id: enumOf(field(b, "id"), BLOCKS, "bloc") })),
-    channels: array(field(value, "channels")).map((c) => ({ ...entry(c), id: enumOf(field(c, "id"), CHANNELS, "canal") })),
+    blocks: array(field(value, "blocks")).map((b) => ({
+      ...entry(b),
+      id: enumOf(field(b, "id"), BLOCKS, "bloc"),
+    })),
+    channels: array(field(value, "channels")).map((c) => ({
+      ...entry(c),
+      id: enumOf(field(c, "id"), CHANNELS, "canal"),
+    })),
     sessions: array(field(value, "sessions")).map((s) => ({
       id: enumOf(field(s, "id"), SESSIONS, "session"),
       label: text(field(s, "label")),
@@ -403,7 +501,9 @@ export function readCatalog(value: unknown): RoutinesCatalog {
       zone: text(field(s, "zone")),
       opens: text(field(s, "opens")),
     })),
-    moveWindows: array(field(value, "moveWindows")).map((w) => enumOf(w, MOVE_WINDOWS, "durée de variation")),
+    moveWindows: array(field(value, "moveWindows")).map((w) =>
+      enumOf(w, MOVE_WINDOWS, "durée de variation"),
+    ),
   };
 }
 
@@ -446,9 +546,19 @@ export function readWatch(value: unknown): WatchState {
         markets: array(field(a, "markets")).map((m): WatchMarket => {
           const base = { asset: text(field(m, "asset")), asOfMs: number(field(m, "asOfMs")) };
           if (kind === "move")
-            return { ...base, changePct: nullable(decimal)(field(m, "changePct")), thresholdPct: number(field(m, "thresholdPct")), beyond: flag(field(m, "beyond")) };
+            return {
+              ...base,
+              changePct: nullable(decimal)(field(m, "changePct")),
+              thresholdPct: number(field(m, "thresholdPct")),
+              beyond: flag(field(m, "beyond")),
+            };
           if (kind === "funding")
-            return { ...base, fundingPct: decimal(field(m, "fundingPct")), thresholdPct: number(field(m, "thresholdPct")), beyond: flag(field(m, "beyond")) };
+            return {
+              ...base,
+              fundingPct: decimal(field(m, "fundingPct")),
+              thresholdPct: number(field(m, "thresholdPct")),
+              beyond: flag(field(m, "beyond")),
+            };
           return {
             ...base,
             price: nullable(decimal)(field(m, "price")),
@@ -483,7 +593,10 @@ export function readDayPlan(value: unknown): DayPlan {
       label: text(field(s, "label")),
       opensMs: number(field(s, "opensMs")),
     })),
-    runs: array(field(value, "runs")).map((r) => ({ routineId: routineId(field(r, "routineId")), atMs: number(field(r, "atMs")) })),
+    runs: array(field(value, "runs")).map((r) => ({
+      routineId: routineId(field(r, "routineId")),
+      atMs: number(field(r, "atMs")),
+    })),
   };
 }
 
@@ -493,7 +606,12 @@ export interface RoutinesHealth {
   readonly ai: { model: string; key: "configured" | "missing" | "empty" | "unreadable" };
   readonly scheduler: { running: boolean; startedMs: number | null };
   readonly limits: { maxRoutines: number; maxRunsPerDay: number; runsToday: number } | null;
-  readonly sources: { id: string; label: string; state: "ok" | "unavailable" | "unconfigured"; note: string | null }[];
+  readonly sources: {
+    id: string;
+    label: string;
+    state: "ok" | "unavailable" | "unconfigured";
+    note: string | null;
+  }[];
 }
 
 export function readLimits(value: unknown): NonNullable<RoutinesHealth["limits"]> {
@@ -506,8 +624,10 @@ export function readLimits(value: unknown): NonNullable<RoutinesHealth["limits"]
 
 export function readHealth(value: unknown): RoutinesHealth {
   if (field(value, "status") !== "ok") throw unexpected("état du service des routines inconnu");
-  if (field(value, "service") !== "routines") throw unexpected("ce service n'est pas celui des routines");
-  if (field(value, "trading") !== false) throw unexpected("le service des routines ne doit passer aucun ordre");
+  if (field(value, "service") !== "routines")
+    throw unexpected("ce service n'est pas celui des routines");
+  if (field(value, "trading") !== false)
+    throw unexpected("le service des routines ne doit passer aucun ordre");
   const ai = object(value, "ai");
   const scheduler = object(value, "scheduler");
   return {
@@ -515,14 +635,25 @@ export function readHealth(value: unknown): RoutinesHealth {
     hosted: flag(field(value, "hosted")),
     ai: {
       model: text(field(ai, "model")),
-      key: enumOf(field(ai, "key"), ["configured", "missing", "empty", "unreadable"] as const, "état de la clé de l'IA"),
+      key: enumOf(
+        field(ai, "key"),
+        ["configured", "missing", "empty", "unreadable"] as const,
+        "état de la clé de l'IA",
+      ),
     },
-    scheduler: { running: flag(field(scheduler, "running")), startedMs: nullable(number)(field(scheduler, "startedMs")) },
+    scheduler: {
+      running: flag(field(scheduler, "running")),
+      startedMs: nullable(number)(field(scheduler, "startedMs")),
+    },
     limits: optional(value, "limits", readLimits, null),
     sources: array(field(value, "sources")).map((s) => ({
       id: text(field(s, "id")),
       label: text(field(s, "label")),
-      state: enumOf(field(s, "state"), ["ok", "unavailable", "unconfigured"] as const, "état de source"),
+      state: enumOf(
+        field(s, "state"),
+        ["ok", "unavailable", "unconfigured"] as const,
+        "état de source",
+      ),
       note: optional(s, "note", nullable(text), null),
     })),
   };

@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
@@ -24,3 +25,18 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   account: PlaceholderModule,
   settings: PlaceholderModule,
 };
+
+/** Work that runs for the whole session, each in its module's own chunk, fetched at start. */
+export const backgroundTasks: readonly BackgroundTask[] = [
+  (navigate) => {
+    let stop: (() => void) | null = null;
+    let stopped = false;
+    void import("./routines/reportAnnouncer").then((m) => {
+      if (!stopped) stop = m.startReportAnnouncer(navigate);
+    });
+    return () => {
+      stopped = true;
+      stop?.();
+    };
+  },
+];

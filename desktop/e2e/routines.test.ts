@@ -62,11 +62,12 @@ describe("routines", () => {
     await page.getByText("Routine « Brief à heure fixe » créée.").waitFor();
     await page.getByRole("button", { name: "Lancer maintenant" }).click();
     await page.getByText(/^L'agent prépare le rapport…/).waitFor();
-    await page.getByRole("region", { name: "Variations" }).waitFor({ timeout: 15_000 });
+    await page.getByText("Rapport court : une ligne par bloc.").waitFor({ timeout: 15_000 });
+    await page.getByText(/^Variations : BTC [+\u2212]/).waitFor();
+    await page.getByText(/^Actualités : indisponible \(ce moteur local/).waitFor();
+    await page.getByRole("button", { name: "Voir le détail" }).click();
     await page.getByText(/^Écrit par l'IA \(tavro-sim-1\)/).waitFor();
-    const variations = await page.getByRole("region", { name: "Variations" }).innerText();
-    expect(variations).toContain("BTC");
-    await page.getByText(/Actualités indisponibles : ce moteur local/).waitFor();
+    expect(await page.getByRole("region", { name: "Variations" }).innerText()).toContain("BTC");
     await screenshot(page, "routines-report", { fullPage: true });
     expect(errors).toEqual([]);
   });

@@ -3,22 +3,12 @@ import { errorText } from "../foundation/errorText";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
 import { TypingText } from "../kit/TypingText";
+import { BLOCK_LABELS, shortLine } from "./reportLines";
 import { markReportRead, readRoutineReport } from "./routineCalls";
 import { zoneCity } from "./routineForm";
 import { clock, direction, frenchDecimal, fullDate, signedPct } from "./routineFormats";
 import type { ReportBlock, RoutineReport } from "./routineRecords";
 
-const BLOCK_LABELS: Record<string, string> = {
-  variations: "Variations",
-  previous_session: "Session précédente",
-  key_levels: "Niveaux clés",
-  volatility: "Volatilité",
-  funding: "Funding",
-  open_interest: "Open interest et volume",
-  news: "Actualités",
-  agenda: "Agenda",
-  summary: "En bref",
-};
 const UNAVAILABLE: Record<string, string> = {
   variations: "Variations indisponibles",
   previous_session: "Session précédente indisponible",
@@ -222,6 +212,7 @@ export function ReportBody({
   typing?: boolean;
   now: number;
 }) {
+  const [detail, setDetail] = useState(false);
   if (report.kind === "missed")
     return (
       <p>
@@ -247,12 +238,28 @@ export function ReportBody({
     );
   if (report.status === "failed")
     return <p role="alert">Le rapport a échoué{report.note ? ` : ${report.note}` : ""}.</p>;
+  const blocks = orderedBlocks(report.blocks);
+  const short = report.length === "short" && !detail;
   return (
     <div>
       {report.note && <p className="routines-note">{report.note}</p>}
-      {orderedBlocks(report.blocks).map((b) => (
-        <BlockView key={b.id} block={b} typing={typing && b.id === "summary"} />
-      ))}
+      {report.length === "short" && (
+        <p className="routines-hint">
+          {short ? "Rapport court : une ligne par bloc." : "Le rapport court, bloc par bloc."}{" "}
+          <button type="button" onClick={() => setDetail(!detail)}>
+            {short ? "Voir le détail" : "Revenir au rapport court"}
+          </button>
+        </p>
+      )}
+      {short && (
+        <ul className="routines-short">
+          {blocks.map((b) => (
+            <li key={b.id}>{shortLine(b)}</li>
+          ))}
+        </ul>
+      )}
+      {!short &&
+        blocks.map((b) => <BlockView key={b.id} block={b} typing={typing && b.id === "summary"} />)}
       <p className="routines-foot">
         {report.aiCalls === 0
           ? "Aucun appel à l'IA"

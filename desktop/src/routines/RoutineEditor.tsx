@@ -1,7 +1,9 @@
 import { useEffect, useMemo, useState } from "react";
 import { ApiError } from "../foundation/apiError";
+import { capitalise } from "../foundation/capitalise";
 import { errorText } from "../foundation/errorText";
 import { useMarketDirectory } from "../foundation/markets/useMarketDirectory";
+import { platform } from "../foundation/platform";
 import { apiClient } from "../foundation/service";
 import { resolveMarket } from "./marketChoice";
 import { ReportBody } from "./ReportReader";
@@ -557,13 +559,15 @@ export function RoutineEditor({
                 Toujours : chaque rapport reste dans l'historique de cet onglet.
               </span>
             </label>
-            <label title="Un rapport prêt s'annonce tant que Tavro est ouvert.">
+            <label
+              title={`Un rapport prêt s'annonce tant que Tavro est ouvert ${platform.wording.openHere}.`}
+            >
               <input
                 type="checkbox"
                 checked={form.notify}
                 onChange={() => set({ notify: !form.notify })}
               />{" "}
-              Notification système
+              {capitalise(platform.wording.notification)}
             </label>
             {catalog.channels
               .filter((c) => c.id !== "app")

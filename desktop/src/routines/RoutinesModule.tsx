@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { capitalise } from "../foundation/capitalise";
 import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { platform } from "../foundation/platform";
@@ -301,7 +302,7 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
         </p>
         {permission !== "granted" && (
           <p>
-            Notifications{" "}
+            {capitalise(platform.wording.notifications)}{" "}
             {permission === "denied"
               ? "bloquées par le navigateur : autorise-les dans les réglages du site (icône à gauche de l'adresse)."
               : permission === "unsupported"

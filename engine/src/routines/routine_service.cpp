@@ -22,6 +22,7 @@ using SQLite::Database;
 constexpr const char* kUnknownRoutine = "Cette routine n'existe pas.";
 constexpr const char* kUnknownReport = "Ce rapport n'existe pas.";
 constexpr int kMaxMissedPerRound = 20;
+constexpr std::int64_t kCursorStepMs = 30'000;
 
 json summaryOf(const json& report) {
     json s = report;
@@ -420,7 +421,6 @@ void RoutineService::scheduledRound(Database& db, RoutineRow& r, std::int64_t no
 
 void RoutineService::alertRound(Database& db, RoutineRow& r, std::int64_t now) {
     const auto minute = now - now % kMinuteMs;
-    if (r.cursorMs - r.cursorMs % kMinuteMs >= minute && r.watch.is_object()) return;
     const bool paused = r.pauseUntilMs && now < *r.pauseUntilMs;
     const auto measure = measureAlert(r.settings, minute, r.watch.is_object() ? r.watch["memory"] : json(),
                                       paused);
@@ -441,12 +441,15 @@ void RoutineService::tick() {
         }
         for (auto& r : everyRoutine(db)) {
             if (r.cursorMs >= now) continue;
-            if (r.enabled) {
-                if (r.settings.trigger.isAlert())
-                    alertRound(db, r, now);
-                else
-                    scheduledRound(db, r, now);
-            }
+            const bool measure = r.enabled && r.settings.trigger.isAlert() &&
+                                 (now / kMinuteMs > r.cursorMs / kMinuteMs || !r.watch.is_object());
+            const bool due = r.enabled && !r.settings.trigger.isAlert() &&
+                             !runsBetween(r.settings.trigger, r.cursorMs, now).empty();
+            // Nothing to do: the mark moves at most every 30 s, close enough to tell a missed
+            // run (minutes late) from one taken on time.
+            if (!measure && !due && now - r.cursorMs < kCursorStepMs) continue;
+            if (measure) alertRound(db, r, now);
+            if (due) scheduledRound(db, r, now);
             r.cursorMs = now;
             updateRoutine(db, r);
         }

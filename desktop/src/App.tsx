@@ -2,7 +2,7 @@ import { Gate } from "./account";
 import { Frame } from "./foundation/frame/Frame";
 import { platform } from "./foundation/platform";
 import { apiClient } from "./foundation/service";
-import { modulePages } from "./modules";
+import { backgroundTasks, modulePages } from "./modules";
 
 /** The sign-in gate around the desktop frame. */
 export function App() {
@@ -12,7 +12,7 @@ export function App() {
       claimComputer={platform.previewWithoutService}
       inShell={platform.kind === "windows"}
     >
-      <Frame client={apiClient} pages={modulePages} />
+      <Frame client={apiClient} pages={modulePages} background={backgroundTasks} />
     </Gate>
   );
 }

@@ -1,9 +1,11 @@
 import type { ComponentType } from "react";
+import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
+import { RoutinesPage } from "./routines/page";
 import { StrategiesPage } from "./strategies/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
@@ -17,9 +19,24 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   learn: LearnPage,
   copy: PlaceholderModule,
   trending: PlaceholderModule,
-  routines: PlaceholderModule,
+  routines: RoutinesPage,
   journal: PlaceholderModule,
   connectors: PlaceholderModule,
   account: PlaceholderModule,
   settings: PlaceholderModule,
 };
+
+/** Work that runs for the whole session, each in its module's own chunk, fetched at start. */
+export const backgroundTasks: readonly BackgroundTask[] = [
+  (navigate) => {
+    let stop: (() => void) | null = null;
+    let stopped = false;
+    void import("./routines/reportAnnouncer").then((m) => {
+      if (!stopped) stop = m.startReportAnnouncer(navigate);
+    });
+    return () => {
+      stopped = true;
+      stop?.();
+    };
+  },
+];

@@ -6,6 +6,7 @@
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
+#include "routines/routines_area.h"
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
@@ -23,6 +24,7 @@ void installAreas(Areas& a) {
     rules::runs::install(a);
     ai::install(a);
     agent::install(a);
+    routines::install(a);
     preview::install(a);
 }
 

@@ -2,6 +2,7 @@
 #include "auth/schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
+#include "routines/routine_schema.h"
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
@@ -19,6 +20,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {10, "routines", routines::routineSchemaSql},
     };
     return list;
 }

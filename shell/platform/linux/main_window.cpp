@@ -112,6 +112,8 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     downloads_ = std::make_unique<DownloadSaver>(context, GTK_WINDOW(window_), log_);
+    notifications_ =
+        std::make_unique<SystemNotifications>(context, view_, [this] { raise(); }, log_);
     attach_test_probe(view_);
 
     webkit_web_view_load_uri(view_, address);
@@ -120,6 +122,7 @@ MainWindow::MainWindow(WebKitWebContext* context, WindowFilters filters, const c
 }
 
 MainWindow::~MainWindow() {
+    notifications_.reset();
     downloads_.reset();
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);

@@ -13,6 +13,7 @@
 #include "core/sign_in_relay.h"
 #include "core/status.h"
 #include "platform/linux/download_saver.h"
+#include "platform/linux/system_notifications.h"
 
 namespace tavro::linux_shell {
 
@@ -63,6 +64,7 @@ class MainWindow final : public RelayWindow {
     LogSink log_;
     PageRecovery recovery_;
     std::unique_ptr<DownloadSaver> downloads_;
+    std::unique_ptr<SystemNotifications> notifications_;
 };
 
 }  // namespace tavro::linux_shell

@@ -17,6 +17,7 @@ import { platform } from "../platform";
 import { preferences, usePreferences } from "../preferences";
 import { buildSettings } from "../settings";
 import { AccountMenu } from "./AccountMenu";
+import type { BackgroundTask } from "./backgroundTask";
 import { ModuleNav } from "./ModuleNav";
 import { ModulePane } from "./ModulePane";
 import { keptAliveModules, moduleEntry } from "./moduleCatalogue";
@@ -31,10 +32,13 @@ import "./frame.css";
 export function Frame({
   client,
   pages,
+  background = [],
 }: {
   client: ApiClient;
   /** The page of each module, from the registry at the top: the frame imports no module. */
   pages: Readonly<Record<ModuleId, ComponentType<ModuleProps>>>;
+  /** Modules' work for the whole session, from the same registry. */
+  background?: readonly BackgroundTask[];
 }) {
   const [navigation] = useState(() => new NavigationStore(preferences.read().openOn));
   const state = useSyncExternalStore(navigation.subscribe, navigation.getState);
@@ -45,6 +49,12 @@ export function Frame({
   const { page } = state;
 
   const openSettings = useCallback(() => navigation.navigate("settings"), [navigation]);
+  useEffect(() => {
+    const stops = background.map((task) => task(navigation.navigate));
+    return () => {
+      for (const stop of stops) stop();
+    };
+  }, [background, navigation]);
   useSettingsShortcut(openSettings);
 
   // biome-ignore lint/correctness/useExhaustiveDependencies: every page change scrolls back to the top

@@ -1,0 +1,74 @@
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { screenshot } from "./browser";
+
+// A signed-in user makes a routine from a template, runs it, and reads its report; the worst edge
+// is an alert threshold the editor refuses before anything is sent.
+
+const engine = new TestEngine();
+let stage: Stage;
+let page: Page;
+let errors: string[];
+
+beforeAll(async () => {
+  await engine.start();
+  const email = uniqueEmail("routines");
+  const password = "Soleil-levant-2026!";
+  engine.tool("user", "create", "--email", email, "--password", password);
+  ({ stage, page, errors } = await openSignedIn(engine, email, password));
+});
+
+afterAll(async () => {
+  await stage?.close();
+  engine.stop();
+});
+
+describe("routines", () => {
+  it("refuses an alert threshold below 0,5 % without sending it", async () => {
+    await page
+      .getByRole("navigation", { name: "Modules" })
+      .getByRole("button", { name: "Menu Analyse" })
+      .click();
+    await page.getByRole("menuitem", { name: /^Routines/ }).click();
+    await page.getByText(/^Aucune routine pour l'instant\./).waitFor();
+    await page.getByRole("button", { name: "Nouvelle routine" }).click();
+    await page.getByRole("heading", { name: "Pars d'un modèle" }).waitFor();
+    await page
+      .locator(".routines-template")
+      .filter({ hasText: "Alerte de variation" })
+      .getByRole("button", { name: "Partir de ce modèle" })
+      .click();
+    await page.getByLabel(/Seuil de variation/).fill("0,4");
+    await page.getByRole("button", { name: "Créer la routine" }).click();
+    await page.getByText("Un seuil de 0,5 % à 50 %.").waitFor();
+    await page
+      .getByText("La routine n'est pas enregistrée : un point à corriger ci-dessus.")
+      .waitFor();
+    page.once("dialog", (d) => void d.accept());
+    await page.getByRole("button", { name: "Annuler" }).click();
+    await page.getByRole("heading", { name: "Pars d'un modèle" }).waitFor();
+  });
+
+  it("creates a brief, runs it and reads the finished report", async () => {
+    await page
+      .locator(".routines-template")
+      .filter({ hasText: "Brief à heure fixe" })
+      .getByRole("button", { name: "Partir de ce modèle" })
+      .click();
+    await page.getByRole("region", { name: "Les prochaines fois" }).waitFor();
+    await screenshot(page, "routines-editor", { fullPage: true });
+    await page.getByRole("button", { name: "Créer la routine" }).click();
+    await page.getByText("Routine « Brief à heure fixe » créée.").waitFor();
+    await page.getByRole("button", { name: "Lancer maintenant" }).click();
+    await page.getByText(/^L'agent prépare le rapport…/).waitFor();
+    await page.getByText("Rapport court : une ligne par bloc.").waitFor({ timeout: 15_000 });
+    await page.getByText(/^Variations : BTC [+\u2212]/).waitFor();
+    await page.getByText(/^Actualités : indisponible \(ce moteur local/).waitFor();
+    await page.getByRole("button", { name: "Voir le détail" }).click();
+    await page.getByText(/^Écrit par l'IA \(tavro-sim-1\)/).waitFor();
+    expect(await page.getByRole("region", { name: "Variations" }).innerText()).toContain("BTC");
+    await screenshot(page, "routines-report", { fullPage: true });
+    expect(errors).toEqual([]);
+  });
+});

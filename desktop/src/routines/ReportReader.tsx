@@ -1,0 +1,354 @@
+import { useEffect, useRef, useState } from "react";
+import { errorText } from "../foundation/errorText";
+import { apiClient } from "../foundation/service";
+import { usePoll } from "../kit/poller";
+import { TypingText } from "../kit/TypingText";
+import { BLOCK_LABELS, shortLine } from "./reportLines";
+import { markReportRead, readRoutineReport } from "./routineCalls";
+import { zoneCity } from "./routineForm";
+import { clock, direction, frenchDecimal, fullDate, signedPct } from "./routineFormats";
+import type { ReportBlock, RoutineReport } from "./routineRecords";
+
+const UNAVAILABLE: Record<string, string> = {
+  variations: "Variations indisponibles",
+  previous_session: "Session précédente indisponible",
+  key_levels: "Niveaux clés indisponibles",
+  volatility: "Volatilité indisponible",
+  funding: "Funding indisponible",
+  open_interest: "Open interest et volume indisponibles",
+  news: "Actualités indisponibles",
+  agenda: "Agenda indisponible",
+  summary: "Résumé indisponible",
+};
+const NOTHING: Record<string, string> = {
+  news: "aucune actualité pour ces marchés sur la période.",
+  agenda: "aucun événement économique sur la période.",
+  summary: "pas de résumé pour ce rapport.",
+};
+const COLUMNS: Record<string, [string, string, boolean][]> = {
+  variations: [
+    ["price", "Prix", false],
+    ["change1hPct", "1 h", true],
+    ["change24hPct", "24 h", true],
+    ["change7dPct", "7 j", true],
+  ],
+  previous_session: [
+    ["high", "Plus haut", false],
+    ["low", "Plus bas", false],
+    ["close", "Clôture", false],
+    ["closeInRangePct", "Dans le range", false],
+  ],
+  key_levels: [
+    ["price", "Prix", false],
+    ["previousDayHigh", "Plus haut de la veille", false],
+    ["previousDayLow", "Plus bas de la veille", false],
+    ["previousWeekHigh", "Plus haut de la semaine précédente", false],
+    ["previousWeekLow", "Plus bas de la semaine précédente", false],
+    ["dayOpen", "Ouverture du jour", false],
+    ["weekOpen", "Ouverture de la semaine", false],
+    ["swingHigh", "Sommet récent au-dessus", false],
+    ["swingLow", "Creux récent en dessous", false],
+  ],
+  volatility: [
+    ["averageRangePct", "Amplitude moyenne (14 j)", false],
+    ["todayRangePct", "Amplitude du jour", false],
+    ["todayVsAveragePct", "Jour / moyenne", false],
+  ],
+  funding: [
+    ["hourlyPct", "Par heure", false],
+    ["annualizedPct", "Sur un an", false],
+  ],
+  open_interest: [
+    ["openInterest", "Open interest", false],
+    ["openInterestUsd", "Valeur", false],
+    ["volumeUsd", "Volume 24 h", false],
+  ],
+};
+const PERCENT = new Set([
+  "closeInRangePct",
+  "averageRangePct",
+  "todayRangePct",
+  "todayVsAveragePct",
+  "hourlyPct",
+  "annualizedPct",
+]);
+
+/** Blocks with the summary first, then in block order. */
+export function orderedBlocks(blocks: readonly ReportBlock[]): ReportBlock[] {
+  return [...blocks.filter((b) => b.id === "summary"), ...blocks.filter((b) => b.id !== "summary")];
+}
+
+function Cell({
+  value,
+  column,
+  change,
+}: {
+  value: string | null | undefined;
+  column: string;
+  change: boolean;
+}) {
+  if (value === null || value === undefined)
+    return <td title="Le code n'avait pas les données pour le calculer.">—</td>;
+  if (change) {
+    const d = direction(value);
+    return (
+      <td className={`routines-change ${d}`}>
+        {d === "up" ? "▲ " : d === "down" ? "▼ " : ""}
+        {signedPct(value)}
+      </td>
+    );
+  }
+  if (column === "volumeUsd" || column === "openInterestUsd")
+    return <td>{frenchDecimal(value, 0)}&nbsp;$</td>;
+  return (
+    <td>
+      {frenchDecimal(value)}
+      {PERCENT.has(column) ? "\u00a0%" : ""}
+    </td>
+  );
+}
+
+function SourcesLine({ block }: { block: ReportBlock }) {
+  if (block.sources.length === 0) return null;
+  const names = [...new Set(block.sources.map((s) => s.name))];
+  const times = block.sources.map((s) => s.asOfMs).filter((t): t is number => t !== null);
+  const when =
+    times.length === 0
+      ? " · non relevées"
+      : Math.min(...times) === Math.max(...times)
+        ? ` · relevé à ${clock(times[0] ?? 0)}`
+        : ` · relevé de ${clock(Math.min(...times))} à ${clock(Math.max(...times))}`;
+  return (
+    <p
+      className="routines-sources"
+      title={block.sources
+        .map(
+          (s) =>
+            `${s.name} · ${s.detail} · ${s.asOfMs === null ? "non relevée" : `relevé à ${clock(s.asOfMs)}`}`,
+        )
+        .join("\n")}
+    >
+      {names.length > 1 ? "Sources : " : "Source : "}
+      {names.join(", ")}
+      {when}
+    </p>
+  );
+}
+
+function BlockView({ block, typing }: { block: ReportBlock; typing: boolean }) {
+  const label = BLOCK_LABELS[block.id] ?? block.id;
+  const columns = COLUMNS[block.id];
+  return (
+    <section className="routines-block" aria-label={label}>
+      <h3>
+        {label}
+        {block.status !== "ok" && (
+          <span className="routines-mark">
+            {" "}
+            · {block.status === "partial" ? "partiel" : "indisponible"}
+          </span>
+        )}
+      </h3>
+      {block.status === "unavailable" ? (
+        <p>
+          {UNAVAILABLE[block.id]}
+          {block.note ? ` : ${block.note}.` : "."}
+        </p>
+      ) : (
+        block.note && <p className="routines-note">{block.note}.</p>
+      )}
+      {block.id === "summary" && block.status !== "unavailable" && (
+        <>
+          {block.lines.length === 0 && <p>{NOTHING.summary}</p>}
+          {block.lines.map((line) =>
+            typing ? <TypingText key={line} as="p" text={line} /> : <p key={line}>{line}</p>,
+          )}
+          <p className="routines-note">
+            Écrit par l'IA{block.model ? ` (${block.model})` : ""} à partir des chiffres de ce
+            rapport, vérifié par le code.
+          </p>
+        </>
+      )}
+      {columns && block.rows.length > 0 && (
+        <table>
+          <thead>
+            <tr>
+              <th>Marché</th>
+              {columns.map(([key, head]) => (
+                <th key={key}>
+                  {block.id === "previous_session" &&
+                  key === "close" &&
+                  block.extra.complete === false
+                    ? "Dernière clôture 5 min"
+                    : head}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {block.rows.map((row) => (
+              <tr key={row.asset}>
+                <th scope="row">{row.asset}</th>
+                {columns.map(([key, , change]) => (
+                  <Cell key={key} value={row[key]} column={key} change={change} />
+                ))}
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+      <SourcesLine block={block} />
+    </section>
+  );
+}
+
+/** A report's body: the missed, skipped, running and failed states, then its blocks. */
+export function ReportBody({
+  report,
+  typing = false,
+  now,
+}: {
+  report: RoutineReport;
+  typing?: boolean;
+  now: number;
+}) {
+  const [detail, setDetail] = useState(false);
+  if (report.kind === "missed")
+    return (
+      <p>
+        Rapport manqué{report.note ? ` : ${report.note}.` : "."} Un rapport manqué n'est pas
+        rattrapé : la routine reprend à son prochain déclenchement.
+      </p>
+    );
+  if (report.kind === "skipped")
+    return <p>Rapport non exécuté{report.note ? ` : ${report.note}.` : "."}</p>;
+  if (report.status === "running")
+    return (
+      <div role="status">
+        <p>
+          L'agent prépare le rapport… {Math.max(0, Math.round((now - report.createdMs) / 1000))} s
+        </p>
+        <p>
+          Le code collecte et calcule les chiffres, puis l'IA écrit le résumé, en un seul appel.
+        </p>
+        <div className="routines-placeholder" />
+        <div className="routines-placeholder" />
+        <div className="routines-placeholder" />
+      </div>
+    );
+  if (report.status === "failed")
+    return <p role="alert">Le rapport a échoué{report.note ? ` : ${report.note}` : ""}.</p>;
+  const blocks = orderedBlocks(report.blocks);
+  const short = report.length === "short" && !detail;
+  return (
+    <div>
+      {report.note && <p className="routines-note">{report.note}</p>}
+      {report.length === "short" && (
+        <p className="routines-hint">
+          {short ? "Rapport court : une ligne par bloc." : "Le rapport court, bloc par bloc."}{" "}
+          <button type="button" onClick={() => setDetail(!detail)}>
+            {short ? "Voir le détail" : "Revenir au rapport court"}
+          </button>
+        </p>
+      )}
+      {short && (
+        <ul className="routines-short">
+          {blocks.map((b) => (
+            <li key={b.id}>{shortLine(b)}</li>
+          ))}
+        </ul>
+      )}
+      {!short &&
+        blocks.map((b) => <BlockView key={b.id} block={b} typing={typing && b.id === "summary"} />)}
+      <p className="routines-foot">
+        {report.aiCalls === 0
+          ? "Aucun appel à l'IA"
+          : `${report.aiCalls} appel${report.aiCalls > 1 ? "s" : ""} à l'IA`}
+        {report.aiCostUsd > 0
+          ? ` · coût ${report.aiCostUsd.toFixed(report.aiCostUsd < 1 ? 4 : 2)} $`
+          : ""}
+        {report.finishedMs !== null ? ` · terminé à ${clock(report.finishedMs)}` : ""}
+        {report.trial ? " · un essai : ni gardé, ni envoyé" : ""}
+      </p>
+      <p className="routines-foot">Information générale, pas un conseil en investissement.</p>
+      <p className="routines-foot">Les routines informent, elles ne tradent jamais.</p>
+    </div>
+  );
+}
+
+/** One report read from the service: again every 1500 ms while it runs, marked read once seen. */
+export function ReportReader({
+  id,
+  onChanged,
+  backLabel,
+  onBack,
+  now,
+}: {
+  id: string;
+  onChanged: () => void;
+  backLabel: string;
+  onBack: () => void;
+  now: number;
+}) {
+  const [typing, setTyping] = useState(false);
+  const seenRunning = useRef(false);
+  const marked = useRef(false);
+  const poll = usePoll(`routines-report-${id}`, {
+    read: (signal) => readRoutineReport(apiClient, id, signal),
+    next: (r) => (r.status === "running" ? 1500 : null),
+    supersedes: (next, current) => !(current.status !== "running" && next.status === "running"),
+  });
+  const report = poll.value;
+  useEffect(() => {
+    if (!report) return;
+    if (report.status === "running") seenRunning.current = true;
+    else if (seenRunning.current) {
+      seenRunning.current = false;
+      setTyping(true);
+      onChanged();
+    }
+    if (!report.read && !marked.current) {
+      marked.current = true;
+      markReportRead(apiClient, id).then(
+        (r) => {
+          poll.offer(r);
+          onChanged();
+        },
+        () => undefined,
+      );
+    }
+  }, [report, id, onChanged, poll]);
+  return (
+    <article className="routines-report">
+      <button type="button" className="routines-back" onClick={onBack}>
+        {" "}
+        {backLabel}
+      </button>
+      {!report && !poll.error && <p>Chargement du rapport…</p>}
+      {poll.error !== null && !report && (
+        <p role="alert">
+          {errorText(poll.error)}{" "}
+          <button type="button" onClick={() => void poll.refresh()}>
+            Réessayer
+          </button>
+        </p>
+      )}
+      {report && (
+        <>
+          <p className="routines-eyebrow">
+            {report.trial ? "Essai · " : ""}
+            {report.firedBy.label}
+          </p>
+          <h2>{report.routineName || "Rapport"}</h2>
+          <p>
+            {fullDate(report.createdMs, report.timeZone)} {clock(report.createdMs, report.timeZone)}{" "}
+            · {zoneCity(report.timeZone)} · rapport{" "}
+            {report.length === "short" ? "court" : "détaillé"}
+          </p>
+          <p>{report.assets.join(" · ")}</p>
+          <ReportBody report={report} typing={typing} now={now} />
+        </>
+      )}
+    </article>
+  );
+}

@@ -1,0 +1,3 @@
+export * from "./reportWatcher";
+export * from "./routineCalls";
+export * from "./routineRecords";

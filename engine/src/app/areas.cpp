@@ -9,6 +9,7 @@
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
+#include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
 
 namespace tavro::app {
@@ -21,6 +22,7 @@ void installAreas(Areas& a) {
     account::install(a);
     rules::install(a);
     rules::runs::install(a);
+    rules::replay::install(a);
     ai::install(a);
     agent::install(a);
     preview::install(a);

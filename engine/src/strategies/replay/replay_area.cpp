@@ -69,19 +69,16 @@ void install(app::Areas& a) {
                       const auto& journal = replay.kept->journal;
                       const auto& trades = journal["trades"];
                       if (static_cast<std::size_t>(n) > trades.size())
-                          throw http::HttpError(
-                              422, "Cette demande ne convient pas.",
-                              {{"trade", "Ce backtest n'a pas de trade n° " + std::to_string(n) +
-                                             "."}});
+                          throw http::HttpError(422, "Cette demande ne convient pas.",
+                                                {{"trade", "Ce backtest n'a pas de trade n° " +
+                                                               std::to_string(n) + "."}});
                       const auto& trade = trades[n - 1];
                       const auto started = std::chrono::steady_clock::now();
                       const auto text = explainTrade(journal, trade);
-                      const auto prompt =
-                          explanationPrompt(journal, trade, replay.source.rules);
-                      const auto durationMs =
-                          std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
+                      const auto prompt = explanationPrompt(journal, trade, replay.source.rules);
+                      const auto durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - started)
+                                                  .count();
                       store.write([&](SQLite::Database& db) {
                           ai::recordCall(db, {.userId = req.user().value,
                                               .service = "rules.replay",

@@ -6,8 +6,8 @@ namespace tavro::rules::replay {
 
 std::shared_ptr<const KeptJournal> ReplayCache::find(const std::string& runId) {
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(slots_.begin(), slots_.end(),
-                                 [&](const Slot& s) { return s.runId == runId; });
+    const auto it =
+        std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.runId == runId; });
     if (it == slots_.end()) return nullptr;
     slots_.splice(slots_.begin(), slots_, it);
     return slots_.front().kept;

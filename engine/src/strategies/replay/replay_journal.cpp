@@ -57,15 +57,14 @@ json conditionsJson(const backtest::Trade& t, const json& entry,
                            {"op", ""}});
             continue;
         }
-        out.push_back(
-            {{"rule", rule},
-             {"kind", "mechanical"},
-             {"holds", seen.holds ? json(*seen.holds) : json(nullptr)},
-             {"left", operandJson(operandLabel(c["left"]), finiteOrNull(seen.left),
-                                  operandUnit(c["left"], c["right"]))},
-             {"right", operandJson(operandLabel(c["right"]), finiteOrNull(seen.right),
-                                   operandUnit(c["right"], c["left"]))},
-             {"op", c["op"].get<std::string>()}});
+        out.push_back({{"rule", rule},
+                       {"kind", "mechanical"},
+                       {"holds", seen.holds ? json(*seen.holds) : json(nullptr)},
+                       {"left", operandJson(operandLabel(c["left"]), finiteOrNull(seen.left),
+                                            operandUnit(c["left"], c["right"]))},
+                       {"right", operandJson(operandLabel(c["right"]), finiteOrNull(seen.right),
+                                             operandUnit(c["right"], c["left"]))},
+                       {"op", c["op"].get<std::string>()}});
     }
     return out;
 }
@@ -128,10 +127,12 @@ json journalJson(const ReplaySource& source, const runs::RunBacktest& replayed) 
         row["exitIndex"] = shift(trade.exitIndex);
         row["conditions"] = conditionsJson(trade, *entry, conditionLines(lines, trade.entryId));
         row["targetAtEntry"] = trade.targetAtEntry ? json(*trade.targetAtEntry) : json(nullptr);
-        const bool follows = entry->contains("target") && (*entry)["target"].value("kind", "") == "line";
+        const bool follows =
+            entry->contains("target") && (*entry)["target"].value("kind", "") == "line";
         if (follows) {
             json path = json::array();
-            for (const auto& [index, value] : trade.targetPath) path.push_back({shift(index), value});
+            for (const auto& [index, value] : trade.targetPath)
+                path.push_back({shift(index), value});
             row["targetPath"] = std::move(path);
         } else {
             row["targetPath"] = nullptr;

@@ -12,10 +12,11 @@ std::optional<ReplaySource> readReplaySource(store::Store& store, const std::str
     return store.read([&](SQLite::Database& db) -> std::optional<ReplaySource> {
         auto run = runs::readRun(store, userId, strategyId, runId);
         if (!run) return std::nullopt;
-        SQLite::Statement q(db,
-                            "SELECT v.rules, COALESCE(v.strategy_type, ''), r.engine_version, "
-                            "r.result_digest FROM backtest_runs r JOIN strategy_versions v ON "
-                            "v.strategy_id = r.strategy_id AND v.version = r.version WHERE r.id = ?");
+        SQLite::Statement q(
+            db,
+            "SELECT v.rules, COALESCE(v.strategy_type, ''), r.engine_version, "
+            "r.result_digest FROM backtest_runs r JOIN strategy_versions v ON "
+            "v.strategy_id = r.strategy_id AND v.version = r.version WHERE r.id = ?");
         q.bind(1, runId);
         if (!q.executeStep()) return std::nullopt;
         ReplaySource out;

@@ -14,7 +14,8 @@ struct ReplaySource {
     runs::RunRecord run;
     nlohmann::json rules;
     std::string strategyType;  // the version's, empty when unknown
-    std::optional<std::string> engineVersion, digest;  // none for runs finished before they were kept
+    std::optional<std::string> engineVersion,
+        digest;  // none for runs finished before they were kept
 };
 
 std::optional<ReplaySource> readReplaySource(store::Store& store, const std::string& userId,

@@ -105,13 +105,13 @@ std::string conditionsText(const json& conditions) {
         }
     }
     std::string out;
-    if (!numeric.empty())
-        out = "À la clôture du signal, " + numeric + ". ";
+    if (!numeric.empty()) out = "À la clôture du signal, " + numeric + ". ";
     if (met > 0 && missed == 0)
         out += "Toutes les conditions chiffrées étaient réunies : c'est ce qui a ouvert le trade.";
     else if (missed > 0)
-        out += "Une partie des conditions chiffrées ne tenait pas à cette clôture, selon les "
-               "valeurs enregistrées.";
+        out +=
+            "Une partie des conditions chiffrées ne tenait pas à cette clôture, selon les "
+            "valeurs enregistrées.";
     if (judgements > 0) {
         if (!out.empty() && out.back() != ' ') out += " ";
         out += judgements == 1 ? "La condition de jugement n'a pas été évaluée par le moteur : "
@@ -130,18 +130,17 @@ std::string explainTrade(const json& journal, const json& trade) {
     const double entry = trade["entryPrice"].get<double>();
     const double stop = trade["stop"].get<double>();
     const double r = trade["r"].get<double>();
-    const auto held = trade["exitIndex"].get<std::int64_t>() - trade["entryIndex"].get<std::int64_t>() + 1;
+    const auto held =
+        trade["exitIndex"].get<std::int64_t>() - trade["entryIndex"].get<std::int64_t>() + 1;
 
-    std::string text = "Trade n° " + std::to_string(trade["n"].get<int>()) + " de « " +
-                       journal["name"].get<std::string>() + " » sur " +
-                       journal["market"].get<std::string>() + " en bougies " +
-                       journal["timeframe"].get<std::string>() + " : " +
-                       (long_ ? "un achat" : "une vente") + " ouvert par l'entrée " +
-                       trade["entryId"].get<std::string>() + " le " +
-                       utc(trade["openedAt"].get<std::int64_t>()) + " UTC, à " + price(entry) +
-                       ", avec un stop à " + price(stop) + " (" +
-                       french(std::abs(entry - stop) / entry * 100, 2) + kSpace +
-                       "% du prix d'entrée)";
+    std::string text =
+        "Trade n° " + std::to_string(trade["n"].get<int>()) + " de « " +
+        journal["name"].get<std::string>() + " » sur " + journal["market"].get<std::string>() +
+        " en bougies " + journal["timeframe"].get<std::string>() + " : " +
+        (long_ ? "un achat" : "une vente") + " ouvert par l'entrée " +
+        trade["entryId"].get<std::string>() + " le " + utc(trade["openedAt"].get<std::int64_t>()) +
+        " UTC, à " + price(entry) + ", avec un stop à " + price(stop) + " (" +
+        french(std::abs(entry - stop) / entry * 100, 2) + kSpace + "% du prix d'entrée)";
     if (trade["targetAtEntry"].is_number())
         text += " et un objectif à " + price(trade["targetAtEntry"].get<double>()) +
                 (trade["targetPath"].is_array() ? ", qui suivait ensuite sa ligne" : "");
@@ -149,8 +148,8 @@ std::string explainTrade(const json& journal, const json& trade) {
 
     text += "Il s'est clos " + reasonWords(trade["exitReason"].get<std::string>()) + " le " +
             utc(trade["closedAt"].get<std::int64_t>()) + " UTC, à " +
-            price(trade["exitPrice"].get<double>()) + ", après " + plural(held, "bougie") +
-            " : " + french(r, 2, true) + kSpace + "R, soit " +
+            price(trade["exitPrice"].get<double>()) + ", après " + plural(held, "bougie") + " : " +
+            french(r, 2, true) + kSpace + "R, soit " +
             french(trade["returnPct"].get<double>(), 2, true) + kSpace + "% du capital et " +
             french(trade["net"].get<double>(), 2, true) + kSpace + "$ net (frais " +
             french(trade["fees"].get<double>(), 2) + kSpace + "$, funding " +
@@ -164,21 +163,21 @@ std::string explainTrade(const json& journal, const json& trade) {
     else if (r > 0)
         text += "Il a fini gagnant, avec un gain plus petit que le risque pris.";
     else if (reason == "stop")
-        text += "Il a fini perdant : le prix a atteint le stop, le niveau où les règles "
-                "abandonnaient l'idée.";
+        text +=
+            "Il a fini perdant : le prix a atteint le stop, le niveau où les règles "
+            "abandonnaient l'idée.";
     else if (r > -1)
         text += "Il a fini perdant, d'une perte plus petite que le risque pris.";
     else
         text += "Il a fini perdant, d'une perte au-delà du risque pris, frais et funding compris.";
-    text += " Ce commentaire ne reprend que les chiffres de ce trade ; il ne dit rien des "
-            "suivants et n'est pas un conseil.";
+    text +=
+        " Ce commentaire ne reprend que les chiffres de ce trade ; il ne dit rien des "
+        "suivants et n'est pas un conseil.";
     return text;
 }
 
 std::string explanationPrompt(const json& journal, const json& trade, const json& rules) {
-    json sent = {{"strategy", journal["name"]},
-                 {"rules", rules::lines(rules)},
-                 {"trade", trade}};
+    json sent = {{"strategy", journal["name"]}, {"rules", rules::lines(rules)}, {"trade", trade}};
     return sent.dump();
 }
 

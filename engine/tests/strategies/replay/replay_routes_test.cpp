@@ -159,9 +159,9 @@ TEST_F(ReplayRoutes, ExplainsATradeFromItsFiguresAndLogsTheCall) {
     const auto count = run["result"]["tradeCount"].get<int>();
     ASSERT_GT(count, 0);
 
-    for (const auto& body : {json{{"trade", 0}}, json{{"trade", 1.5}}, json{{"trade", "1"}},
-                             json::object(), json{{"trade", 1}, {"x", 1}},
-                             json{{"trade", count + 1}}})
+    for (const auto& body :
+         {json{{"trade", 0}}, json{{"trade", 1.5}}, json{{"trade", "1"}}, json::object(),
+          json{{"trade", 1}, {"x", 1}}, json{{"trade", count + 1}}})
         EXPECT_EQ(call("POST", explain, body.dump()).status, 422) << body.dump();
 
     const auto a = call("POST", explain, R"({"trade":1})");

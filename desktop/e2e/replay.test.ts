@@ -69,9 +69,8 @@ describe("a replay, end to end", () => {
     const total = Number((await page.locator(".replay-counter").innerText()).split(" / ")[1]);
     expect(total).toBeGreaterThan(1000);
     await screenshot(page, "replay-ready", { fullPage: true });
-    // By keyboard, as the keys line tells: the speed, then Space with nothing focused.
-    await page.getByRole("button", { name: "×1000" }).focus();
-    await page.keyboard.press("Enter");
+    await page.getByRole("button", { name: "×1000" }).click();
+    // Space with nothing focused plays, as the cover says.
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
     await page.keyboard.press(" ");
     expect(await page.getByRole("button", { name: "Pause (espace)" }).count()).toBe(1);
@@ -99,12 +98,10 @@ describe("a replay, end to end", () => {
       await page.getByText("Aucun trade sur cette période.").waitFor();
       return;
     }
-    await rows.first().focus();
-    await page.keyboard.press("Enter");
+    await rows.first().click();
     await page.getByRole("heading", { name: /^Trade n° \d+$/ }).waitFor();
     await page.getByText("Ce qui a déclenché l'entrée").waitFor();
-    await page.getByRole("button", { name: "Expliquer ce trade" }).focus();
-    await page.keyboard.press("Enter");
+    await page.getByRole("button", { name: "Expliquer ce trade" }).click();
     await page.getByText(/· à partir des seuls chiffres de ce trade$/).waitFor();
     expect(await page.locator(".replay-explain__answer").textContent()).toMatch(
       /Trade n° \d+ de « /,

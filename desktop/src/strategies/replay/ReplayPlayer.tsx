@@ -5,6 +5,7 @@ import { commonPriceDecimals } from "../backtests/priceDecimals";
 import type { ReplayJournal } from "../backtests/replayRecords";
 import { utcDayTime } from "../backtests/utcTime";
 import { sideLabel } from "../strategyLabels";
+import { ProgressTicks } from "./ProgressTicks";
 import { ReplayChart, type ReplayChartHandle } from "./ReplayChart";
 import {
   buildReplayModel,
@@ -210,6 +211,17 @@ export function ReplayPlayer({ journal, trade, active, aiModel, explain }: Props
     );
   };
 
+  // An answer is typed out only as it arrives; a trade opened again shows it whole.
+  useEffect(() => {
+    if (transport.selected !== null) return;
+    setExplanations((m) => {
+      if (![...m.values()].some((e) => e.state === "done" && e.typed)) return m;
+      const next = new Map(m);
+      for (const [k, e] of next) if (e.state === "done") next.set(k, { ...e, typed: false });
+      return next;
+    });
+  }, [transport.selected]);
+
   const s = transport;
   const stats = statsAt(model, s.cursor);
   const open = openAt(model, s.cursor);
@@ -410,6 +422,7 @@ export function ReplayPlayer({ journal, trade, active, aiModel, explain }: Props
         <span className="replay-counter figure" ref={counter} />
       </fieldset>
       <div className="replay-progress">
+        <ProgressTicks trades={journal.trades} count={n} />
         <div className="replay-progress__fill" ref={fill} />
         <input
           ref={range}

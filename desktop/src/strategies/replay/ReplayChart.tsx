@@ -33,6 +33,7 @@ const PAUSE_WINDOW = 4000;
 const MAX_LOADED = 3000;
 const JUMP = 400;
 const RIGHT_OFFSET = 4;
+const MAX_HELD = 120_000;
 
 export type ReplayChartHandle = {
   /** Shows the candles up to `cursor`; while playing the view follows it over `width` bars. */
@@ -40,6 +41,8 @@ export type ReplayChartHandle = {
   /** The visible width in bars, without the right offset, within [20, 1180]. */
   visibleWidth(): number;
   setInteractive(on: boolean): void;
+  /** Brings an opened trade into view, from a little before its entry to its exit (or the cursor). */
+  reveal(entryIndex: number, exitIndex: number, cursor: number): void;
 };
 
 type Props = {
@@ -292,6 +295,15 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
         const range = parts.current?.chart.timeScale().getVisibleLogicalRange();
         const bars = range ? range.to - range.from - RIGHT_OFFSET : 150;
         return Math.min(1180, Math.max(20, Math.round(bars)));
+      },
+      reveal(entryIndex, exitIndex, cursor) {
+        const p = parts.current;
+        if (!p || model.count === 0) return;
+        const m = Math.max(0, entryIndex - 12);
+        if (m < window.current.start) load(Math.max(0, m - 2000, cursor - MAX_HELD + 1), cursor);
+        const start = window.current.start;
+        const to = Math.max(m + 20, Math.min(cursor, exitIndex + 12) + 2);
+        p.chart.timeScale().setVisibleLogicalRange({ from: m - start, to: to - start });
       },
       setInteractive(on) {
         parts.current?.chart.applyOptions({ handleScroll: on, handleScale: on });

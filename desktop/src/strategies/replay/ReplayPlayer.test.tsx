@@ -15,6 +15,7 @@ vi.mock("./ReplayChart", () => ({
       show: () => undefined,
       visibleWidth: () => 150,
       setInteractive: () => undefined,
+      reveal: () => undefined,
     }));
     return <div />;
   }),

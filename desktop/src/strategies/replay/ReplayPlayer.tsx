@@ -125,8 +125,12 @@ export function ReplayPlayer({ journal, trade, active, aiModel, explain }: Props
       }
       if (next.selected !== null) selectedRow.current = next.selected;
       apply(next);
+      const opened =
+        next.selected === null ? null : journal.trades.find((t) => t.n === next.selected);
+      if (opened && next.selected !== before.selected)
+        chart.current?.reveal(opened.entryIndex, opened.exitIndex, next.cursor);
     },
-    [apply],
+    [apply, journal],
   );
 
   // The first drawing, and again whenever the chart is built anew.

@@ -108,6 +108,8 @@ describe("a replay, end to end", () => {
     );
     await page.waitForTimeout(400);
     await screenshot(page, "replay-trade", { fullPage: true });
+    await page.locator(".replay-chart").scrollIntoViewIfNeeded();
+    await screenshot(page, "replay-chart");
     expect(errors).toEqual([]);
   });
 });

@@ -16,6 +16,7 @@ import {
 import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { fixed, signed } from "../../kit/formats/numberFormats";
 import { closedAt, enteredAt, openAt, type ReplayModel, targetAt, tradesIn } from "./replayModel";
+import { TradeBoxes } from "./tradeBoxes";
 
 /** The player's colours. */
 export const replayColours = {
@@ -37,7 +38,7 @@ const MAX_HELD = 120_000;
 
 export type ReplayChartHandle = {
   /** Shows the candles up to `cursor`; while playing the view follows it over `width` bars. */
-  show(cursor: number, playing: boolean, width: number): void;
+  show(cursor: number, playing: boolean, width: number, selected: number | null): void;
   /** The visible width in bars, without the right offset, within [20, 1180]. */
   visibleWidth(): number;
   setInteractive(on: boolean): void;
@@ -47,14 +48,13 @@ export type ReplayChartHandle = {
 
 type Props = {
   model: ReplayModel;
-  selected: number | null;
   /** A click on a candle (its index), handed to the player, which ignores it while playing. */
   onCandle: (index: number) => void;
 };
 
 /** The price pane and the cumulative R pane, holding only the candles from the window start to the cursor. */
 export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayChart(
-  { model, selected, onCandle },
+  { model, onCandle },
   ref,
 ) {
   const box = useRef<HTMLDivElement>(null);
@@ -63,13 +63,14 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
     candles: ISeriesApi<"Candlestick">;
     r: ISeriesApi<"Line">;
     markers: ISeriesMarkersPluginApi<Time>;
+    boxes: TradeBoxes;
     lines: IPriceLine[];
   } | null>(null);
   const window = useRef({ start: 0, end: -1, markerKey: "", openKey: "" });
   const onCandleRef = useRef(onCandle);
   onCandleRef.current = onCandle;
-  const selectedRef = useRef(selected);
-  selectedRef.current = selected;
+  // The selected trade, as the player last showed it.
+  const selectedRef = useRef<number | null>(null);
 
   useEffect(() => {
     const element = box.current;
@@ -153,7 +154,9 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
     panes[0]?.setStretchFactor(65);
     panes[1]?.setStretchFactor(35);
     const markers = createSeriesMarkers(candles, []);
-    parts.current = { chart, candles, r, markers, lines: [] };
+    const boxes = new TradeBoxes();
+    candles.attachPrimitive(boxes);
+    parts.current = { chart, candles, r, markers, boxes, lines: [] };
     chart.subscribeClick((param) => {
       if (param.logical === undefined || param.logical === null) return;
       onCandleRef.current(Math.round(param.logical) + window.current.start);
@@ -228,6 +231,21 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
       p.markers.setMarkers(list);
     };
 
+    // Every frame: the veil follows the cursor.
+    const drawBoxes = (cursor: number) => {
+      const p = parts.current;
+      if (!p) return;
+      const { start, end } = window.current;
+      p.boxes.set({
+        closed: tradesIn(model, start, end, cursor).filter((t) => t.exitIndex <= cursor),
+        selected: selectedRef.current,
+        time,
+        verificationIndex: model.verificationIndex,
+        cursor,
+        windowStart: start,
+      });
+    };
+
     const drawOpen = (cursor: number) => {
       const p = parts.current;
       if (!p) return;
@@ -256,7 +274,8 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
     };
 
     return {
-      show(cursor, playing, width) {
+      show(cursor, playing, width, selected) {
+        selectedRef.current = selected;
         const p = parts.current;
         if (!p || model.count === 0) return;
         const w = window.current;
@@ -283,6 +302,7 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
           }
         }
         drawMarkers(cursor);
+        drawBoxes(cursor);
         drawOpen(cursor);
         if (playing) {
           const last = cursor - window.current.start;

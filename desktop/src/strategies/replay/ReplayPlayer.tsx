@@ -79,7 +79,7 @@ export function ReplayPlayer({ journal, trade, active, aiModel, explain }: Props
     (next: Transport, fromFrame = false) => {
       const before = live.current;
       live.current = next;
-      chart.current?.show(next.cursor, next.playing, width.current);
+      chart.current?.show(next.cursor, next.playing, width.current, next.selected);
       const time = model.journal.candles.t[next.cursor];
       if (clockText.current) clockText.current.textContent = clock(time);
       if (counter.current) counter.current.textContent = `${n === 0 ? 0 : next.cursor + 1} / ${n}`;
@@ -255,7 +255,6 @@ export function ReplayPlayer({ journal, trade, active, aiModel, explain }: Props
           <ReplayChart
             ref={chart}
             model={model}
-            selected={s.selected}
             onCandle={(candle) => act((t) => clickChart(t, model, candle))}
           />
           {!s.started ? (

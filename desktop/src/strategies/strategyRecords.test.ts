@@ -284,6 +284,13 @@ describe("replay journal", () => {
       "nombre attendu",
     ],
     [
+      "a candle time that does not rise",
+      replayJson({
+        candles: { t: [0, 2, 2], o: [1, 2, 3], h: [1, 2, 3], l: [1, 2, 3], c: [1, 2, 3] },
+      }),
+      "heures de bougies non croissantes",
+    ],
+    [
       "a short drawdown",
       replayJson({ drawdownPct: [0, 0] }),
       "drawdown d'une autre longueur que les bougies",

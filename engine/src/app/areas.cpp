@@ -10,6 +10,7 @@
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
+#include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
 
 namespace tavro::app {
@@ -22,6 +23,7 @@ void installAreas(Areas& a) {
     account::install(a);
     rules::install(a);
     rules::runs::install(a);
+    rules::replay::install(a);
     ai::install(a);
     agent::install(a);
     routines::install(a);

@@ -21,6 +21,7 @@ std::span<const Migration> migrations() {
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
         {10, "routines", routines::routineSchemaSql},
+        {15, "replay", rules::runs::runDigestSql},
     };
     return list;
 }

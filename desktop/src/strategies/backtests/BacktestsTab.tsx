@@ -3,6 +3,7 @@ import { errorText } from "../../foundation/errorText";
 import { DeleteConfirm } from "../../kit/DeleteConfirm";
 import { Loader } from "../../kit/Loader";
 import { Notice } from "../../kit/Notice";
+import { KeptJournals } from "../replay/keptJournals";
 import type { StrategyDetail } from "../strategyRecords";
 import { BacktestForm } from "./BacktestForm";
 import { type FormValues, newFormValues, normaliseCapital, relaunchValues } from "./backtestForm";
@@ -28,6 +29,8 @@ type Props = {
 /** The strategy's backtests: launch one, follow the running ones, read the finished ones. */
 export function BacktestsTab({ detail, active, onChanged, onOpenLive }: Props) {
   const runsState = useBacktestRuns(detail, active, onChanged);
+  // The two replay journals used last, handed back when their replay opens again.
+  const [journals] = useState(() => new KeptJournals());
   const { runs, selected } = runsState;
   const [formOpen, setFormOpen] = useState(false);
   const [values, setValues] = useState<FormValues>(() => newFormValues(detail));
@@ -121,6 +124,8 @@ export function BacktestsTab({ detail, active, onChanged, onOpenLive }: Props) {
             key={selected.runId}
             run={selected}
             shared={shared}
+            active={active}
+            journals={journals}
             detail={detail}
             state={runsState}
             subTab={subTab}
@@ -137,6 +142,8 @@ export function BacktestsTab({ detail, active, onChanged, onOpenLive }: Props) {
 type SelectedProps = {
   run: RunSummary;
   shared: ReadonlySet<number>;
+  active: boolean;
+  journals: KeptJournals;
   detail: StrategyDetail;
   state: ReturnType<typeof useBacktestRuns>;
   subTab: ResultTab;
@@ -148,6 +155,8 @@ type SelectedProps = {
 function SelectedRun({
   run,
   shared,
+  active,
+  journals,
   detail,
   state,
   subTab,
@@ -174,6 +183,9 @@ function SelectedRun({
         onTab={onSubTab}
         onRelaunch={onRelaunch}
         onLive={onOpenLive}
+        strategyId={detail.strategyId}
+        active={active}
+        journals={journals}
       />
     );
   } else if (readError) {
@@ -197,7 +209,10 @@ function SelectedRun({
           label="Supprimer ce backtest"
           busy={mine?.busy ?? false}
           problem={mine?.problem ?? null}
-          onConfirm={() => state.remove(run.runId)}
+          onConfirm={() => {
+            journals.forget(run.runId);
+            state.remove(run.runId);
+          }}
           onCancel={state.cancelDeletion}
         >
           <p>

@@ -3,6 +3,8 @@ import { fixed } from "../../kit/formats/numberFormats";
 import { Icon } from "../../kit/icons";
 import { Notice } from "../../kit/Notice";
 import { SegmentedControl } from "../../kit/SegmentedControl";
+import type { KeptJournals } from "../replay/keptJournals";
+import { ReplayView } from "../replay/ReplayView";
 import type { StrategyType } from "../strategyEnums";
 import { DataTab } from "./DataTab";
 import { judgmentsText } from "./reportTexts";
@@ -31,6 +33,10 @@ type Props = {
   onTab: (tab: ResultTab) => void;
   onRelaunch: () => void;
   onLive: () => void;
+  strategyId: string;
+  /** The tab is the active view. */
+  active: boolean;
+  journals: KeptJournals;
 };
 
 function typeNotice(type: StrategyType | null, ignored: number | null): string | null {
@@ -52,6 +58,9 @@ export function RunResultView({
   onTab,
   onRelaunch,
   onLive,
+  strategyId,
+  active,
+  journals,
 }: Props) {
   // The replay is built the first time it is opened, then kept.
   const [replayOpened, setReplayOpened] = useState(tab === "replay");
@@ -108,11 +117,14 @@ export function RunResultView({
       ) : null}
       {replayOpened ? (
         <section className="run-replay" hidden={tab !== "replay"}>
-          <p className="strategies-eyebrow">Pas encore dans cette version</p>
-          <p>
-            Le replay bougie par bougie{replayTrade === null ? "" : ` du trade n° ${replayTrade}`}{" "}
-            arrive dans une prochaine version de Tavro.
-          </p>
+          <ReplayView
+            key={replayTrade ?? "start"}
+            strategyId={strategyId}
+            runId={run.runId}
+            trade={replayTrade}
+            active={active && tab === "replay"}
+            journals={journals}
+          />
         </section>
       ) : null}
       {tab === "data" ? (

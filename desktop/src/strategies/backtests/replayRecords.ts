@@ -147,6 +147,12 @@ function readCandles(value: unknown): ReplayCandles {
   if ([candles.o, candles.h, candles.l, candles.c].some((column) => column.length !== length)) {
     throw unexpected("colonnes de bougies de longueurs différentes");
   }
+  // The player finds candles by time: a time that does not rise would show them out of order.
+  for (let i = 1; i < length; i++) {
+    if ((candles.t[i] as number) <= (candles.t[i - 1] as number)) {
+      throw unexpected("heures de bougies non croissantes");
+    }
+  }
   return candles;
 }
 

@@ -4,9 +4,8 @@
 
 #include "log/log.h"
 #include "market/market_directory.h"
-#include "rules/backtest/warmup.h"
 #include "rules/intervals.h"
-#include "strategies/runs/candle_history.h"
+#include "strategies/runs/run_backtest.h"
 #include "strategies/runs/run_period.h"
 #include "strategies/runs/run_records.h"
 
@@ -14,10 +13,6 @@ namespace tavro::rules::runs {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-std::int64_t msSince(Steady::time_point from) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - from).count();
-}
 
 // Writes progress at most every 250 ms, and stops the run when asked.
 class ProgressWriter {
@@ -66,29 +61,25 @@ void carryOut(store::Store& store, const clock::Clock& clock, const RunJob& job,
     const auto intervalMs = rules::intervalMs(timeframe).value_or(3'600'000);
     const auto period = runPeriod(*market, intervalMs, job.request.years,
                                   job.request.verificationPct, clock.nowMs());
-    const auto warmup = backtest::warmupMs(rules);
-    const auto warmupFrom = (period.startMs - warmup) / intervalMs * intervalMs;
 
     ProgressWriter progress(store, job.id, stop);
     progress(kPhaseReading, 0, 0, true);
-    const auto readStart = Steady::now();
-    const auto history =
-        readHistory(*market, timeframe, intervalMs, warmupFrom, period.startMs, period.endMs,
-                    [&](double share, std::int64_t kept) { progress(kPhaseReading, share, kept); });
-    const auto readMs = msSince(readStart);
-
-    progress(kPhaseReplay, 0, history.periodCandles, true);
-    backtest::BacktestSettings settings;
-    settings.capital = job.request.capital;
-    settings.startMs = period.startMs;
-    settings.endMs = period.endMs;
-    settings.verificationFromMs = period.verificationFromMs;
-    settings.priceDecimals = market->priceDecimals;
-    const auto replayStart = Steady::now();
-    const auto outcome = backtest::backtest(
-        rules, history.bars, history.funding, settings,
-        [&](double share) { progress(kPhaseReplay, share, history.periodCandles); });
-    const auto replayMs = msSince(replayStart);
+    std::int64_t periodCandles = 0;
+    const auto replayed = runBacktest(
+        rules, *market, job.request, period, false,
+        {.reading = [&](double share, std::int64_t kept) { progress(kPhaseReading, share, kept); },
+         .replayStarts =
+             [&](std::int64_t candles) {
+                 periodCandles = candles;
+                 progress(kPhaseReplay, 0, candles, true);
+             },
+         .replaying = [&](double share) { progress(kPhaseReplay, share, periodCandles); }});
+    const auto& history = replayed.history;
+    const auto& outcome = replayed.outcome;
+    const auto& settings = replayed.settings;
+    const auto warmup = replayed.warmupMs;
+    const auto readMs = replayed.readMs;
+    const auto replayMs = replayed.replayMs;
 
     RunResult result;
     result.startMs = period.startMs;

@@ -3,17 +3,19 @@
 #include <cmath>
 
 namespace tavro::rules::runs {
-namespace {
 
-using nlohmann::json;
-
-// Figures rounded where their last digits mean nothing (money to the millionth of a dollar,
-// percentages and R to 1e-6), so that a run reads the same on every machine.
+// Rounded where the last digits mean nothing (money to the millionth of a dollar, percentages and
+// R to 1e-6).
 double figure(double x) {
     const double r = std::round(x * 1e6) / 1e6;
     return r == 0 ? 0.0 : r;
 }
-json figure(const std::optional<double>& x) { return x ? json(figure(*x)) : json(nullptr); }
+
+namespace {
+
+using nlohmann::json;
+
+json figure(const std::optional<double>& x) { return x ? json(runs::figure(*x)) : json(nullptr); }
 
 json spanJson(const SourceSpan& s, bool withInterval) {
     json out = {{"source", s.source}, {"fromMs", s.fromMs}, {"toMs", s.toMs}, {"count", s.count}};
@@ -83,6 +85,16 @@ json reportsJson(const backtest::BacktestOutcome& o) {
             {"verification", o.verification ? reportJson(*o.verification) : json(nullptr)}};
 }
 
+json resultFiguresJson(const backtest::BacktestOutcome& o) {
+    json trades = json::array();
+    for (std::size_t i = 0; i < o.trades.size() && i < kTradesKept; ++i)
+        trades.push_back(tradeJson(o.trades[i]));
+    auto out = reportsJson(o);
+    out["tradeCount"] = o.trades.size();
+    out["trades"] = std::move(trades);
+    return out;
+}
+
 json runResultJson(const RunResult& r) {
     const auto& h = *r.history;
     const auto& o = *r.outcome;
@@ -98,10 +110,7 @@ json runResultJson(const RunResult& r) {
         holes.push_back({{"fromMs", hole.fromMs}, {"toMs", hole.toMs}, {"candles", hole.candles}});
     json skipped = json::object();
     for (const auto& [reason, count] : o.skipped) skipped[reason] = count;
-    json trades = json::array();
-    for (std::size_t i = 0; i < o.trades.size() && i < kTradesKept; ++i)
-        trades.push_back(tradeJson(o.trades[i]));
-    auto reports = reportsJson(o);
+    auto figures = resultFiguresJson(o);
     return {
         {"startMs", r.startMs},
         {"endMs", r.endMs},
@@ -121,11 +130,11 @@ json runResultJson(const RunResult& r) {
         {"judgmentsIgnored", o.judgmentsIgnored},
         {"capital", figure(r.capital)},
         {"verificationFromMs", r.verificationFromMs ? json(*r.verificationFromMs) : json(nullptr)},
-        {"overall", reports["overall"]},
-        {"construction", reports["construction"]},
-        {"verification", reports["verification"]},
-        {"tradeCount", o.trades.size()},
-        {"trades", trades},
+        {"overall", figures["overall"]},
+        {"construction", figures["construction"]},
+        {"verification", figures["verification"]},
+        {"tradeCount", figures["tradeCount"]},
+        {"trades", figures["trades"]},
         {"equity", equityJson(o.equity, r.verificationFromMs)}};
 }
 

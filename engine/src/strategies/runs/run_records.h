@@ -10,8 +10,13 @@
 
 namespace tavro::rules::runs {
 
+// Money, percentages and R rounded to the millionth, so that a run reads the same on every machine.
+double figure(double x);
+
 nlohmann::json reportJson(const backtest::Report& report);
 nlohmann::json tradeJson(const backtest::Trade& trade);
+// What a result's digest covers: the three reports, `tradeCount` and the kept `trades`.
+nlohmann::json resultFiguresJson(const backtest::BacktestOutcome& outcome);
 // `RunResult`.
 nlohmann::json runResultJson(const RunResult& result);
 // The three reports a run list shows: `overall`, `construction`, `verification`.

@@ -38,4 +38,11 @@ const std::string_view runTakenSql = R"sql(
 ALTER TABLE backtest_runs ADD COLUMN taken_by TEXT;
 )sql";
 
+// The engine version and the digest of the result a finished run was computed with, so that its
+// replay can tell whether it still finds the same backtest (null for runs finished before).
+const std::string_view runDigestSql = R"sql(
+ALTER TABLE backtest_runs ADD COLUMN engine_version TEXT;
+ALTER TABLE backtest_runs ADD COLUMN result_digest TEXT;
+)sql";
+
 }  // namespace tavro::rules::runs

@@ -7,5 +7,7 @@ namespace tavro::rules::runs {
 extern const std::string_view runSchemaSql;
 // Which engine start holds a running run.
 extern const std::string_view runTakenSql;
+// The engine version and result digest of a finished run.
+extern const std::string_view runDigestSql;
 
 }  // namespace tavro::rules::runs

@@ -6,6 +6,7 @@
 
 #include "ids/prefixed_ids.h"
 #include "store/optional_column.h"
+#include "strategies/runs/run_digest.h"
 
 namespace tavro::rules::runs {
 namespace {
@@ -202,12 +203,14 @@ void finishRun(store::Store& store, const std::string& runId, const json& report
     store.write([&](Database& db) {
         Statement q(db,
                     "UPDATE backtest_runs SET status = 'done', finished_at = ?, reports = ?, "
-                    "result = ?, phase = NULL, "
+                    "result = ?, engine_version = ?, result_digest = ?, phase = NULL, "
                     "share = NULL WHERE id = ? AND status = 'running'");
         q.bind(1, nowMs);
         q.bind(2, reports.dump());
         q.bind(3, result.dump());
-        q.bind(4, runId);
+        q.bind(4, kEngineVersion);
+        q.bind(5, resultDigest(result));
+        q.bind(6, runId);
         q.exec();
     });
 }

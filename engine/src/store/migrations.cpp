@@ -19,6 +19,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {14, "ai", ai::aiFailedCallsSql},
     };
     return list;
 }

@@ -4,6 +4,7 @@ import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
+import { SettingsPage } from "./settings/page";
 import { StrategiesPage } from "./strategies/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
@@ -21,5 +22,5 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   journal: PlaceholderModule,
   connectors: PlaceholderModule,
   account: PlaceholderModule,
-  settings: PlaceholderModule,
+  settings: SettingsPage,
 };

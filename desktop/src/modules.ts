@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { AccountPage } from "./account/page";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
@@ -21,6 +22,6 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   routines: PlaceholderModule,
   journal: PlaceholderModule,
   connectors: PlaceholderModule,
-  account: PlaceholderModule,
+  account: AccountPage,
   settings: SettingsPage,
 };

@@ -26,6 +26,9 @@ export class TestEngine {
   readonly dataDir = mkdtempSync(join(tmpdir(), "tavro-account-e2e-"));
   origin = "";
 
+  /** Options added to the engine's command line, after its data folder and port. */
+  constructor(private readonly extraArgs: readonly string[] = []) {}
+
   async start(): Promise<void> {
     const dataDir = this.dataDir;
     const started = await startEngine(dataDir, (port) => [
@@ -36,6 +39,7 @@ export class TestEngine {
       String(port),
       "--web-root",
       distDir,
+      ...this.extraArgs,
     ]);
     this.process = started.process;
     this.origin = started.origin;

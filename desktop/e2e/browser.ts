@@ -91,10 +91,16 @@ export async function routeApp(context: BrowserContext, root = distDir): Promise
 }
 
 /** Console errors, uncaught exceptions and failed requests of a page, as they come. */
+// An account without a profile photo is told so by a 404 on its photo's signed address: the
+// page reads that as "no photo", so it is no fault of the page.
+const noPhotoYet = /\/storage\/v1\/object\/sign\/avatars\/[^/]+\/avatar\.jpg$/u;
+
 export function collectConsoleErrors(page: Page): string[] {
   const errors: string[] = [];
   page.on("console", (message) => {
-    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+    if (message.type() !== "error") return;
+    if (noPhotoYet.test(message.location().url)) return;
+    errors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => errors.push(`exception: ${error.message}`));
   page.on("requestfailed", (request) => {
@@ -103,6 +109,7 @@ export function collectConsoleErrors(page: Page): string[] {
     errors.push(`request failed: ${request.url()}`);
   });
   page.on("response", (response) => {
+    if (response.status() === 404 && noPhotoYet.test(new URL(response.url()).pathname)) return;
     if (response.status() >= 400) errors.push(`HTTP ${response.status()}: ${response.url()}`);
   });
   return errors;

@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { AccountPage } from "./account/page";
 import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
@@ -6,6 +7,7 @@ import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
 import { RoutinesPage } from "./routines/page";
+import { SettingsPage } from "./settings/page";
 import { StrategiesPage } from "./strategies/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
@@ -22,8 +24,8 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   routines: RoutinesPage,
   journal: PlaceholderModule,
   connectors: PlaceholderModule,
-  account: PlaceholderModule,
-  settings: PlaceholderModule,
+  account: AccountPage,
+  settings: SettingsPage,
 };
 
 /** Work that runs for the whole session, each in its module's own chunk, fetched at start. */

@@ -88,6 +88,9 @@ export class AccountSession implements TokenSource {
   readonly refresh = async (): Promise<string | null> =>
     this.client ? refreshedToken(this.client) : null;
 
+  /** The auth project's file storage, where the profile photo lives; null without a project. */
+  readonly storage = () => this.client?.storage ?? null;
+
   clearNotice(): void {
     this.notice = null;
     if (this.state.status === "signed-out" && this.state.notice !== null)

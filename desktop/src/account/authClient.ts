@@ -1,7 +1,8 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 
 /** The parts of the auth client library the account session uses (a fake stands in for it in tests). */
-export type AuthClient = Pick<SupabaseClient, "auth" | "functions" | "rpc">;
+export type AuthClient = Pick<SupabaseClient, "auth" | "functions" | "rpc"> &
+  Partial<Pick<SupabaseClient, "storage">>;
 
 export const accountStorageKey = "tavro-account";
 

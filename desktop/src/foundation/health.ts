@@ -22,6 +22,8 @@ export interface Health {
   /** Whether orders can be placed. */
   readonly trading: boolean;
   readonly ai: HealthAi;
+  /** The engine's data folder, from the optional `app` object; absent when it does not say. */
+  readonly dataDir?: string;
 }
 
 export type HealthState =
@@ -53,7 +55,15 @@ export function decodeHealth(answer: unknown): Health {
   const trading = flag(field(answer, "trading"));
   // `app` is optional: present only when the service runs from an installed copy.
   const app = isPlainObject(answer) && Object.hasOwn(answer, "app") ? answer.app : null;
-  return { network: networkName, phase, trading, ai: decodeAi(field(answer, "ai"), app) };
+  const ai = decodeAi(field(answer, "ai"), app);
+  const dataDir = isPlainObject(app) && Object.hasOwn(app, "dataDir") ? text(app.dataDir) : null;
+  return {
+    network: networkName,
+    phase,
+    trading,
+    ai,
+    ...(dataDir === null ? {} : { dataDir }),
+  };
 }
 
 export async function readHealth(client: ApiClient, signal?: AbortSignal): Promise<Health> {

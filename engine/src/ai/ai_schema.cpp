@@ -19,4 +19,8 @@ CREATE TABLE ai_calls (
 CREATE INDEX ai_calls_user ON ai_calls(user_id, at);
 )sql";
 
+const std::string_view aiFailedCallsSql = R"sql(
+ALTER TABLE ai_calls ADD COLUMN failed INTEGER NOT NULL DEFAULT 0 CHECK (failed IN (0, 1));
+)sql";
+
 }  // namespace tavro::ai

@@ -18,6 +18,8 @@ struct CallRecord {
     std::int64_t costMicroUsd = 0;
     std::int64_t durationMs = 0;
     std::int64_t at = 0;
+    // The provider answered with an error or not at all: such a call may still be billed.
+    bool failed = false;
 };
 
 // Inside the caller's write transaction, so a call and what it produced commit together.

@@ -1,8 +1,8 @@
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
+#include "routines/routine_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
-#include "routines/routine_schema.h"
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
@@ -21,6 +21,7 @@ std::span<const Migration> migrations() {
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
         {10, "routines", routines::routineSchemaSql},
+        {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
     };
     return list;

@@ -34,3 +34,19 @@ TEST_F(AccountClaim, KeepsTheAddressAsTheAuthServiceWritesIt) {
     ASSERT_TRUE(account::readOwner(*store_));
     EXPECT_EQ(account::readOwner(*store_)->email, "alice@exemple.fr");
 }
+
+// A session claims or releases the computer for its own account only, whatever the body names.
+TEST_F(AccountClaim, ASessionCannotClaimOrReleaseForAnotherAccount) {
+    const auto forBob =
+        nlohmann::json{{"userId", support::kBob}, {"email", "bob@exemple.fr"}}.dump();
+    EXPECT_EQ(call("POST", "/api/account/claim", forBob, "alice").status, 403);
+    EXPECT_FALSE(account::readOwner(*store_));
+
+    ASSERT_EQ(claim("alice@exemple.fr"), 200);
+    const auto releaseAlice = nlohmann::json{{"userId", kAlice}}.dump();
+    EXPECT_EQ(call("POST", "/api/account/release", releaseAlice, "bob").status, 403);
+    ASSERT_TRUE(account::readOwner(*store_));
+    EXPECT_EQ(account::readOwner(*store_)->userId.value, kAlice);
+    EXPECT_EQ(call("POST", "/api/account/release", releaseAlice, "alice").body["released"], true);
+    EXPECT_FALSE(account::readOwner(*store_));
+}

@@ -86,3 +86,37 @@ TEST_F(AuthRoutes, ARefusedCodeRequestSaysTheTrueWaitInItsHeader) {
     EXPECT_EQ(request("POST", "/auth/v1/otp", R"({"email":"camille@exemple.fr"})", key).status,
               200);
 }
+
+// The photo's folder is its owner's alone: another account can neither write, sign, read through a
+// signed address made for another path, nor remove it.
+TEST_F(AuthRoutes, AProfilePhotoIsReadAndWrittenByItsOwnerOnly) {
+    const auto [camille, camilleToken] = signIn("camille@exemple.fr");
+    const auto [dominique, dominiqueToken] = signIn("dominique@exemple.fr");
+    const std::string object = "/storage/v1/object/avatars/" + camille + "/avatar.jpg";
+    const std::string sign = "/storage/v1/object/sign/avatars/" + camille + "/avatar.jpg";
+    const std::string jpeg("\xff\xd8\xff\xe0 jpeg", 9);
+
+    EXPECT_EQ(request("PUT", object, jpeg, dominiqueToken, "image/jpeg").status, 403);
+    ASSERT_EQ(request("PUT", object, jpeg, camilleToken, "image/jpeg").status, 200);
+    EXPECT_EQ(request("POST", sign, R"({"expiresIn":60})", dominiqueToken).status, 403);
+    EXPECT_EQ(request("POST", sign, R"({"expiresIn":60})", key).status, 403);
+
+    const auto signedAnswer = request("POST", sign, R"({"expiresIn":60})", camilleToken);
+    ASSERT_EQ(signedAnswer.status, 200);
+    const std::string address = json::parse(signedAnswer.body)["signedURL"];
+    const auto read = send("GET", "/storage/v1" + address, "", {}, "");
+    EXPECT_EQ(read.status, 200);
+    EXPECT_EQ(read.body, jpeg);
+    // The same token on the other account's path is refused, and it expires after its 60 seconds.
+    const std::string elsewhere = "/storage/v1/object/sign/avatars/" + dominique + "/avatar.jpg" +
+                                  address.substr(address.find('?'));
+    EXPECT_EQ(send("GET", elsewhere, "", {}, "").status, 400);
+    clock_.advance(61'000);
+    EXPECT_EQ(send("GET", "/storage/v1" + address, "", {}, "").status, 400);
+
+    const std::string removal = json{{"prefixes", {camille + "/avatar.jpg"}}}.dump();
+    const auto refused = request("DELETE", "/storage/v1/object/avatars", removal, dominiqueToken);
+    EXPECT_EQ(json::parse(refused.body), json::array());
+    const auto removed = request("DELETE", "/storage/v1/object/avatars", removal, camilleToken);
+    EXPECT_EQ(json::parse(removed.body).size(), 1u);
+}

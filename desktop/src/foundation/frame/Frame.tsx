@@ -11,6 +11,7 @@ import { Backdrop } from "../../kit/Backdrop";
 import { Icon } from "../../kit/icons";
 import { BrandButton } from "../../kit/Wordmark";
 import type { ApiClient } from "../apiClient";
+import { frameHealth } from "../frameHealth";
 import { useHealthPoll } from "../healthPoll";
 import type { ModuleId } from "../moduleIds";
 import { platform } from "../platform";
@@ -43,6 +44,7 @@ export function Frame({
   const [navigation] = useState(() => new NavigationStore(preferences.read().openOn));
   const state = useSyncExternalStore(navigation.subscribe, navigation.getState);
   const health = useHealthPoll(client);
+  useEffect(() => frameHealth.publish(health), [health]);
   const account = useAccount();
   const prefs = usePreferences();
   const content = useRef<HTMLDivElement>(null);

@@ -17,6 +17,8 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kService = "rules.agent";
+// The spend page counts the agent as one use, whichever step of a turn made the call.
+constexpr const char* kTask = "agent";
 constexpr const char* kTrashed =
     "Cette stratégie est passée à la corbeille pendant ce tour : l'agent n'en a rien retenu. "
     "Renvoie ton message pour reprendre.";
@@ -296,7 +298,7 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
             const auto now = clock_.nowMs();
             std::int64_t in = 0, out = 0, cost = 0;
             for (const auto& call : plan.calls) {
-                ai::recordCall(db, {userId, kService, call.task, model_->id(), call.inputTokens,
+                ai::recordCall(db, {userId, kService, kTask, model_->id(), call.inputTokens,
                                     call.outputTokens, call.costMicroUsd, 0, now});
                 in += call.inputTokens;
                 out += call.outputTokens;

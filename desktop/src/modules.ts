@@ -5,13 +5,14 @@ import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
 import { StrategiesPage } from "./strategies/page";
+import { TodayPage } from "./today/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
 // none of a module's code.
 
 /** The registry the frame receives: the page of each module; modules replace their placeholder here as they are built. */
 export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
-  today: PlaceholderModule,
+  today: TodayPage,
   strategies: StrategiesPage,
   maker: MakerPage,
   learn: LearnPage,

@@ -28,7 +28,8 @@ export const parisTime = (ms: number) => hm.format(ms);
 export const parisDay = (ms: number) => dayKey.format(ms);
 export const parisLongDay = (ms: number) => longDay.format(ms);
 export const parisShortDay = (ms: number) => shortDay.format(ms);
-export const parisHour = (ms: number) => Number(hourOnly.format(ms));
+export const parisHour = (ms: number) =>
+  Number(hourOnly.formatToParts(ms).find((p) => p.type === "hour")?.value ?? Number.NaN);
 export const sameParisDay = (a: number, b: number) => parisDay(a) === parisDay(b);
 
 /** "à 14:30" today, else "le lundi 21 décembre à 14:30". */

@@ -10,6 +10,9 @@ import { MarketCharts } from "./MarketCharts";
 import { byCategory, countedMarkets, direction, dollars, percentText } from "./marketFigures";
 import { parisTime } from "./parisTime";
 
+const changeText = (p: number) =>
+  `${p > 0 ? "+" : p < 0 ? "\u2212" : ""}${Math.abs(p).toFixed(2).replace(".", ",")}\u00a0%`;
+
 const marketsWord = (n: number) => (n > 1 ? `${n} marchés principaux` : `${n} marché principal`);
 
 function MoverRow({ m }: { m: Mover }) {
@@ -127,6 +130,8 @@ export function MarketBlock({ wide }: { wide: boolean }) {
               <th scope="col">Catégorie</th>
               <th scope="col">Hausse · baisse</th>
               <th scope="col">Volume</th>
+              <th scope="col">Plus forte hausse</th>
+              <th scope="col">Plus forte baisse</th>
             </tr>
           </thead>
           {[
@@ -136,7 +141,7 @@ export function MarketBlock({ wide }: { wide: boolean }) {
             group.rows.length === 0 ? null : (
               <tbody key={group.title}>
                 <tr>
-                  <th colSpan={3} scope="rowgroup">
+                  <th colSpan={5} scope="rowgroup">
                     {group.title}
                   </th>
                 </tr>
@@ -152,6 +157,8 @@ export function MarketBlock({ wide }: { wide: boolean }) {
                       ▲ {r.up} · ▼ {r.down}
                     </td>
                     <td>{share(r.volume)}</td>
+                    <td>{r.best ? `${r.best.name} ${changeText(r.best.percent)}` : "—"}</td>
+                    <td>{r.worst ? `${r.worst.name} ${changeText(r.worst.percent)}` : "—"}</td>
                   </tr>
                 ))}
               </tbody>

@@ -223,26 +223,30 @@ export interface CategoryRow {
   readonly up: number;
   readonly down: number;
   readonly flat: number;
+  readonly best: CountedMarket | null;
+  readonly worst: CountedMarket | null;
 }
 
 export function byCategory(markets: readonly CountedMarket[]): CategoryRow[] {
-  const rows = new Map<
-    MarketCategory,
-    { listed: number; volume: number; counted: number; up: number; down: number; flat: number }
-  >();
+  type Row = { -readonly [K in keyof Omit<CategoryRow, "category">]: CategoryRow[K] };
+  const rows = new Map<MarketCategory, Row>();
   for (const m of markets) {
-    const row = rows.get(m.category) ?? {
+    const row: Row = rows.get(m.category) ?? {
       listed: 0,
       volume: 0,
       counted: 0,
       up: 0,
       down: 0,
       flat: 0,
+      best: null,
+      worst: null,
     };
     row.listed += 1;
     row.volume += m.volume;
     row.counted += 1;
     row[m.direction] += 1;
+    if (m.direction === "up" && (!row.best || m.percent > row.best.percent)) row.best = m;
+    if (m.direction === "down" && (!row.worst || m.percent < row.worst.percent)) row.worst = m;
     rows.set(m.category, row);
   }
   return [...rows.entries()]

@@ -206,6 +206,14 @@ SummaryInputs DailyService::summaryInputs(std::int64_t readMs) {
 void DailyService::finishWriting(std::int64_t now) {
     // Lazily, on the next look after the writing time: the clock decides, so tests can move it.
     const auto slot = slotAt(now);
+    // Most looks find nothing to finish: a read decides before any write is taken.
+    const auto pending = store_.read([&](store::Connection& c) {
+        auto q = c.prepare(
+            "SELECT count(*) FROM daily_summary_jobs WHERE status = 'writing' AND started_ms <= ?");
+        q->bind(1, static_cast<std::int64_t>(now - kWritingMs));
+        return q->executeStep() && q->getColumn(0).getInt() > 0;
+    });
+    if (!pending) return;
     store_.write([&](SQLite::Database& db) {
         SQLite::Statement q(db,
                             "SELECT slot, user_id, started_ms, attempts FROM daily_summary_jobs "

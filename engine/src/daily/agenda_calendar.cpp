@@ -15,11 +15,11 @@ struct Template {
     const char* name;
     const char* importance;
     int hour, minute;
-    const char* unit;     // "%", "K", "M", "B" or ""
+    const char* unit;  // "%", "K", "M", "B" or ""
     int decimals;
-    int level;            // a typical value in units of 10^-decimals
-    int spread;           // how far it wanders
-    bool published;       // the agency's published value is read
+    int level;       // a typical value in units of 10^-decimals
+    int spread;      // how far it wanders
+    bool published;  // the agency's published value is read
     const char* agencyUrl;
 };
 
@@ -47,8 +47,8 @@ constexpr Template kTemplates[] = {
     {"EUR", "French Flash Services PMI", "PMI des services (France)", "low", 9, 15, "", 1, 480, 25,
      false, nullptr},
     {"GBP", "GDP m/m", "PIB mensuel (Royaume-Uni)", "medium", 8, 0, "%", 1, 1, 3, false, nullptr},
-    {"JPY", "BOJ Policy Rate", "Taux directeur de la Banque du Japon", "high", 4, 0, "%", 2, 50,
-     25, false, nullptr},
+    {"JPY", "BOJ Policy Rate", "Taux directeur de la Banque du Japon", "high", 4, 0, "%", 2, 50, 25,
+     false, nullptr},
     {"CNY", "Trade Balance", "Balance commerciale (Chine)", "low", 5, 0, "B", 1, 900, 150, false,
      nullptr},
     {"US", "Unemployment Claims", "Inscriptions au chômage", "medium", 14, 30, "K", 0, 225, 15,

@@ -14,9 +14,9 @@ namespace tavro::daily {
 // (as the statistics agency publishes them).
 struct AgendaEvent {
     std::int64_t timeMs = 0;
-    std::string country;  // "US", "EUR", ...
-    std::string title;    // the calendar's title
-    std::string name;     // the French name shown
+    std::string country;     // "US", "EUR", ...
+    std::string title;       // the calendar's title
+    std::string name;        // the French name shown
     std::string importance;  // low medium high
     std::optional<std::string> forecast, previous, actual, actualSource, actualUrl;
 };
@@ -28,7 +28,8 @@ class AgendaCalendar {
 
     // Every event of the Paris day, by time, as known at `nowMs` (published values included once
     // due and `withActuals`).
-    static std::vector<AgendaEvent> day(const ParisDate& date, std::int64_t nowMs, bool withActuals);
+    static std::vector<AgendaEvent> day(const ParisDate& date, std::int64_t nowMs,
+                                        bool withActuals);
     // The important events of the days after `date` up to the end of its week (Sunday).
     static std::vector<AgendaEvent> upcoming(const ParisDate& date, std::int64_t nowMs);
 };

@@ -24,29 +24,42 @@ struct Seed {
 
 // The first names of the ranking; the rest are numbered simulated tokens.
 constexpr Seed kNamed[] = {
-    {"bitcoin", "BTC", "Bitcoin", false},        {"ethereum", "ETH", "Ethereum", false},
-    {"tether", "USDT", "Tether", true},          {"ripple", "XRP", "XRP", false},
-    {"binancecoin", "BNB", "BNB", false},        {"solana", "SOL", "Solana", false},
-    {"usd-coin", "USDC", "USDC", true},          {"dogecoin", "DOGE", "Dogecoin", false},
+    {"bitcoin", "BTC", "Bitcoin", false},
+    {"ethereum", "ETH", "Ethereum", false},
+    {"tether", "USDT", "Tether", true},
+    {"ripple", "XRP", "XRP", false},
+    {"binancecoin", "BNB", "BNB", false},
+    {"solana", "SOL", "Solana", false},
+    {"usd-coin", "USDC", "USDC", true},
+    {"dogecoin", "DOGE", "Dogecoin", false},
     {"staked-ether", "STETH", "Lido Staked Ether", true},
-    {"cardano", "ADA", "Cardano", false},        {"tron", "TRX", "TRON", false},
+    {"cardano", "ADA", "Cardano", false},
+    {"tron", "TRX", "TRON", false},
     {"wrapped-bitcoin", "WBTC", "Wrapped Bitcoin", true},
-    {"chainlink", "LINK", "Chainlink", false},   {"avalanche-2", "AVAX", "Avalanche", false},
-    {"sui", "SUI", "Sui", false},                {"stellar", "XLM", "Stellar", false},
+    {"chainlink", "LINK", "Chainlink", false},
+    {"avalanche-2", "AVAX", "Avalanche", false},
+    {"sui", "SUI", "Sui", false},
+    {"stellar", "XLM", "Stellar", false},
     {"hyperliquid", "HYPE", "Hyperliquid", false},
-    {"weth", "WETH", "WETH", true},              {"litecoin", "LTC", "Litecoin", false},
-    {"polkadot", "DOT", "Polkadot", false},      {"ethena-usde", "USDE", "Ethena USDe", true},
-    {"dai", "DAI", "Dai", true},                 {"uniswap", "UNI", "Uniswap", false},
-    {"near", "NEAR", "NEAR Protocol", false},    {"pepe", "PEPE", "Pepe", false},
-    {"aptos", "APT", "Aptos", false},            {"first-digital-usd", "FDUSD", "First Digital USD", true},
+    {"weth", "WETH", "WETH", true},
+    {"litecoin", "LTC", "Litecoin", false},
+    {"polkadot", "DOT", "Polkadot", false},
+    {"ethena-usde", "USDE", "Ethena USDe", true},
+    {"dai", "DAI", "Dai", true},
+    {"uniswap", "UNI", "Uniswap", false},
+    {"near", "NEAR", "NEAR Protocol", false},
+    {"pepe", "PEPE", "Pepe", false},
+    {"aptos", "APT", "Aptos", false},
+    {"first-digital-usd", "FDUSD", "First Digital USD", true},
     {"internet-computer", "ICP", "Internet Computer", false},
-    {"aave", "AAVE", "Aave", false},             {"monero", "XMR", "Monero", false},
+    {"aave", "AAVE", "Aave", false},
+    {"monero", "XMR", "Monero", false},
 };
 
 struct Universe {
     std::vector<RankedCoin> coins;
-    std::deque<std::string> texts;              // the strings the specs below point into
-    std::vector<market::MarketSpec> specs;      // one per coin, the exchange's when it lists it
+    std::deque<std::string> texts;          // the strings the specs below point into
+    std::vector<market::MarketSpec> specs;  // one per coin, the exchange's when it lists it
     std::vector<const market::MarketSpec*> priced;
 };
 
@@ -121,9 +134,11 @@ MoversTable moversAt(std::int64_t readMs) {
     std::sort(compared.begin(), compared.end(),
               [](const Mover& a, const Mover& b) { return a.changeMicros > b.changeMicros; });
     for (const auto& m : compared)
-        if (direction(m.changeMicros) == Direction::up && t.gainers.size() < 5) t.gainers.push_back(m);
+        if (direction(m.changeMicros) == Direction::up && t.gainers.size() < 5)
+            t.gainers.push_back(m);
     for (auto it = compared.rbegin(); it != compared.rend(); ++it)
-        if (direction(it->changeMicros) == Direction::down && t.losers.size() < 5) t.losers.push_back(*it);
+        if (direction(it->changeMicros) == Direction::down && t.losers.size() < 5)
+            t.losers.push_back(*it);
     return t;
 }
 

@@ -13,23 +13,28 @@ void install(app::Areas& areas) {
     const http::RouteOptions signedIn{.access = http::Access::signedIn};
     const http::RouteOptions user{.access = http::Access::user, .maxBody = 16 * 1024};
 
-    areas.router.get("/api/daily/board", signedIn,
-                     [&service](const http::Request&) { return http::Response::json(service.board()); });
+    areas.router.get("/api/daily/board", signedIn, [&service](const http::Request&) {
+        return http::Response::json(service.board());
+    });
     areas.router.get("/api/daily/board/dexes", signedIn, [&service](const http::Request&) {
         return http::Response::json(service.dexBoards());
     });
-    areas.router.get("/api/daily/movers", signedIn,
-                     [&service](const http::Request&) { return http::Response::json(service.movers()); });
-    areas.router.get("/api/daily/agenda", signedIn,
-                     [&service](const http::Request&) { return http::Response::json(service.agenda()); });
-    areas.router.get("/api/daily/news", signedIn,
-                     [&service](const http::Request&) { return http::Response::json(service.news()); });
+    areas.router.get("/api/daily/movers", signedIn, [&service](const http::Request&) {
+        return http::Response::json(service.movers());
+    });
+    areas.router.get("/api/daily/agenda", signedIn, [&service](const http::Request&) {
+        return http::Response::json(service.agenda());
+    });
+    areas.router.get("/api/daily/news", signedIn, [&service](const http::Request&) {
+        return http::Response::json(service.news());
+    });
     areas.router.get("/api/daily/quotes", user, [&service](const http::Request& req) {
         return http::Response::json(service.quotes(req.user().value));
     });
-    areas.router.add(http::Method::put, "/api/daily/watchlist", user, [&service](const http::Request& req) {
-        return http::Response::json(service.saveWatchlist(req.user().value, req.object()));
-    });
+    areas.router.add(
+        http::Method::put, "/api/daily/watchlist", user, [&service](const http::Request& req) {
+            return http::Response::json(service.saveWatchlist(req.user().value, req.object()));
+        });
     areas.router.get("/api/daily/summary", signedIn, [&service](const http::Request&) {
         return http::Response::json(service.summaryState());
     });

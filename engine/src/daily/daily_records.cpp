@@ -38,9 +38,15 @@ Breadth breadthOf(const std::vector<Quote>& markets) {
         if (!counted(q)) continue;
         ++b.counted;
         switch (direction(q.changeMicros)) {
-            case Direction::up: ++b.up; break;
-            case Direction::down: ++b.down; break;
-            case Direction::flat: ++b.flat; break;
+            case Direction::up:
+                ++b.up;
+                break;
+            case Direction::down:
+                ++b.down;
+                break;
+            case Direction::flat:
+                ++b.flat;
+                break;
         }
     }
     return b;
@@ -106,8 +112,8 @@ nlohmann::json agendaEventJson(const AgendaEvent& e) {
 }
 
 nlohmann::json newsItemJson(const NewsItem& n) {
-    return {{"title", n.title},       {"url", n.url},           {"publishedMs", n.publishedMs},
-            {"source", n.source},     {"category", n.category}, {"language", n.language},
+    return {{"title", n.title},    {"url", n.url},           {"publishedMs", n.publishedMs},
+            {"source", n.source},  {"category", n.category}, {"language", n.language},
             {"licence", n.licence}};
 }
 

@@ -54,7 +54,8 @@ nlohmann::json DailyService::dexBoards() const {
         const auto f = readingOf(store_, d.dex, now);
         auto list = nlohmann::json::array();
         for (const auto& q : marketsOf(f, d.dex)) list.push_back(boardMarketJson(q));
-        dexes.push_back(freshnessJson(f, {{"dex", d.dex}, {"deployer", d.deployer}, {"markets", list}}));
+        dexes.push_back(
+            freshnessJson(f, {{"dex", d.dex}, {"deployer", d.deployer}, {"markets", list}}));
     }
     return freshnessJson(main, {{"network", kNetwork}, {"dexes", dexes}});
 }
@@ -85,8 +86,8 @@ nlohmann::json DailyService::quotes(const std::string& userId) const {
         if (f.fetchedMs)
             for (const auto& x : *snapshotAt(*f.fetchedMs))
                 if (x.coin == coin) q = x;
-        markets.push_back(market::marketEntry(
-            *m, q ? static_cast<double>(q->volumeCents / 100) : 0.0));
+        markets.push_back(
+            market::marketEntry(*m, q ? static_cast<double>(q->volumeCents / 100) : 0.0));
         if (q) quotes.push_back(quoteJson(*q));
     }
     return freshnessJson(main, {{"network", kNetwork},
@@ -107,8 +108,9 @@ nlohmann::json DailyService::saveWatchlist(const std::string& userId,
 
 nlohmann::json DailyService::movers() const {
     const auto f = readingOf(store_, "coingecko", clock_.nowMs());
-    nlohmann::json record = {{"attribution", "Données de marché simulées par le moteur local, "
-                                             "à la manière de CoinGecko"},
+    nlohmann::json record = {{"attribution",
+                              "Données de marché simulées par le moteur local, "
+                              "à la manière de CoinGecko"},
                              {"attributionUrl", "https://www.coingecko.com/"},
                              {"universe", 100},
                              {"excluded", 0},
@@ -138,7 +140,8 @@ nlohmann::json DailyService::agenda() const {
         const auto actualsAt = bls.fetchedMs.value_or(0);
         for (const auto& e : AgendaCalendar::day(today, actualsAt, bls.fetchedMs.has_value()))
             events.push_back(agendaEventJson(e));
-        for (const auto& e : AgendaCalendar::upcoming(today, now)) upcoming.push_back(agendaEventJson(e));
+        for (const auto& e : AgendaCalendar::upcoming(today, now))
+            upcoming.push_back(agendaEventJson(e));
     }
     return freshnessJson(f, {{"day", dayText(today)},
                              {"source", AgendaCalendar::source},
@@ -156,7 +159,8 @@ nlohmann::json DailyService::news() const {
     bool any = false;
     for (const auto& s : NewsFeed::sources()) {
         const auto f = readingOf(store_, s.id, now);
-        sources.push_back(freshnessJson(f, {{"id", s.id}, {"name", s.name}, {"category", s.category}}));
+        sources.push_back(
+            freshnessJson(f, {{"id", s.id}, {"name", s.name}, {"category", s.category}}));
         if (!f.fetchedMs) continue;
         any = true;
         for (auto& item : NewsFeed::published(s, *f.fetchedMs - kDayMs, *f.fetchedMs))
@@ -197,9 +201,8 @@ SummaryInputs DailyService::summaryInputs(std::int64_t readMs) {
         auto items = NewsFeed::published(s, readMs - kDayMs, readMs);
         if (!items.empty() && s.language == "fr") in.news.push_back(items.front());
     }
-    std::sort(in.news.begin(), in.news.end(), [](const NewsItem& x, const NewsItem& y) {
-        return x.publishedMs > y.publishedMs;
-    });
+    std::sort(in.news.begin(), in.news.end(),
+              [](const NewsItem& x, const NewsItem& y) { return x.publishedMs > y.publishedMs; });
     return in;
 }
 
@@ -243,14 +246,16 @@ void DailyService::finishWriting(std::int64_t now) {
             ai::recordCall(db, {job.user, "daily", "write-summary", model_->id(),
                                 summary.inputTokens, summary.outputTokens, 0, kWritingMs, doneAt});
             if (error.empty()) {
-                SQLite::Statement put(db, "INSERT OR REPLACE INTO daily_summaries VALUES (?, ?, ?)");
+                SQLite::Statement put(db,
+                                      "INSERT OR REPLACE INTO daily_summaries VALUES (?, ?, ?)");
                 put.bind(1, job.slot);
                 put.bind(2, doneAt);
                 put.bind(3, summaryJson(summary).dump());
                 put.exec();
-                SQLite::Statement done(db,
-                                       "UPDATE daily_summary_jobs SET status = 'ready', error = NULL "
-                                       "WHERE slot = ?");
+                SQLite::Statement done(
+                    db,
+                    "UPDATE daily_summary_jobs SET status = 'ready', error = NULL "
+                    "WHERE slot = ?");
                 done.bind(1, job.slot);
                 done.exec();
             } else {
@@ -287,7 +292,8 @@ nlohmann::json DailyService::stateAt(std::int64_t now) {
     });
     // The summary shown: the slot's, else the latest before it.
     const auto latest = store_.read([&](store::Connection& c) -> std::optional<std::string> {
-        auto q = c.prepare("SELECT body FROM daily_summaries WHERE slot <= ? ORDER BY slot DESC LIMIT 1");
+        auto q = c.prepare(
+            "SELECT body FROM daily_summaries WHERE slot <= ? ORDER BY slot DESC LIMIT 1");
         q->bind(1, slot.slot);
         if (!q->executeStep()) return std::nullopt;
         return q->getColumn(0).getString();
@@ -315,9 +321,12 @@ nlohmann::json DailyService::stateAt(std::int64_t now) {
         summary = nlohmann::json::parse(*latest);
         current = summary.at("slot") == slot.slot;
     }
-    return {{"status", status},     {"slot", slot.slot},
-            {"slotStartMs", slot.startMs}, {"nextSlotMs", slot.nextMs},
-            {"summary", summary},   {"current", current},
+    return {{"status", status},
+            {"slot", slot.slot},
+            {"slotStartMs", slot.startMs},
+            {"nextSlotMs", slot.nextMs},
+            {"summary", summary},
+            {"current", current},
             {"error", error ? nlohmann::json(*error) : nlohmann::json(nullptr)}};
 }
 
@@ -335,12 +344,13 @@ nlohmann::json DailyService::requestSummary(const std::string& userId) {
     const auto slot = state.at("slot").get<std::string>();
     store_.write([&](SQLite::Database& db) {
         // Whoever comes first starts it; the check and the claim are one transaction.
-        SQLite::Statement s(db,
-                            "INSERT INTO daily_summary_jobs (slot, status, user_id, started_ms, attempts) "
-                            "VALUES (?, 'writing', ?, ?, 1) ON CONFLICT(slot) DO UPDATE SET "
-                            "status = 'writing', user_id = excluded.user_id, started_ms = excluded.started_ms, "
-                            "attempts = attempts + 1 WHERE daily_summary_jobs.status = 'retry' "
-                            "AND daily_summary_jobs.retry_ms <= excluded.started_ms");
+        SQLite::Statement s(
+            db,
+            "INSERT INTO daily_summary_jobs (slot, status, user_id, started_ms, attempts) "
+            "VALUES (?, 'writing', ?, ?, 1) ON CONFLICT(slot) DO UPDATE SET "
+            "status = 'writing', user_id = excluded.user_id, started_ms = excluded.started_ms, "
+            "attempts = attempts + 1 WHERE daily_summary_jobs.status = 'retry' "
+            "AND daily_summary_jobs.retry_ms <= excluded.started_ms");
         s.bind(1, slot);
         s.bind(2, userId);
         s.bind(3, static_cast<std::int64_t>(now));

@@ -48,8 +48,8 @@ Quote quoteAt(const market::MarketSpec& m, std::int64_t readMs) {
         cents += static_cast<Wide>(c.volume) * c.close;
     // volume units × price ticks → cents
     const int shift = m.sizeDecimals + m.priceDecimals - 2;
-    q.volumeCents = static_cast<std::int64_t>(
-        shift >= 0 ? roundedDivide(cents, pow10(shift)) : cents * pow10(-shift));
+    q.volumeCents = static_cast<std::int64_t>(shift >= 0 ? roundedDivide(cents, pow10(shift))
+                                                         : cents * pow10(-shift));
     q.volume24hUsd = decimal::Decimal(q.volumeCents, 2).text();
     if (market::listedAt(m, dayAgoMs)) {
         const auto previous = market::priceAt(m, minute - kDayMinutes);
@@ -110,8 +110,8 @@ std::string percentText(std::int64_t micros) {
     auto q = a / 100;
     const auto r = a % 100;
     if (r > 50 || (r == 50 && q % 2 == 1)) ++q;
-    std::string digits = std::to_string(q / 100) + "," + (q % 100 < 10 ? "0" : "") +
-                         std::to_string(q % 100);
+    std::string digits =
+        std::to_string(q / 100) + "," + (q % 100 < 10 ? "0" : "") + std::to_string(q % 100);
     const char* sign = q == 0 ? "" : (negative ? "\u2212" : "+");
     return sign + digits + "\u00a0%";
 }

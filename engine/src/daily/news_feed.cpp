@@ -55,11 +55,13 @@ const std::vector<NewsSource>& NewsFeed::sources() {
     static const std::vector<NewsSource> list = {
         {"amf", "AMF (simulation locale)", "economy", "https://www.amf-france.org/", "fr"},
         {"bce", "BCE (simulation locale)", "economy", "https://www.ecb.europa.eu/", "fr"},
-        {"fed", "Réserve fédérale (simulation locale)", "economy", "https://www.federalreserve.gov/", "fr"},
+        {"fed", "Réserve fédérale (simulation locale)", "economy",
+         "https://www.federalreserve.gov/", "fr"},
         {"lesechos", "Les Echos (simulation locale)", "economy", "https://www.lesechos.fr/", "fr"},
         {"coindesk", "CoinDesk (simulation locale)", "crypto", "https://www.coindesk.com/", "en"},
         {"theblock", "The Block (simulation locale)", "crypto", "https://www.theblock.co/", "en"},
-        {"journalducoin", "Journal du Coin (simulation locale)", "crypto", "https://journalducoin.com/", "fr"},
+        {"journalducoin", "Journal du Coin (simulation locale)", "crypto",
+         "https://journalducoin.com/", "fr"},
     };
     return list;
 }
@@ -72,7 +74,8 @@ std::vector<NewsItem> NewsFeed::published(const NewsSource& s, std::int64_t from
     std::vector<NewsItem> out;
     for (auto slot = toMs / period; slot * period > fromMs - period; --slot) {
         // One item per period, somewhere inside it.
-        const auto jitter = static_cast<std::int64_t>(market::mix(key, 1, slot) % rhythm.everyMinutes);
+        const auto jitter =
+            static_cast<std::int64_t>(market::mix(key, 1, slot) % rhythm.everyMinutes);
         const auto at = slot * period + jitter * kMinuteMs;
         if (at > toMs || at <= fromMs) continue;
         NewsItem item;

@@ -14,7 +14,8 @@ const date::time_zone* paris() {
 }
 
 date::local_time<std::chrono::milliseconds> local(std::int64_t ms) {
-    return paris()->to_local(date::sys_time<std::chrono::milliseconds>{std::chrono::milliseconds{ms}});
+    return paris()->to_local(
+        date::sys_time<std::chrono::milliseconds>{std::chrono::milliseconds{ms}});
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ ParisDate parisDate(std::int64_t ms) {
 
 int parisHour(std::int64_t ms) {
     const auto t = local(ms);
-    return static_cast<int>(date::floor<std::chrono::hours>(t - date::floor<date::days>(t)).count());
+    return static_cast<int>(
+        date::floor<std::chrono::hours>(t - date::floor<date::days>(t)).count());
 }
 
 std::int64_t parisInstant(int year, int month, int day, int hour, int minute) {

@@ -11,8 +11,9 @@ namespace {
 constexpr std::int64_t kMinuteMs = 60'000;
 
 bool knownSource(std::string_view s) {
-    for (const auto* known : {"hyperliquid", "xyz", "flx", "coingecko", "calendar", "bls",
-                              "summary", "amf", "bce", "fed", "coindesk", "theblock", "lesechos", "journalducoin"})
+    for (const auto* known :
+         {"hyperliquid", "xyz", "flx", "coingecko", "calendar", "bls", "summary", "amf", "bce",
+          "fed", "coindesk", "theblock", "lesechos", "journalducoin"})
         if (s == known) return true;
     return false;
 }
@@ -54,10 +55,11 @@ void addFaultTools(app::ToolRegistry& tools) {
                   }
                   const auto never = ctx.args.value("--never-read").value_or("no") == "yes";
                   ctx.store.write([&](SQLite::Database& db) {
-                      SQLite::Statement s(db,
-                                          "INSERT INTO daily_source_faults VALUES (?, ?, ?, ?) "
-                                          "ON CONFLICT(source) DO UPDATE SET error = excluded.error, "
-                                          "since_ms = excluded.since_ms, never_read = excluded.never_read");
+                      SQLite::Statement s(
+                          db,
+                          "INSERT INTO daily_source_faults VALUES (?, ?, ?, ?) "
+                          "ON CONFLICT(source) DO UPDATE SET error = excluded.error, "
+                          "since_ms = excluded.since_ms, never_read = excluded.never_read");
                       s.bind(1, source);
                       s.bind(2, *ctx.args.value("--error"));
                       s.bind(3, static_cast<std::int64_t>(ctx.clock.nowMs()));

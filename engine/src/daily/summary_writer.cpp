@@ -27,6 +27,30 @@ std::string clockText(std::int64_t ms) {
     return buf;
 }
 
+// A calendar value ("-0.2%", "250K", "2.5B") as French text: "−0,2 %", "250k", "2,5Md".
+std::string frenchValue(const std::string& v) {
+    std::string out;
+    for (const char c : v) {
+        if (c == '.')
+            out += ',';
+        else if (c == '-')
+            out += "\u2212";
+        else if (c == '<')
+            out += "moins de ";
+        else if (c == '>')
+            out += "plus de ";
+        else if (c == '%')
+            out += "\u00a0%";
+        else if (c == 'K')
+            out += "k";
+        else if (c == 'B')
+            out += "Md";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string leaderName(const std::string& coin) {
     if (coin == "BTC") return "le bitcoin";
     if (coin == "ETH") return "l'ether";
@@ -47,12 +71,15 @@ DailySummary SimulatedSummaryModel::write(const std::string& slot, const Summary
     const auto breadth = plural(in.up, "hausse", "hausses") + ", " +
                          plural(in.down, "baisse", "baisses") + ", " +
                          plural(in.flat, "stable", "stables");
-    s.references["hl"] = {"market", "Marchés principaux d'Hyperliquid", "", std::nullopt,
+    s.references["hl"] = {"market",
+                          "Marchés principaux d'Hyperliquid",
+                          "",
+                          std::nullopt,
                           {breadth, std::to_string(in.counted), window}};
-    s.headline = SummarySentence{
-        "Sur " + plural(in.counted, "marché principal", "marchés principaux") +
-            " d'Hyperliquid en " + window + " : " + breadth + ".",
-        {"hl"}};
+    s.headline =
+        SummarySentence{"Sur " + plural(in.counted, "marché principal", "marchés principaux") +
+                            " d'Hyperliquid en " + window + " : " + breadth + ".",
+                        {"hl"}};
 
     std::vector<std::string> parts, refs;
     for (const auto& q : in.leaders) {
@@ -71,9 +98,15 @@ DailySummary SimulatedSummaryModel::write(const std::string& slot, const Summary
     if (in.gainer && in.loser) {
         const auto up = percentText(in.gainer->changeMicros);
         const auto down = percentText(in.loser->changeMicros);
-        s.references["g"] = {"mover", in.gainer->coin.symbol, "", in.gainer->coin.url,
+        s.references["g"] = {"mover",
+                             in.gainer->coin.symbol,
+                             "",
+                             in.gainer->coin.url,
                              {up, std::to_string(in.universe), in.gainer->coin.name}};
-        s.references["l"] = {"mover", in.loser->coin.symbol, "", in.loser->coin.url,
+        s.references["l"] = {"mover",
+                             in.loser->coin.symbol,
+                             "",
+                             in.loser->coin.url,
                              {down, std::to_string(in.universe), in.loser->coin.name}};
         s.sentences.push_back({"Dans le top " + std::to_string(in.universe) + " des cryptos, " +
                                    in.gainer->coin.name + " signe la plus forte hausse (" + up +
@@ -83,15 +116,19 @@ DailySummary SimulatedSummaryModel::write(const std::string& slot, const Summary
     }
     if (in.flat > 0 || in.counted > 0)
         s.sentences.push_back(
-            {in.up >= in.down ? "Les hausses l'emportent sur les baisses parmi les marchés principaux."
-                              : "Les baisses l'emportent sur les hausses parmi les marchés principaux.",
+            {in.up >= in.down
+                 ? "Les hausses l'emportent sur les baisses parmi les marchés principaux."
+                 : "Les baisses l'emportent sur les hausses parmi les marchés principaux.",
              {"hl"}});
     if (in.nextEvent) {
         const auto& e = *in.nextEvent;
         const auto when = clockText(e.timeMs);
         std::string text = "À suivre : " + e.name + " (" + e.country + ") à " + when;
-        if (e.forecast) text += ", attendu à " + *e.forecast;
-        s.references["e"] = {"event", e.name, e.title, std::nullopt,
+        if (e.forecast) text += ", attendu à " + frenchValue(*e.forecast);
+        s.references["e"] = {"event",
+                             e.name,
+                             e.title,
+                             std::nullopt,
                              {when, e.forecast.value_or(""), e.title, e.name}};
         s.sentences.push_back({text + ".", {"e"}});
     }
@@ -127,8 +164,8 @@ std::string checkSummary(const DailySummary& s) {
     std::vector<const SummarySentence*> all;
     if (s.headline) all.push_back(&*s.headline);
     for (const auto& x : s.sentences) all.push_back(&x);
-    static const char* const advice[] = {"achète", "achetez", "vends", "vendez", "conseil",
-                                         "recommand", "devrais", "il faut"};
+    static const char* const advice[] = {"achète",  "achetez",   "vends",   "vendez",
+                                         "conseil", "recommand", "devrais", "il faut"};
     for (const auto* sentence : all) {
         std::set<std::string> allowed;
         for (const auto& id : sentence->sources) {
@@ -187,11 +224,12 @@ DailySummary summaryFromJson(const nlohmann::json& j) {
     if (!j.at("headline").is_null()) s.headline = sentenceFrom(j.at("headline"));
     for (const auto& x : j.at("sentences")) s.sentences.push_back(sentenceFrom(x));
     for (const auto& [id, r] : j.at("references").items())
-        s.references[id] = {r.at("kind").get<std::string>(), r.at("label").get<std::string>(),
-                            r.at("title").get<std::string>(),
-                            r.at("url").is_null() ? std::nullopt
-                                                  : std::optional(r.at("url").get<std::string>()),
-                            {}};
+        s.references[id] = {
+            r.at("kind").get<std::string>(),
+            r.at("label").get<std::string>(),
+            r.at("title").get<std::string>(),
+            r.at("url").is_null() ? std::nullopt : std::optional(r.at("url").get<std::string>()),
+            {}};
     return s;
 }
 

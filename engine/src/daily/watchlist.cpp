@@ -11,8 +11,8 @@ namespace tavro::daily {
 
 const std::vector<std::string>& defaultCoins() {
     static const std::vector<std::string> list = {
-        "BTC",      "ETH",        "SOL",      "HYPE",        "xyz:TSLA", "xyz:NVDA",
-        "xyz:XYZ100", "xyz:GOLD", "xyz:SILVER", "xyz:CL",    "xyz:EUR"};
+        "BTC",        "ETH",      "SOL",        "HYPE",   "xyz:TSLA", "xyz:NVDA",
+        "xyz:XYZ100", "xyz:GOLD", "xyz:SILVER", "xyz:CL", "xyz:EUR"};
     return list;
 }
 
@@ -65,17 +65,18 @@ std::vector<std::string> saveWatchlist(store::Store& store, const std::string& u
         }
         const auto category = categoryOf(coin);
         if (++perCategory[category] > kMaxPerCategory) {
-            issues.push_back({path, std::to_string(kMaxPerCategory) +
-                                        " marchés au plus par catégorie."});
+            issues.push_back(
+                {path, std::to_string(kMaxPerCategory) + " marchés au plus par catégorie."});
             continue;
         }
         coins.push_back(coin);
     }
     if (!issues.empty()) throw http::HttpError(422, "Liste de marchés refusée.", issues);
     store.write([&](SQLite::Database& db) {
-        SQLite::Statement s(db,
-                            "INSERT INTO daily_watchlists VALUES (?, ?, ?) ON CONFLICT(user_id) "
-                            "DO UPDATE SET coins = excluded.coins, updated_ms = excluded.updated_ms");
+        SQLite::Statement s(
+            db,
+            "INSERT INTO daily_watchlists VALUES (?, ?, ?) ON CONFLICT(user_id) "
+            "DO UPDATE SET coins = excluded.coins, updated_ms = excluded.updated_ms");
         s.bind(1, userId);
         s.bind(2, nlohmann::json(coins).dump());
         s.bind(3, static_cast<std::int64_t>(nowMs));

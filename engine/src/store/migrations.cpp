@@ -1,6 +1,6 @@
 #include "ai/ai_schema.h"
-#include "daily/daily_schema.h"
 #include "auth/schema.h"
+#include "daily/daily_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 #include "strategies/agent/agent_schema.h"

@@ -48,10 +48,14 @@ TEST(DailyDirection, RoundsTheRatioToFourDecimalsHalfToEven) {
         const char* percent;
     };
     const Case cases[] = {
-        {40, Direction::flat, "0,00\u00a0%"},    {50, Direction::flat, "0,00\u00a0%"},
-        {150, Direction::up, "+0,02\u00a0%"},    {-50, Direction::flat, "0,00\u00a0%"},
-        {-51, Direction::down, "\u22120,01\u00a0%"}, {12'345, Direction::up, "+1,23\u00a0%"},
-        {250, Direction::up, "+0,02\u00a0%"},    {-1'000'000, Direction::down, "\u2212100,00\u00a0%"},
+        {40, Direction::flat, "0,00\u00a0%"},
+        {50, Direction::flat, "0,00\u00a0%"},
+        {150, Direction::up, "+0,02\u00a0%"},
+        {-50, Direction::flat, "0,00\u00a0%"},
+        {-51, Direction::down, "\u22120,01\u00a0%"},
+        {12'345, Direction::up, "+1,23\u00a0%"},
+        {250, Direction::up, "+0,02\u00a0%"},
+        {-1'000'000, Direction::down, "\u2212100,00\u00a0%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(direction(c.micros), c.expected) << c.micros;
@@ -144,7 +148,8 @@ TEST(DailySummaryWriter, CitesOnlyNumbersOfItsReferences) {
         auto add = [&](const std::string& text) {
             for (const auto& n : numbersIn(text)) inInputs.insert(n);
         };
-        for (const int n : {inputs.windowHours, inputs.counted, inputs.up, inputs.down, inputs.flat, inputs.universe})
+        for (const int n : {inputs.windowHours, inputs.counted, inputs.up, inputs.down, inputs.flat,
+                            inputs.universe})
             add(std::to_string(n));
         for (const auto& q : inputs.leaders) add(percentText(q.changeMicros));
         for (const auto& m : {inputs.gainer, inputs.loser}) {
@@ -162,7 +167,8 @@ TEST(DailySummaryWriter, CitesOnlyNumbersOfItsReferences) {
         std::vector<SummarySentence> all(s.sentences);
         all.push_back(*s.headline);
         for (const auto& x : all)
-            for (const auto& n : numbersIn(x.text)) EXPECT_TRUE(inInputs.count(n)) << n << " in " << x.text;
+            for (const auto& n : numbersIn(x.text))
+                EXPECT_TRUE(inInputs.count(n)) << n << " in " << x.text;
     }
     // The check catches a figure that no reference holds, and advice.
     auto s = SimulatedSummaryModel().write("2026-12-21T07", inputsAt(kMonday), kMonday);
@@ -184,7 +190,9 @@ TEST_F(DailyRoutes, BreadthCountsAddUpAndAgreeWithTheMarkets) {
         const auto d = decimal::Decimal::parse(m["change24h"].get<std::string>());
         ASSERT_TRUE(d);
         const auto micros = d->rescaled(6)->units();
-        (direction(micros) == Direction::up ? up : direction(micros) == Direction::down ? down : flat)++;
+        (direction(micros) == Direction::up     ? up
+         : direction(micros) == Direction::down ? down
+                                                : flat)++;
     }
     EXPECT_EQ(board["listed"], board["markets"].size());
     EXPECT_EQ(board["counted"], counted);
@@ -197,7 +205,7 @@ TEST_F(DailyRoutes, BreadthCountsAddUpAndAgreeWithTheMarkets) {
     std::vector<Quote> table(4);
     table[0].change24h = "0.000050", table[0].changeMicros = 50, table[0].volumeCents = 1;
     table[1].change24h = "0.000150", table[1].changeMicros = 150, table[1].volumeCents = 1;
-    table[2].volumeCents = 5;  // no reference
+    table[2].volumeCents = 5;                                       // no reference
     table[3].change24h = "-0.02", table[3].changeMicros = -20'000;  // no volume
     const auto b = breadthOf(table);
     EXPECT_EQ(b.listed, 4);
@@ -252,7 +260,9 @@ TEST_F(DailyRoutes, AFaultKeepsThePreviousReadingOrSaysNeverRead) {
     EXPECT_EQ(board["fetchedMs"], (kMonday + 5 * kMinute) / kMinute * kMinute);
     EXPECT_FALSE(board["markets"].empty());
 
-    ASSERT_EQ(tool({"daily", "fault", "--source", "coingecko", "--error", "refus", "--never-read", "yes"}), 0);
+    ASSERT_EQ(tool({"daily", "fault", "--source", "coingecko", "--error", "refus", "--never-read",
+                    "yes"}),
+              0);
     const auto movers = call("GET", "/api/daily/movers").body;
     EXPECT_TRUE(movers["fetchedMs"].is_null());
     EXPECT_TRUE(movers["compared"].is_null());
@@ -280,7 +290,7 @@ TEST_F(DailyRoutes, TheWatchlistKeepsItsOrderAndRefusesWhatItCannotHold) {
     };
     const Case refused[] = {
         {R"({"coins":["BTC","BTC"]})", "coins.1"},
-        {R"({"coins":["BTC","LUNA"]})", "coins.1"},   // delisted, not in the list before
+        {R"({"coins":["BTC","LUNA"]})", "coins.1"},  // delisted, not in the list before
         {R"({"coins":["NOPE"]})", "coins.0"},
         {R"({"coins":["bad code"]})", "coins.0"},
         {R"({"coins":"BTC"})", "coins"},
@@ -292,12 +302,14 @@ TEST_F(DailyRoutes, TheWatchlistKeepsItsOrderAndRefusesWhatItCannotHold) {
     }
     // More than the maximum in one category.
     nlohmann::json many = nlohmann::json::array();
-    for (const auto* coin : {"BTC", "ETH", "SOL", "HYPE", "XRP", "DOGE", "BNB", "AVAX", "LINK",
-                             "SUI", "kPEPE", "LTC"})
+    for (const auto* coin :
+         {"BTC", "ETH", "SOL", "HYPE", "XRP", "DOGE", "BNB", "AVAX", "LINK", "SUI", "kPEPE", "LTC"})
         many.push_back(coin);
-    EXPECT_EQ(call("PUT", "/api/daily/watchlist", nlohmann::json{{"coins", many}}.dump()).status, 200);
+    EXPECT_EQ(call("PUT", "/api/daily/watchlist", nlohmann::json{{"coins", many}}.dump()).status,
+              200);
     many.push_back("xyz:GOLD");
-    EXPECT_EQ(call("PUT", "/api/daily/watchlist", nlohmann::json{{"coins", many}}.dump()).status, 200);
+    EXPECT_EQ(call("PUT", "/api/daily/watchlist", nlohmann::json{{"coins", many}}.dump()).status,
+              200);
     // A delisted market already in the list stays and is reported missing.
     store_->write([](SQLite::Database& db) {
         db.exec("UPDATE daily_watchlists SET coins = '[\"BTC\",\"LUNA\"]'");

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { SummaryReference } from "./dailyRecords";
 
 function note(r: SummaryReference): string {
@@ -20,9 +20,20 @@ export function SourceMark({
   references: Readonly<Record<string, SummaryReference>>;
 }) {
   const [open, setOpen] = useState(false);
+  useEffect(() => {
+    if (!open) setFlip({ left: false, above: false });
+  }, [open]);
   const [pinned, setPinned] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const box = useRef<HTMLSpanElement>(null);
+  const panel = useRef<HTMLSpanElement>(null);
+  const [flip, setFlip] = useState({ left: false, above: false });
+  // The panel flips left or above when it would leave the page.
+  useLayoutEffect(() => {
+    if (!open || !panel.current) return;
+    const rect = panel.current.getBoundingClientRect();
+    setFlip({ left: rect.right > window.innerWidth, above: rect.bottom > window.innerHeight });
+  }, [open]);
   const later = (fn: () => void, ms: number) => {
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(fn, ms);
@@ -74,7 +85,11 @@ export function SourceMark({
         {number}
       </button>
       {open ? (
-        <span className="today-popover" role="tooltip">
+        <span
+          ref={panel}
+          className={`today-popover${flip.left ? " is-left" : ""}${flip.above ? " is-above" : ""}`}
+          role="tooltip"
+        >
           {sources.map((id) => {
             const r = references[id];
             if (!r) return null;

@@ -9,13 +9,14 @@ import { MakerPage } from "./maker/page";
 import { RoutinesPage } from "./routines/page";
 import { SettingsPage } from "./settings/page";
 import { StrategiesPage } from "./strategies/page";
+import { TodayPage } from "./today/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
 // none of a module's code.
 
 /** The registry the frame receives: the page of each module; modules replace their placeholder here as they are built. */
 export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
-  today: PlaceholderModule,
+  today: TodayPage,
   strategies: StrategiesPage,
   maker: MakerPage,
   learn: LearnPage,

@@ -3,6 +3,7 @@
 #include "account/account_area.h"
 #include "ai/ai_area.h"
 #include "auth/auth_area.h"
+#include "daily/daily_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
@@ -27,6 +28,7 @@ void installAreas(Areas& a) {
     ai::install(a);
     agent::install(a);
     routines::install(a);
+    daily::install(a);
     preview::install(a);
 }
 

@@ -1,5 +1,6 @@
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
+#include "daily/daily_schema.h"
 #include "routines/routine_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
@@ -20,6 +21,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {9, "daily", daily::dailySchemaSql},
         {10, "routines", routines::routineSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},

@@ -3,6 +3,7 @@
 #include "account/account_area.h"
 #include "ai/ai_area.h"
 #include "auth/auth_area.h"
+#include "execution/execution_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
@@ -23,6 +24,7 @@ void installAreas(Areas& a) {
     rules::runs::install(a);
     ai::install(a);
     agent::install(a);
+    execution::install(a);
     preview::install(a);
 }
 

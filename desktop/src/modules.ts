@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { ConnectorsPage } from "./connectors/page";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
@@ -19,7 +20,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   trending: PlaceholderModule,
   routines: PlaceholderModule,
   journal: PlaceholderModule,
-  connectors: PlaceholderModule,
+  connectors: ConnectorsPage,
   account: PlaceholderModule,
   settings: PlaceholderModule,
 };

@@ -77,11 +77,14 @@ describe("connectors", () => {
   });
 
   it("never resends a lost order: the result is unknown until the account is re-read", async () => {
-    await page.getByRole("checkbox", { name: /Perdre la prochaine réponse/ }).check();
+    // The switch shows the engine's answer, not the click: it turns on once the fault is set.
+    const lose = page.getByRole("checkbox", { name: /Perdre la prochaine réponse/ });
+    await lose.click();
+    await expect.poll(() => lose.isChecked()).toBe(true);
     await page.getByRole("button", { name: "Envoyer l'ordre de test" }).click();
     await page.getByRole("heading", { name: "Résultat inconnu" }).waitFor();
     await page.getByText(/^Résultat inconnu sur BTC : relis le compte/).waitFor();
-    await page.getByRole("button", { name: "Vérifier le compte" }).first().click();
+    await page.locator(".cx-result").getByRole("button", { name: "Vérifier le compte" }).click();
     await page.getByText(/^Compte relu à .* : 1 position, 0 ordre ouvert\./).waitFor();
     await page.getByRole("cell", { name: "Compte relu" }).first().waitFor();
     await screenshot(page, "connectors-zivav-unknown", { fullPage: true });

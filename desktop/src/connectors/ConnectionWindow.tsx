@@ -158,7 +158,7 @@ function KeyForm({
   const [shown, setShown] = useState<Record<string, boolean>>({});
   const [copied, setCopied] = useState(false);
   if (!key) return null;
-  const enabled = live !== undefined && live.accepts && !live.busy;
+  const enabled = live?.accepts === true && !live.busy;
   const complete = key.fields.every((f) => (values[f.name] ?? "") !== "");
   return (
     <form

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../foundation/errorText";
+import { useElapsed } from "../kit/useElapsed";
 import { parisAt } from "./amounts";
 import type { ExecutionCalls } from "./executionCalls";
 import type { KillSwitch, StopReport } from "./executionReaders";
@@ -52,6 +53,8 @@ type Props = {
 
 export function StopDock({ calls, killSwitch, onChanged, onKillSwitch }: Props) {
   const [stopping, setStopping] = useState(false);
+  const [stoppingSince, setStoppingSince] = useState<number | null>(null);
+  const elapsed = useElapsed(stoppingSince);
   const [feedback, setFeedback] = useState<{ head: string; lines: string[] } | null>(null);
   const [asking, setAsking] = useState(false);
   const [resuming, setResuming] = useState(false);
@@ -63,6 +66,7 @@ export function StopDock({ calls, killSwitch, onChanged, onKillSwitch }: Props) 
   const stop = async () => {
     if (stopping) return;
     setStopping(true);
+    setStoppingSince(Date.now());
     try {
       const answer = await calls.stop();
       onKillSwitch(answer.killSwitch);
@@ -74,6 +78,7 @@ export function StopDock({ calls, killSwitch, onChanged, onKillSwitch }: Props) 
       setFeedback({ head: `L'arrêt n'a pas pu être demandé : ${errorText(e)}`, lines: [] });
     } finally {
       setStopping(false);
+      setStoppingSince(null);
       onChanged();
     }
   };
@@ -110,7 +115,7 @@ export function StopDock({ calls, killSwitch, onChanged, onKillSwitch }: Props) 
           Réarmer
         </button>
       )}
-      {stopping && <p role="status">Arrêt en cours…</p>}
+      {stopping && <p role="status">Arrêt en cours… {Math.floor((elapsed ?? 0) / 1000)} s</p>}
       {asking && (
         <div
           role="alertdialog"

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <set>
 
+#include "execution/demo_connectors.h"
 #include "execution/execution_area.h"
+#include "execution/key_vault.h"
 #include "execution/execution_service.h"
 #include "log/log.h"
 #include "support/engine_fixture.h"
@@ -273,6 +275,33 @@ TEST_F(ExecutionRoutes, ADemoKeyWithWithdrawalRightsIsRefusedAndKept) {
     EXPECT_FALSE(state["keySavedAtMs"].is_null());
     EXPECT_EQ(call("GET", "/api/copy/live/demo/bybit/account").status, 409);
     EXPECT_EQ(ok("POST", "/api/copy/live/demo/gate/connect")["why"].get<std::string>().rfind("Aucune clé gardée", 0), 0u);
+}
+
+// The history the journal's exchange import reads: the seeded fills, then the funding of each hour
+// since, a long paying a positive rate.
+TEST_F(ExecutionRoutes, ALinkedDemoHasItsFillsAndHourlyFunding) {
+    KeyVault vault(dir_.path());
+    DemoConnectors demo(*store_, clock_, vault);
+    EXPECT_FALSE(demo.history(support::kAlice, "okx"));
+    ok("POST", "/api/copy/live/keys/okx", {{"apiKey", "ak-history-1"}, {"secretKey", "sk-history-1"}, {"passphrase", "phrase-xyz"}});
+    ok("POST", "/api/copy/live/demo/okx/connect");
+    clock_.advance(3 * 3'600'000);
+    const auto history = demo.history(support::kAlice, "okx");
+    ASSERT_TRUE(history);
+    const auto account = ok("GET", "/api/copy/live/demo/okx/account");
+    ASSERT_EQ(history->fills.size(), account["positions"].size());
+    ASSERT_FALSE(history->funding.empty());
+    for (const auto& f : history->funding) {
+        EXPECT_EQ(f.atMs % 3'600'000, 0);
+        EXPECT_LE(f.atMs, kNow + 3 * 3'600'000);
+        const auto fill = std::find_if(history->fills.begin(), history->fills.end(),
+                                       [&](const Fill& x) { return x.market == f.market; });
+        ASSERT_NE(fill, history->fills.end());
+        EXPECT_GT(f.atMs, fill->atMs);
+        if (f.rate.units() > 0) {
+            EXPECT_EQ(f.amount.units() < 0, fill->side == Side::long_);
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
-import { PageBar } from "../foundation/frame/PageBar";
 import { platform as client } from "../foundation/platform";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
@@ -74,7 +73,6 @@ export function ConnectorsModule({ active, open }: ModuleProps) {
 
   return (
     <div className="cx">
-      <PageBar label="Connecteurs" />
       <p className="cx-eyebrow">MCP · exécution · garde-fous</p>
       {page === "zivav" ? (
         <ZivavPage

@@ -256,17 +256,17 @@ OrderResult ExecutionService::placeOrder(const std::string& userId, const OrderR
                 appendEvent(db, userId, now, "order_rejected", kSimulator, "Marge insuffisante sur le compte fictif.",
                             {{"orderId", orderId}, {"available", cents(figures.available)}});
                 return OrderResult{OrderStatus::refused, orderId, "Le simulateur a refusé l'ordre : marge insuffisante.",
-                                   {{"exchange", "Marge disponible " + cents(figures.available) + " USDT, trop faible pour cet ordre."}}};
+                                   {{"exchange", "Marge disponible " + frenchDecimal(*figures.available.rescaled(2)) + " USDT, trop faible pour cet ordre."}}};
             }
             std::string message;
             if (marketable) {
                 applyFill(account, order.market, order.side, order.quantity, mid, order.leverage, order.stopLoss,
                           order.takeProfit, orderId, "order", now);
-                message = "Ordre exécuté au prix du simulateur, " + mid.text() + ".";
+                message = "Ordre exécuté au prix du simulateur, " + frenchDecimal(mid) + ".";
             } else {
                 account.orders.push_back({orderId, order.market, order.side, order.quantity, *order.limitPrice,
                                           order.leverage, order.stopLoss, order.takeProfit, now});
-                message = "Ordre limite posé à " + order.limitPrice->text() + " : il attend que le prix l'atteigne.";
+                message = "Ordre limite posé à " + frenchDecimal(*order.limitPrice) + " : il attend que le prix l'atteigne.";
             }
             saveAccount(db, userId, account);
             if (s.loseNextResponse) {
@@ -324,9 +324,9 @@ OrderResult ExecutionService::closePosition(const std::string& userId, const std
         saveSettings(db, userId, s);
         appendEvent(db, userId, now, "close_sent", kSimulator,
                     "Fermeture de " + std::to_string(std::clamp(percent, 1, 100)) + " % sur " + market + " au prix " +
-                        mid->text() + ".",
+                        frenchDecimal(*mid) + ".",
                     {{"orderId", orderId}, {"market", market}, {"percent", std::clamp(percent, 1, 100)}});
-        return OrderResult{OrderStatus::confirmed, orderId, "Position fermée au prix du simulateur, " + mid->text() + ".", {}};
+        return OrderResult{OrderStatus::confirmed, orderId, "Position fermée au prix du simulateur, " + frenchDecimal(*mid) + ".", {}};
     });
 }
 

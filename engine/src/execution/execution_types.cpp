@@ -27,4 +27,10 @@ std::string statusWord(OrderStatus s) {
     return "unknown";
 }
 
+std::string frenchDecimal(const Decimal& d) {
+    auto t = d.text();
+    if (const auto dot = t.find('.'); dot != std::string::npos) t[dot] = ',';
+    return t;
+}
+
 }  // namespace tavro::execution

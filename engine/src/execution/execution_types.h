@@ -38,6 +38,8 @@ struct Refusal {
 
 enum class OrderStatus { confirmed, refused, not_placed, unknown };
 std::string statusWord(OrderStatus s);
+// A decimal as the engine's French messages write it: a comma before the fraction ("70973,5").
+std::string frenchDecimal(const Decimal& d);
 
 struct OrderResult {
     OrderStatus status = OrderStatus::not_placed;

@@ -39,9 +39,9 @@ std::vector<Refusal> checkOrder(const Limits& l, const OrderRequest& o, const Ch
         const int c = compare(*o.stopLoss, s.referencePrice);
         if (isLong ? c >= 0 : c <= 0)
             out.push_back({"stop_wrong_side", isLong ? "Le stop d'un long doit être sous le prix d'entrée (" +
-                                                           s.referencePrice.text() + ")."
+                                                           frenchDecimal(s.referencePrice) + ")."
                                                      : "Le stop d'un short doit être au-dessus du prix d'entrée (" +
-                                                           s.referencePrice.text() + ")."});
+                                                           frenchDecimal(s.referencePrice) + ")."});
     }
     if (o.takeProfit) {
         const int c = compare(*o.takeProfit, s.referencePrice);
@@ -52,8 +52,8 @@ std::vector<Refusal> checkOrder(const Limits& l, const OrderRequest& o, const Ch
     const auto notional =
         decimal::multiply(o.quantity, s.referencePrice, std::min(18, o.quantity.scale() + s.referencePrice.scale()));
     if (!notional || compare(*notional, l.maxOrderNotional) > 0)
-        out.push_back({"notional", "Montant " + (notional ? notional->rescaled(2).value_or(*notional).text() : std::string("hors limites")) +
-                                       " au-dessus de ton plafond par ordre (" + l.maxOrderNotional.text() + ")."});
+        out.push_back({"notional", "Montant " + (notional ? frenchDecimal(notional->rescaled(2).value_or(*notional)) : std::string("hors limites")) +
+                                       " au-dessus de ton plafond par ordre (" + frenchDecimal(l.maxOrderNotional) + ")."});
     if (!s.marketAlreadyOpen && s.openMarkets >= l.maxOpenPositions)
         out.push_back({"open_positions", "Déjà " + std::to_string(s.openMarkets) +
                                              " marché(s) ouvert(s) : le plafond de tes garde-fous."});
@@ -61,8 +61,8 @@ std::vector<Refusal> checkOrder(const Limits& l, const OrderRequest& o, const Ch
         out.push_back({"rate", "Déjà " + std::to_string(s.ordersLastMinute) +
                                    " ordre(s) sur les 60 dernières secondes : le plafond de tes garde-fous."});
     if (s.dailyLoss && compare(*s.dailyLoss, l.maxDailyLoss) >= 0)
-        out.push_back({"daily_loss", "Perte du jour " + s.dailyLoss->text() + " : le plafond de " +
-                                         l.maxDailyLoss.text() + " est atteint jusqu'à demain (jour UTC)."});
+        out.push_back({"daily_loss", "Perte du jour " + frenchDecimal(*s.dailyLoss) + " : le plafond de " +
+                                         frenchDecimal(l.maxDailyLoss) + " est atteint jusqu'à demain (jour UTC)."});
     return out;
 }
 

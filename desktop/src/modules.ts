@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { AccountPage } from "./account/page";
+import { ConnectorsPage } from "./connectors/page";
 import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
@@ -24,7 +25,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   trending: PlaceholderModule,
   routines: RoutinesPage,
   journal: PlaceholderModule,
-  connectors: PlaceholderModule,
+  connectors: ConnectorsPage,
   account: AccountPage,
   settings: SettingsPage,
 };

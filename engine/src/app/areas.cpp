@@ -4,6 +4,7 @@
 #include "ai/ai_area.h"
 #include "auth/auth_area.h"
 #include "daily/daily_area.h"
+#include "execution/execution_area.h"
 #include "health/health_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
@@ -29,6 +30,7 @@ void installAreas(Areas& a) {
     agent::install(a);
     routines::install(a);
     daily::install(a);
+    execution::install(a);
     preview::install(a);
 }
 

@@ -12,6 +12,10 @@
 #include "http/router.h"
 #include "store/store.h"
 
+namespace tavro::execution {
+class ExecutionService;
+}
+
 namespace tavro::app {
 
 // What an area gets to plug itself in at start-up: it adds its routes and tools, and the areas
@@ -43,6 +47,8 @@ struct Areas {
     }
     // The objects made by `own`, newest last.
     std::vector<std::shared_ptr<const void>> owned{};
+    // Set by the execution area: the one way any module sends an order.
+    execution::ExecutionService* execution = nullptr;
 };
 
 // Every area's install function, in one list (areas.cpp).

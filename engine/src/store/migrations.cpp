@@ -1,6 +1,7 @@
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
+#include "execution/execution_schema.h"
 #include "routines/routine_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
@@ -23,6 +24,7 @@ std::span<const Migration> migrations() {
         {7, "runs", rules::runs::runTakenSql},
         {9, "daily", daily::dailySchemaSql},
         {10, "routines", routines::routineSchemaSql},
+        {12, "execution", execution::executionSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
     };

@@ -1,4 +1,5 @@
 #include "ai/ai_schema.h"
+#include "journal/journal_schema.h"
 #include "auth/schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
@@ -19,6 +20,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {8, "journal", journal::journalSchemaSql},
     };
     return list;
 }

@@ -117,8 +117,10 @@ std::vector<HistoryChange> diffPaths(const json& before, const json& after) {
         if (b == a) continue;
         if (k == "values" || k == "links") {
             std::set<std::string> inner;
-            for (const auto& [ik, iv] : (b.is_object() ? b : json::object()).items()) inner.insert(ik);
-            for (const auto& [ik, iv] : (a.is_object() ? a : json::object()).items()) inner.insert(ik);
+            const json bo = b.is_object() ? b : json::object();
+            const json ao = a.is_object() ? a : json::object();
+            for (const auto& [ik, iv] : bo.items()) inner.insert(ik);
+            for (const auto& [ik, iv] : ao.items()) inner.insert(ik);
             for (const auto& ik : inner) {
                 const json ib = b.is_object() ? b.value(ik, json(nullptr)) : json(nullptr);
                 const json ia = a.is_object() ? a.value(ik, json(nullptr)) : json(nullptr);

@@ -166,7 +166,7 @@ JournalShape loadShape(SQLite::Database& db, const std::string& userId) {
     JournalShape s;
     SQLite::Statement t(db,
                         "SELECT id, name, archived, latest_version, starter, created_ms, updated_ms "
-                        "FROM journal_templates WHERE user_id = ? ORDER BY created_ms, id");
+                        "FROM journal_templates WHERE user_id = ? ORDER BY created_ms, rowid");
     t.bind(1, userId);
     while (t.executeStep()) {
         JournalTemplate tpl;
@@ -201,7 +201,7 @@ JournalShape loadShape(SQLite::Database& db, const std::string& userId) {
         if (const auto* latest = s.version(tpl.id, tpl.latestVersion)) tpl.latest = *latest;
     SQLite::Statement c(db,
                         "SELECT id, name, archived, created_ms, updated_ms FROM journal_categories "
-                        "WHERE user_id = ? ORDER BY created_ms, id");
+                        "WHERE user_id = ? ORDER BY created_ms, rowid");
     c.bind(1, userId);
     while (c.executeStep()) {
         JournalCategory cat;
@@ -663,7 +663,7 @@ std::vector<JournalEntry> trashList(SQLite::Database& db, const std::string& use
 std::vector<SavedView> listViews(SQLite::Database& db, const std::string& userId) {
     SQLite::Statement q(db,
                         "SELECT id, name, view, filters, columns, sort, created_ms, updated_ms FROM "
-                        "journal_views WHERE user_id = ? ORDER BY created_ms, id");
+                        "journal_views WHERE user_id = ? ORDER BY created_ms, rowid");
     q.bind(1, userId);
     std::vector<SavedView> out;
     while (q.executeStep())

@@ -27,8 +27,7 @@ bool plausibleName(const std::string& name) {
 std::optional<Zone> Zone::find(const std::string& name) {
     if (!plausibleName(name)) return std::nullopt;
     try {
-        const auto& db = date::get_tzdb();
-        if (const auto* z = db.locate_zone(name)) return Zone(z);
+        if (const auto* z = date::locate_zone(name)) return Zone(z);
     } catch (const std::exception&) {
     }
     return std::nullopt;

@@ -161,6 +161,7 @@ CREATE TABLE journal_history (
   undoable INTEGER NOT NULL,
   undone_by TEXT
 );
+CREATE UNIQUE INDEX journal_history_seq ON journal_history(user_id, seq);
 CREATE INDEX journal_history_target ON journal_history(user_id, target_kind, target_id, seq);
 CREATE INDEX journal_history_batch ON journal_history(user_id, batch_id) WHERE batch_id IS NOT NULL;
 )sql";

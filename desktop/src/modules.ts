@@ -2,6 +2,7 @@ import type { ComponentType } from "react";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
+import { JournalPage } from "./journal/page";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
 import { StrategiesPage } from "./strategies/page";
@@ -18,7 +19,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   copy: PlaceholderModule,
   trending: PlaceholderModule,
   routines: PlaceholderModule,
-  journal: PlaceholderModule,
+  journal: JournalPage,
   connectors: PlaceholderModule,
   account: PlaceholderModule,
   settings: PlaceholderModule,

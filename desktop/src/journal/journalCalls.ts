@@ -81,7 +81,11 @@ export async function createSavedView(client: Client, draft: SavedViewDraft): Pr
   return readSavedView(await client.sendJson("POST", "/api/journal/views", draft));
 }
 
-export async function updateSavedView(client: Client, id: string, draft: SavedViewDraft): Promise<SavedView> {
+export async function updateSavedView(
+  client: Client,
+  id: string,
+  draft: SavedViewDraft,
+): Promise<SavedView> {
   return readSavedView(await client.sendJson("PUT", apiPath`/api/journal/views/${id}`, draft));
 }
 
@@ -89,10 +93,16 @@ export async function deleteSavedView(client: Client, id: string): Promise<void>
   await client.sendJson("POST", apiPath`/api/journal/views/${id}/delete`, {});
 }
 
-export async function readJournalSettings(client: Client, signal?: AbortSignal): Promise<JournalSettings> {
+export async function readJournalSettings(
+  client: Client,
+  signal?: AbortSignal,
+): Promise<JournalSettings> {
   return readSettings(await client.getJson("/api/journal/settings", signal));
 }
 
-export async function writeJournalSettings(client: Client, settings: JournalSettings): Promise<JournalSettings> {
+export async function writeJournalSettings(
+  client: Client,
+  settings: JournalSettings,
+): Promise<JournalSettings> {
   return readSettings(await client.sendJson("PUT", "/api/journal/settings", settings));
 }

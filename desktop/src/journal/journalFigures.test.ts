@@ -1,5 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { clampAnchor, duration, entryR, meanR, readDecimalInput, stepMonth, totalR, winRate } from "./journalFigures";
+import {
+  clampAnchor,
+  duration,
+  entryR,
+  meanR,
+  readDecimalInput,
+  stepMonth,
+  totalR,
+  winRate,
+} from "./journalFigures";
 import { PageTable } from "./journalPaging";
 
 const NBSP = "\u00a0";
@@ -43,36 +52,44 @@ describe("the calendar's clamp", () => {
     process.env.TZ = original;
   });
 
-  it.each(["America/Los_Angeles", "Asia/Tokyo"])("stays within January 2000 and December 2099 in %s", (zone) => {
-    process.env.TZ = zone;
-    const january2000 = new Date(2000, 0, 15, 12).getTime();
-    const before = stepMonth(january2000, -1);
-    expect(new Date(before).getFullYear()).toBe(2000);
-    expect(new Date(before).getMonth()).toBe(0);
-    const december2099 = new Date(2099, 11, 15, 12).getTime();
-    const after = stepMonth(december2099, 1);
-    expect(new Date(after).getFullYear()).toBe(2099);
-    expect(new Date(after).getMonth()).toBe(11);
-    expect(new Date(clampAnchor(946684800000 - 1)).getMonth()).toBe(0);
-  });
+  it.each(["America/Los_Angeles", "Asia/Tokyo"])(
+    "stays within January 2000 and December 2099 in %s",
+    (zone) => {
+      process.env.TZ = zone;
+      const january2000 = new Date(2000, 0, 15, 12).getTime();
+      const before = stepMonth(january2000, -1);
+      expect(new Date(before).getFullYear()).toBe(2000);
+      expect(new Date(before).getMonth()).toBe(0);
+      const december2099 = new Date(2099, 11, 15, 12).getTime();
+      const after = stepMonth(december2099, 1);
+      expect(new Date(after).getFullYear()).toBe(2099);
+      expect(new Date(after).getMonth()).toBe(11);
+      expect(new Date(clampAnchor(946684800000 - 1)).getMonth()).toBe(0);
+    },
+  );
 });
 
 describe("paging", () => {
   it("asks each page once and a failed page again only when the range changes", async () => {
     const asked: number[] = [];
     let fail = true;
-    const table = new PageTable<number>([0], 250, async (page) => {
-      asked.push(page);
-      if (page === 2 && fail) throw new Error("panne");
-      return Array.from({ length: 100 }, (_, i) => page * 100 + i);
-    }, vi.fn());
+    const table = new PageTable<number>(
+      [0],
+      250,
+      async (page) => {
+        asked.push(page);
+        if (page === 2 && fail) throw new Error("panne");
+        return Array.from({ length: 100 }, (_, i) => page * 100 + i);
+      },
+      vi.fn(),
+    );
     table.need(50, 260);
     table.need(50, 260);
     await Promise.resolve();
     await new Promise((r) => setTimeout(r, 0));
     expect(asked).toEqual([1, 2]);
     expect(table.at(150)).toBe(150);
-    table.need(50, 260);  // the same range again: not asked on every render
+    table.need(50, 260); // the same range again: not asked on every render
     await new Promise((r) => setTimeout(r, 0));
     expect(asked).toEqual([1, 2]);
     fail = false;

@@ -4,7 +4,10 @@ const NBSP = "\u00a0";
 const MINUS = "\u2212";
 
 function digits(v: number, d: number): string {
-  return new Intl.NumberFormat("fr-FR", { minimumFractionDigits: d, maximumFractionDigits: d }).format(Math.abs(v));
+  return new Intl.NumberFormat("fr-FR", {
+    minimumFractionDigits: d,
+    maximumFractionDigits: d,
+  }).format(Math.abs(v));
 }
 const allZeros = (s: string) => !/[1-9]/.test(s);
 
@@ -35,9 +38,12 @@ function arrow(v: number, d: number): string {
 }
 const withArrow = (text: string, a: string) => (a ? `${text} ${a}` : text);
 
-export const entryR = (v: number | null) => (v === null ? "—" : withArrow(`${signed(v, 1)}${NBSP}R`, arrow(v, 1)));
-export const totalR = (v: number | null) => (v === null ? "—" : withArrow(signed(v, 1), arrow(v, 1)));
-export const meanR = (v: number | null) => (v === null ? "—" : withArrow(signed(v, 2), arrow(v, 2)));
+export const entryR = (v: number | null) =>
+  v === null ? "—" : withArrow(`${signed(v, 1)}${NBSP}R`, arrow(v, 1));
+export const totalR = (v: number | null) =>
+  v === null ? "—" : withArrow(signed(v, 1), arrow(v, 1));
+export const meanR = (v: number | null) =>
+  v === null ? "—" : withArrow(signed(v, 2), arrow(v, 2));
 export const drawdown = (v: number | null) => (v === null ? "—" : `${fixed(v, 1)}${NBSP}R`);
 export const winRate = (v: number | null) => (v === null ? "—" : `${fixed(v, 1)}${NBSP}%`);
 export const resultPct = (v: number | null) =>
@@ -55,7 +61,9 @@ export function duration(ms: number | null): string {
       hours += 1;
       minutes = 0;
     }
-    return minutes === 0 ? `${hours}${NBSP}h` : `${hours}${NBSP}h ${String(minutes).padStart(2, "0")}${NBSP}min`;
+    return minutes === 0
+      ? `${hours}${NBSP}h`
+      : `${hours}${NBSP}h ${String(minutes).padStart(2, "0")}${NBSP}min`;
   }
   return `${Math.max(1, Math.round(seconds / 60))}${NBSP}min`;
 }
@@ -67,7 +75,10 @@ export function counted(n: number, singular: string, plural = `${singular}s`): s
 
 /** The decimal reader of R bounds and numeric conditions; null when it is no number. */
 export function readDecimalInput(input: string): number | null {
-  const compact = input.replace(/[\s\u00a0\u202f]/g, "").replace("\u2212", "-").replace(",", ".");
+  const compact = input
+    .replace(/[\s\u00a0\u202f]/g, "")
+    .replace("\u2212", "-")
+    .replace(",", ".");
   if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(compact)) return null;
   const v = Number(compact);
   return Number.isFinite(v) ? v : null;
@@ -96,14 +107,20 @@ export function stepWeek(anchorMs: number, by: number): number {
 
 /** The capitalised month and year of an anchor: "Mars 2024". */
 export function monthTitle(anchorMs: number): string {
-  const s = new Intl.DateTimeFormat("fr-FR", { month: "long", year: "numeric" }).format(new Date(anchorMs));
+  const s = new Intl.DateTimeFormat("fr-FR", { month: "long", year: "numeric" }).format(
+    new Date(anchorMs),
+  );
   return s.charAt(0).toUpperCase() + s.slice(1);
 }
 
-/** The local midnight of a "YYYY-MM-DD" day key. */
+/** The local midnight of a "YYYY-MM-DD" day key, `plus` days later. */
+export function dayKeyDate(key: string, plus = 0): Date {
+  const [y = 1970, m = 1, d = 1] = key.split("-").map(Number);
+  return new Date(y, m - 1, d + plus);
+}
+
 export function dayKeyStart(key: string): number {
-  const [y, m, d] = key.split("-").map(Number);
-  return new Date(y, m - 1, d).getTime();
+  return dayKeyDate(key).getTime();
 }
 
 /** "Aujourd'hui", "Hier", or the capitalised long date of a day key. */
@@ -112,9 +129,13 @@ export function dayHeading(key: string, nowMs: number): string {
   const today = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
   const start = dayKeyStart(key);
   if (start === today) return "Aujourd'hui";
-  if (start === new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1).getTime()) return "Hier";
-  const s = new Intl.DateTimeFormat("fr-FR", { weekday: "long", day: "numeric", month: "long", year: "numeric" }).format(
-    new Date(start),
-  );
+  if (start === new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1).getTime())
+    return "Hier";
+  const s = new Intl.DateTimeFormat("fr-FR", {
+    weekday: "long",
+    day: "numeric",
+    month: "long",
+    year: "numeric",
+  }).format(new Date(start));
   return s.charAt(0).toUpperCase() + s.slice(1);
 }

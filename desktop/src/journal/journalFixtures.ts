@@ -35,8 +35,30 @@ export function templateJson() {
       version: 1,
       name: "Trade",
       fields: [
-        { id: "f00000001", label: "Actif", type: "text", role: "asset", required: false, archived: false, help: null, options: null, categoryId: null, formula: null },
-        { id: "f00000002", label: "R", type: "computed", role: null, required: false, archived: false, help: null, options: null, categoryId: null, formula: "r" },
+        {
+          id: "f00000001",
+          label: "Actif",
+          type: "text",
+          role: "asset",
+          required: false,
+          archived: false,
+          help: null,
+          options: null,
+          categoryId: null,
+          formula: null,
+        },
+        {
+          id: "f00000002",
+          label: "R",
+          type: "computed",
+          role: null,
+          required: false,
+          archived: false,
+          help: null,
+          options: null,
+          categoryId: null,
+          formula: "r",
+        },
       ],
       cardFields: ["f00000001", "f00000002"],
       isTrade: true,
@@ -46,6 +68,7 @@ export function templateJson() {
   };
 }
 
+// biome-ignore lint/suspicious/noExplicitAny: tests spoil these answers field by field
 export function overviewJson(): any {
   return {
     empty: false,
@@ -55,14 +78,56 @@ export function overviewJson(): any {
     settings: { autoEntries: { templateId: null, disabledStrategies: [] } },
     counts: { entries: 2, drafts: 0, trash: 0 },
     limits: {
-      maxTemplates: 30, maxCategories: 30, maxSavedViews: 100, maxFields: 60, maxCardFields: 6, maxOptions: 50,
-      maxCategoryValues: 100, maxTextChars: 200, maxLongtextChars: 20000, maxMultichoice: 20, maxImages: 10,
-      maxAttachments: 20, maxTags: 20, maxTagChars: 40, maxSearchChars: 200, maxQueryLimit: 200, trashDays: 30,
-      maxCaptureBytes: 8388608, maxCaptureSide: 8000,
+      maxTemplates: 30,
+      maxCategories: 30,
+      maxSavedViews: 100,
+      maxFields: 60,
+      maxCardFields: 6,
+      maxOptions: 50,
+      maxCategoryValues: 100,
+      maxTextChars: 200,
+      maxLongtextChars: 20000,
+      maxMultichoice: 20,
+      maxImages: 10,
+      maxAttachments: 20,
+      maxTags: 20,
+      maxTagChars: 40,
+      maxSearchChars: 200,
+      maxQueryLimit: 200,
+      trashDays: 30,
+      maxCaptureBytes: 8388608,
+      maxCaptureSide: 8000,
     },
     starters: [
-      { id: "trade", name: "Trade", description: "Un trade.", fields: [{ label: "Actif", type: "text", role: "asset", formula: null, help: null, category: null }, { label: "Setup", type: "choice", role: null, formula: null, help: null, category: "Setups" }] },
-      { id: "weekly_review", name: "Revue de la semaine", description: "Chaque semaine.", fields: [] },
+      {
+        id: "trade",
+        name: "Trade",
+        description: "Un trade.",
+        fields: [
+          {
+            label: "Actif",
+            type: "text",
+            role: "asset",
+            formula: null,
+            help: null,
+            category: null,
+          },
+          {
+            label: "Setup",
+            type: "choice",
+            role: null,
+            formula: null,
+            help: null,
+            category: "Setups",
+          },
+        ],
+      },
+      {
+        id: "weekly_review",
+        name: "Revue de la semaine",
+        description: "Chaque semaine.",
+        fields: [],
+      },
       { id: "idea", name: "Idée", description: "Une idée.", fields: [] },
     ],
     fieldTypes: [{ id: "text", label: "Texte court" }],
@@ -75,6 +140,7 @@ export function overviewJson(): any {
   };
 }
 
+// biome-ignore lint/suspicious/noExplicitAny: tests spoil these answers field by field
 export function listedEntryJson(change: Record<string, unknown> = {}): any {
   return {
     id: "je_0000000000000001",
@@ -100,7 +166,10 @@ export function listedEntryJson(change: Record<string, unknown> = {}): any {
   };
 }
 
-export function queryResultJson(entries: unknown[] = [listedEntryJson()], total = entries.length): any {
+export function queryResultJson(
+  entries: unknown[] = [listedEntryJson()],
+  total = entries.length,
+): any {
   return {
     total,
     offset: 0,

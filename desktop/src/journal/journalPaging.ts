@@ -9,7 +9,8 @@ export function pagesFor(start: number, end: number, total: number): number[] {
   const last = Math.min(end, total) - 1;
   if (last < start || start < 0) return [];
   const pages: number[] = [];
-  for (let p = Math.floor(start / PAGE_SIZE); p <= Math.floor(last / PAGE_SIZE); p += 1) pages.push(p);
+  for (let p = Math.floor(start / PAGE_SIZE); p <= Math.floor(last / PAGE_SIZE); p += 1)
+    pages.push(p);
   return pages;
 }
 

@@ -1,19 +1,27 @@
 import { describe, expect, it } from "vitest";
-import { readListedEntry, readOverview, readQueryResult, readSort } from "./journalRecords";
+
+// biome-ignore lint/suspicious/noExplicitAny: each case spoils one field of a free-form answer
+type Answer = any;
+
 import { listedEntryJson, overviewJson, queryResultJson } from "./journalFixtures";
+import { readListedEntry, readOverview, readQueryResult, readSort } from "./journalRecords";
 
 describe("journal records", () => {
   it("reads a whole overview", () => {
     const overview = readOverview(overviewJson());
-    expect(overview.templates[0].latest?.fields[0].type).toBe("text");
+    expect(overview.templates[0]?.latest?.fields[0]?.type).toBe("text");
     expect(overview.limits.trashDays).toBe(30);
   });
 
   it.each([
-    ["an unknown field type", (o: any) => (o.templates[0].latest.fields[0].type = "video"), "type de champ inconnu"],
-    ["an unknown colour", (o: any) => (o.colors = ["sun", "pink"]), "couleur inconnu"],
-    ["a missing limit", (o: any) => delete o.limits.maxTags, "champ « maxTags » manquant"],
-    ["an unknown starter", (o: any) => (o.starters[0].id = "scalp"), "modèle de départ inconnu"],
+    [
+      "an unknown field type",
+      (o: Answer) => (o.templates[0].latest.fields[0].type = "video"),
+      "type de champ inconnu",
+    ],
+    ["an unknown colour", (o: Answer) => (o.colors = ["sun", "pink"]), "couleur inconnu"],
+    ["a missing limit", (o: Answer) => delete o.limits.maxTags, "champ « maxTags » manquant"],
+    ["an unknown starter", (o: Answer) => (o.starters[0].id = "scalp"), "modèle de départ inconnu"],
   ])("refuses the whole overview for %s", (_name, spoil, reason) => {
     const body = overviewJson();
     spoil(body);
@@ -21,7 +29,11 @@ describe("journal records", () => {
   });
 
   it.each([
-    ["an object value that is no strategy link", { values: { f00000001: { a: 1 } } }, "valeur de champ inconnue"],
+    [
+      "an object value that is no strategy link",
+      { values: { f00000001: { a: 1 } } },
+      "valeur de champ inconnue",
+    ],
     ["an unknown source", { source: "email" }, "source d'entrée inconnu"],
     ["an unknown status", { status: "archived" }, "statut d'entrée inconnu"],
   ])("refuses an entry with %s", (_name, change, reason) => {
@@ -36,7 +48,10 @@ describe("journal records", () => {
 
   it("gives no days without `days` and counts a missing withoutR as 0", () => {
     expect(readQueryResult(queryResultJson()).days).toBeNull();
-    const withDays = { ...queryResultJson(), days: [{ day: "2024-03-05", entries: 1, trades: 1, totalR: 1.5 }] };
-    expect(readQueryResult(withDays).days?.[0].withoutR).toBe(0);
+    const withDays = {
+      ...queryResultJson(),
+      days: [{ day: "2024-03-05", entries: 1, trades: 1, totalR: 1.5 }],
+    };
+    expect(readQueryResult(withDays).days?.[0]?.withoutR).toBe(0);
   });
 });

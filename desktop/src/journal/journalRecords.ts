@@ -54,7 +54,18 @@ export const VIEW_KINDS = ["chronological", "calendar", "category", "table"] as 
 export type ViewKind = (typeof VIEW_KINDS)[number];
 export const RESULT_FILTERS = ["win", "loss", "breakeven", "no_r"] as const;
 export type ResultFilter = (typeof RESULT_FILTERS)[number];
-export const OPERATORS = ["eq", "neq", "gt", "gte", "lt", "lte", "contains", "empty", "not_empty", "in"] as const;
+export const OPERATORS = [
+  "eq",
+  "neq",
+  "gt",
+  "gte",
+  "lt",
+  "lte",
+  "contains",
+  "empty",
+  "not_empty",
+  "in",
+] as const;
 export type Operator = (typeof OPERATORS)[number];
 
 const fieldType = (v: unknown) => oneOf(v, FIELD_TYPES, "type de champ inconnu");
@@ -196,7 +207,12 @@ export interface ViewSpec {
   readonly templateId: string | null;
   readonly calendar: { mode: "month" | "week"; anchorMs: number } | null;
 }
-export const DEFAULT_VIEW: ViewSpec = { kind: "chronological", categoryId: null, templateId: null, calendar: null };
+export const DEFAULT_VIEW: ViewSpec = {
+  kind: "chronological",
+  categoryId: null,
+  templateId: null,
+  calendar: null,
+};
 
 export function readViewSpec(v: unknown): ViewSpec {
   return {
@@ -353,7 +369,14 @@ export interface Starter {
   readonly id: StarterId;
   readonly name: string;
   readonly description: string;
-  readonly fields: { label: string; type: FieldType; role: Role | null; formula: Formula | null; help: string | null; category: string | null }[];
+  readonly fields: {
+    label: string;
+    type: FieldType;
+    role: Role | null;
+    formula: Formula | null;
+    help: string | null;
+    category: string | null;
+  }[];
 }
 
 export interface JournalOverview {
@@ -396,11 +419,17 @@ export function readOverview(v: unknown): JournalOverview {
   const limitsRecord = field(v, "limits");
   const limits: Record<string, number> = {};
   for (const key of LIMIT_KEYS) limits[key] = number(field(limitsRecord, key));
-  listOf((t) => ({ id: fieldType(field(t, "id")), label: text(field(t, "label")) }))(field(v, "fieldTypes"));
-  listOf((r) => ({ id: role(field(r, "id")), label: text(field(r, "label")), types: listOf(fieldType)(field(r, "types")) }))(
-    field(v, "roles"),
+  listOf((t) => ({ id: fieldType(field(t, "id")), label: text(field(t, "label")) }))(
+    field(v, "fieldTypes"),
   );
-  listOf((f) => ({ id: formula(field(f, "id")), label: text(field(f, "label")) }))(field(v, "formulas"));
+  listOf((r) => ({
+    id: role(field(r, "id")),
+    label: text(field(r, "label")),
+    types: listOf(fieldType)(field(r, "types")),
+  }))(field(v, "roles"));
+  listOf((f) => ({ id: formula(field(f, "id")), label: text(field(f, "label")) }))(
+    field(v, "formulas"),
+  );
   listOf(color)(field(v, "colors"));
   const counts = field(v, "counts");
   return {
@@ -428,7 +457,9 @@ export function readOverview(v: unknown): JournalOverview {
         category: textOrNull(field(f, "category")),
       }))(field(s, "fields")),
     }))(field(v, "starters")),
-    sources: listOf((s) => ({ id: source(field(s, "id")), label: text(field(s, "label")) }))(field(v, "sources")),
+    sources: listOf((s) => ({ id: source(field(s, "id")), label: text(field(s, "label")) }))(
+      field(v, "sources"),
+    ),
     lowSampleThreshold: number(field(v, "lowSampleThreshold")),
     hasKey: flag(field(v, "hasKey")),
   };
@@ -440,7 +471,8 @@ function readFieldValue(v: unknown): FieldValue {
   if (typeof v === "string" || typeof v === "boolean") return v;
   if (typeof v === "number" && Number.isFinite(v)) return v;
   if (Array.isArray(v) && v.every((e) => typeof e === "string")) return v as string[];
-  if (isPlainObject(v) && Object.keys(v).length === 2 && "strategyId" in v && "version" in v) return readStrategyLink(v);
+  if (isPlainObject(v) && Object.keys(v).length === 2 && "strategyId" in v && "version" in v)
+    return readStrategyLink(v);
   throw unexpected("valeur de champ inconnue");
 }
 
@@ -468,7 +500,13 @@ export interface ListedEntry {
   readonly links: {
     strategy: StrategyLink | null;
     importId: string | null;
-    exchange: { exchange: string; account: string; accountMode: (typeof ACCOUNT_MODES)[number]; tradeKey: string; orderIds: string[] } | null;
+    exchange: {
+      exchange: string;
+      account: string;
+      accountMode: (typeof ACCOUNT_MODES)[number];
+      tradeKey: string;
+      orderIds: string[];
+    } | null;
     aiDecisionId: string | null;
     aiReason: string | null;
   };
@@ -481,7 +519,8 @@ export interface ListedEntry {
 
 export function readListedEntry(v: unknown): ListedEntry {
   const values: Record<string, FieldValue> = {};
-  for (const [k, value] of Object.entries(object(field(v, "values")))) values[k] = readFieldValue(value);
+  for (const [k, value] of Object.entries(object(field(v, "values"))))
+    values[k] = readFieldValue(value);
   const labels: Record<string, string | string[]> = {};
   for (const [k, label] of Object.entries(object(field(v, "labels"))))
     labels[k] = Array.isArray(label) ? listOf(text)(label) : text(label);
@@ -560,7 +599,11 @@ export function readSummary(v: unknown): JournalSummary {
     maxDrawdownR: numberOrNull(field(v, "maxDrawdownR")),
     lowSample: flag(field(v, "lowSample")),
     threshold: number(field(v, "threshold")),
-    rNet: { count: number(field(n, "count")), meanR: numberOrNull(field(n, "meanR")), totalR: numberOrNull(field(n, "totalR")) },
+    rNet: {
+      count: number(field(n, "count")),
+      meanR: numberOrNull(field(n, "meanR")),
+      totalR: numberOrNull(field(n, "totalR")),
+    },
   };
 }
 
@@ -629,6 +672,11 @@ export function readQueryResult(v: unknown): QueryResult {
       })),
       null,
     ),
-    range: optionalField(o, "range", (r) => ({ fromMs: number(field(r, "fromMs")), toMs: number(field(r, "toMs")) }), null),
+    range: optionalField(
+      o,
+      "range",
+      (r) => ({ fromMs: number(field(r, "fromMs")), toMs: number(field(r, "toMs")) }),
+      null,
+    ),
   };
 }

@@ -126,7 +126,7 @@ Where buildWhere(const std::string& userId, const QueryRequest& req,
     }
     for (const auto& tag : f.tags) {
         w.bind(tag);
-        w.add("EXISTS (SELECT 1 FROM journal_entry_tags t WHERE t.entry_id = e.id AND t.tag = ?)");
+        w.add("e.id IN (SELECT entry_id FROM journal_entry_tags WHERE tag = ?)");
     }
     for (const auto& c : f.categories) {
         std::vector<std::string> ids;
@@ -140,14 +140,13 @@ Where buildWhere(const std::string& userId, const QueryRequest& req,
         if (!ids.empty()) {
             w.bind(c.categoryId);
             for (const auto& id : ids) w.bind(id);
-            clause = "EXISTS (SELECT 1 FROM journal_entry_values v WHERE v.entry_id = e.id AND "
-                     "v.category_id = ? AND v.txt IN (" + w.placeholders(ids.size()) + "))";
+            clause = "e.id IN (SELECT entry_id FROM journal_entry_values WHERE category_id = ? AND "
+                     "txt IN (" + w.placeholders(ids.size()) + "))";
         }
         if (none) {
             w.bind(c.categoryId);
             clause += std::string(clause.empty() ? "" : " OR ") +
-                      "NOT EXISTS (SELECT 1 FROM journal_entry_values v WHERE v.entry_id = e.id "
-                      "AND v.category_id = ?)";
+                      "e.id NOT IN (SELECT entry_id FROM journal_entry_values WHERE category_id = ?)";
         }
         w.add(clause);
     }
@@ -178,24 +177,27 @@ Where buildWhere(const std::string& userId, const QueryRequest& req,
         w.add(clause);
     }
     std::istringstream words(foldCase(f.text));
+    std::string likes;
     for (std::string word; words >> word;) {
         w.bind("%" + likeEscaped(word) + "%");
-        w.add("e.search_text LIKE ? ESCAPE '\\'");
+        likes += likes.empty() ? "" : " AND ";
+        likes += "text LIKE ? ESCAPE '\\'";
     }
+    if (!likes.empty()) w.add("e.id IN (SELECT entry_id FROM journal_entry_search WHERE " + likes + ")");
     for (const auto& c : f.fields) fieldCondition(w, c);
     return w;
 }
 
-std::string orderBy(const Sort& s, std::string& join, std::vector<Bound>& joinBinds) {
+std::string orderBy(const Sort& s, std::vector<Bound>& joinBinds) {
     const std::string dir = s.descending ? " DESC" : " ASC";
-    if (s.key == "r") return "(e.r IS NULL), e.r" + dir + ", e.event_ms DESC, e.id DESC";
+    if (s.key == "r") return "e.r" + dir + " NULLS LAST, e.event_ms DESC, e.id DESC";
     if (s.key == "created") return "e.created_ms" + dir + ", e.id" + dir;
     if (s.key == "updated") return "e.updated_ms" + dir + ", e.id" + dir;
     if (s.key == "field") {
-        join = " LEFT JOIN (SELECT entry_id, MIN(num) AS n, MIN(txt) AS t FROM journal_entry_values "
-               "WHERE field_id = ? GROUP BY entry_id) s ON s.entry_id = e.id";
+        // One field holds numbers or texts, never both: COALESCE gives the one it has.
         joinBinds.push_back(s.fieldId);
-        return "(s.entry_id IS NULL), s.n" + dir + ", s.t" + dir + ", e.event_ms DESC, e.id DESC";
+        return "(SELECT MIN(COALESCE(v.num, v.txt)) FROM journal_entry_values v WHERE v.entry_id = "
+               "e.id AND v.field_id = ?)" + dir + " NULLS LAST, e.event_ms DESC, e.id DESC";
     }
     return "e.event_ms" + dir + ", e.id" + dir;
 }
@@ -307,8 +309,9 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
     std::string scan = "SELECT e.event_ms, e.is_trade, e.r, e.r_net";
     std::vector<Bound> scanBinds;
     if (grouped) {
+        // "+v.category_id": look up by the entry, never by scanning the category's values.
         scan += ", (SELECT group_concat(v.txt, char(31)) FROM journal_entry_values v WHERE "
-                "v.entry_id = e.id AND v.category_id = ?)";
+                "v.entry_id = e.id AND +v.category_id = ?)";
         scanBinds.push_back(*req.view.categoryId);
     }
     scan += " FROM journal_entries e WHERE " + where.sql + " ORDER BY e.event_ms, e.id";
@@ -376,13 +379,13 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
         }
     }
 
-    std::string join;
-    std::vector<Bound> pageBinds;
-    const auto order = orderBy(req.sort, join, pageBinds);
-    for (const auto& b : where.binds) pageBinds.push_back(b);
+    std::vector<Bound> orderBinds;
+    const auto order = orderBy(req.sort, orderBinds);
+    std::vector<Bound> pageBinds = where.binds;
+    for (const auto& b : orderBinds) pageBinds.push_back(b);
     pageBinds.emplace_back(req.limit);
     pageBinds.emplace_back(req.offset);
-    SQLite::Statement page(db, "SELECT e.id FROM journal_entries e" + join + " WHERE " + where.sql +
+    SQLite::Statement page(db, "SELECT e.id FROM journal_entries e WHERE " + where.sql +
                                    " ORDER BY " + order + " LIMIT ? OFFSET ?");
     bindAll(page, pageBinds);
     std::vector<std::string> ids;

@@ -69,7 +69,6 @@ CREATE TABLE journal_entries (
   attachments TEXT NOT NULL,
   links TEXT NOT NULL,
   title TEXT NOT NULL,
-  search_text TEXT NOT NULL,
   is_trade INTEGER NOT NULL,
   r REAL,
   r_net REAL,
@@ -79,7 +78,8 @@ CREATE TABLE journal_entries (
   strategy_version INTEGER,
   modified_after_import INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX journal_entries_event ON journal_entries(user_id, status, event_ms, id);
+-- Covers the summary's pass in event order, so it never reads the rows' values.
+CREATE INDEX journal_entries_event ON journal_entries(user_id, event_ms, id, status, is_trade, r, r_net, template_id, source);
 CREATE INDEX journal_entries_trash ON journal_entries(deleted_ms) WHERE deleted_ms IS NOT NULL;
 CREATE INDEX journal_entries_strategy ON journal_entries(user_id, strategy_id) WHERE strategy_id IS NOT NULL;
 
@@ -93,6 +93,12 @@ CREATE TABLE journal_entry_values (
 CREATE INDEX journal_entry_values_field ON journal_entry_values(field_id, entry_id);
 CREATE INDEX journal_entry_values_entry ON journal_entry_values(entry_id, field_id);
 CREATE INDEX journal_entry_values_category ON journal_entry_values(category_id, txt) WHERE category_id IS NOT NULL;
+
+-- The folded text a search reads, apart from the wide entry rows so a search scans only this.
+CREATE TABLE journal_entry_search (
+  entry_id TEXT PRIMARY KEY REFERENCES journal_entries(id) ON DELETE CASCADE,
+  text TEXT NOT NULL
+) WITHOUT ROWID;
 
 CREATE TABLE journal_entry_tags (
   entry_id TEXT NOT NULL REFERENCES journal_entries(id) ON DELETE CASCADE,

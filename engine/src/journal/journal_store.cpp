@@ -135,6 +135,10 @@ void writeIndex(SQLite::Database& db, const std::string& entryId, const DerivedE
         ins.exec();
         ins.reset();
     }
+    SQLite::Statement search(db, "INSERT OR REPLACE INTO journal_entry_search (entry_id, text) VALUES (?, ?)");
+    search.bind(1, entryId);
+    search.bind(2, d.searchText);
+    search.exec();
     SQLite::Statement tag(db, "INSERT OR IGNORE INTO journal_entry_tags (entry_id, tag) VALUES (?, ?)");
     for (const auto& t : tags) {
         tag.bind(1, entryId);
@@ -418,9 +422,9 @@ JournalEntry createEntry(SQLite::Database& db, const std::string& userId, const 
     e.links["strategy"] = strategyLinkJson(in.strategy);
     e.title = d.title;
     SQLite::Statement q(db, std::string("INSERT INTO journal_entries (") + kEntryColumns +
-                                ", user_id, search_text, is_trade, strategy_id, strategy_version) "
+                                ", user_id, is_trade, strategy_id, strategy_version) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, 0, ?, ?, ?, ?, ?)");
+                                "?, ?, 0, ?, ?, ?, ?)");
     q.bind(1, e.id);
     q.bind(2, e.templateId);
     q.bind(3, e.templateVersion);
@@ -439,10 +443,9 @@ JournalEntry createEntry(SQLite::Database& db, const std::string& userId, const 
     bindOpt(q, 16, d.computed.resultPct);
     bindOpt(q, 17, d.computed.durationMs);
     q.bind(18, userId);
-    q.bind(19, d.searchText);
-    q.bind(20, d.isTrade ? 1 : 0);
-    bindOpt(q, 21, d.strategy ? std::optional(d.strategy->strategyId) : std::nullopt);
-    bindOpt(q, 22, d.strategy && d.strategy->version
+    q.bind(19, d.isTrade ? 1 : 0);
+    bindOpt(q, 20, d.strategy ? std::optional(d.strategy->strategyId) : std::nullopt);
+    bindOpt(q, 21, d.strategy && d.strategy->version
                        ? std::optional<std::int64_t>(*d.strategy->version)
                        : std::nullopt);
     q.exec();
@@ -511,7 +514,7 @@ std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string&
     if (!e.links["importId"].is_null() || !e.links["exchange"].is_null()) e.modifiedAfterImport = true;
     SQLite::Statement q(db,
                         "UPDATE journal_entries SET event_ms = ?, entry_values = ?, tags = ?, "
-                        "status = ?, attachments = ?, links = ?, title = ?, search_text = ?, r = ?, "
+                        "status = ?, attachments = ?, links = ?, title = ?, r = ?, "
                         "r_net = ?, result_pct = ?, duration_ms = ?, strategy_id = ?, "
                         "strategy_version = ?, updated_ms = ?, modified_after_import = ? WHERE id = ?");
     q.bind(1, e.eventMs);
@@ -521,18 +524,17 @@ std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string&
     q.bind(5, json(e.attachments).dump());
     q.bind(6, e.links.dump());
     q.bind(7, e.title);
-    q.bind(8, d.searchText);
-    bindOpt(q, 9, d.computed.r);
-    bindOpt(q, 10, d.computed.rNet);
-    bindOpt(q, 11, d.computed.resultPct);
-    bindOpt(q, 12, d.computed.durationMs);
-    bindOpt(q, 13, d.strategy ? std::optional(d.strategy->strategyId) : std::nullopt);
-    bindOpt(q, 14, d.strategy && d.strategy->version
+    bindOpt(q, 8, d.computed.r);
+    bindOpt(q, 9, d.computed.rNet);
+    bindOpt(q, 10, d.computed.resultPct);
+    bindOpt(q, 11, d.computed.durationMs);
+    bindOpt(q, 12, d.strategy ? std::optional(d.strategy->strategyId) : std::nullopt);
+    bindOpt(q, 13, d.strategy && d.strategy->version
                        ? std::optional<std::int64_t>(*d.strategy->version)
                        : std::nullopt);
-    q.bind(15, nowMs);
-    q.bind(16, e.modifiedAfterImport ? 1 : 0);
-    q.bind(17, e.id);
+    q.bind(14, nowMs);
+    q.bind(15, e.modifiedAfterImport ? 1 : 0);
+    q.bind(16, e.id);
     q.exec();
     writeIndex(db, e.id, d, e.tags);
     writeHistory(db, userId,

@@ -58,7 +58,10 @@ describe("the journal", () => {
   it("reads the calendar, the category view and the table", async () => {
     await views().getByRole("button", { name: "Calendrier" }).click();
     await page.getByRole("button", { name: "Mois précédent" }).waitFor();
-    await page.getByRole("button", { name: /^[a-zé]+ \d+ [a-zéû]+ : \d+ entrées?/ }).first().waitFor();
+    await page
+      .getByRole("button", { name: /^[a-zé]+ \d+ [a-zéû]+ : \d+ entrées?/ })
+      .first()
+      .waitFor();
     await screenshot(page, "journal-calendar", { fullPage: true });
     await views().getByRole("button", { name: "Setups" }).click();
     await page.getByRole("region", { name: "Par catégorie : Setups" }).waitFor();

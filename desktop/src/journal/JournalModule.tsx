@@ -118,7 +118,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
     [reload],
   );
   const undoTrash = async () => {
-    if (!trash || trash.state !== "trashed" || trash.error) return;
+    if (trash?.state !== "trashed" || trash.error) return;
     setTrash({ ...trash, state: "restoring" });
     try {
       await restoreEntry(apiClient, trash.entryId);

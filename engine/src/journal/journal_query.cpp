@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 #include <variant>
 
@@ -306,18 +307,21 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
     // One pass in event order gives the total, the summary and its drawdown, and the groups or
     // days of the view.
     const bool grouped = req.view.kind == "category" && req.view.categoryId;
-    std::string scan = "SELECT e.event_ms, e.is_trade, e.r, e.r_net";
-    std::vector<Bound> scanBinds;
+    // The category's values by entry, read once through its own index.
+    std::unordered_map<std::string, std::vector<std::string>> valuesOf;
     if (grouped) {
-        // "+v.category_id": look up by the entry, never by scanning the category's values.
-        scan += ", (SELECT group_concat(v.txt, char(31)) FROM journal_entry_values v WHERE "
-                "v.entry_id = e.id AND +v.category_id = ?)";
-        scanBinds.push_back(*req.view.categoryId);
+        SQLite::Statement v(db, "SELECT entry_id, txt FROM journal_entry_values WHERE category_id = ?");
+        v.bind(1, *req.view.categoryId);
+        while (v.executeStep()) {
+            auto& list = valuesOf[v.getColumn(0).getString()];
+            auto value = v.getColumn(1).getString();
+            if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
+        }
     }
-    scan += " FROM journal_entries e WHERE " + where.sql + " ORDER BY e.event_ms, e.id";
-    for (const auto& b : where.binds) scanBinds.push_back(b);
+    std::string scan = "SELECT e.event_ms, e.is_trade, e.r, e.r_net, e.id FROM journal_entries e WHERE " +
+                       where.sql + " ORDER BY e.event_ms, e.id";
     SQLite::Statement q(db, scan);
-    bindAll(q, scanBinds);
+    bindAll(q, where.binds);
 
     SummaryBuilder all;
     std::map<std::string, SummaryBuilder> byValue;
@@ -332,14 +336,11 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
             q.getColumn(3).isNull() ? std::nullopt : std::optional(q.getColumn(3).getDouble());
         all.add(trade, r, rNet);
         if (grouped) {
-            if (q.getColumn(4).isNull()) {
+            const auto found = valuesOf.find(q.getColumn(4).getString());
+            if (found == valuesOf.end())
                 noValue.add(trade, r, rNet);
-            } else {
-                std::set<std::string> seen;
-                std::stringstream ids(q.getColumn(4).getString());
-                for (std::string id; std::getline(ids, id, '\x1f');)
-                    if (seen.insert(id).second) byValue[id].add(trade, r, rNet);
-            }
+            else
+                for (const auto& id : found->second) byValue[id].add(trade, r, rNet);
         }
         if (!calendar.empty()) byDay[zone.localDay(eventMs)].add(trade, r, rNet);
     }

@@ -13,7 +13,7 @@ import {
   restoreEntry,
   trashEntry,
 } from "./journalCalls";
-import { counted, dayKeyDate, dayKeyStart, readDecimalInput } from "./journalFigures";
+import { counted, dayInput, dayKeyDate, dayKeyStart, readDecimalInput } from "./journalFigures";
 import {
   DEFAULT_FILTERS,
   DEFAULT_SORT,
@@ -332,6 +332,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
         )}
         {filtersOpen && (
           <FilterPanel
+            overview={overview}
             filters={filters}
             onChange={setFilters}
             count={count}
@@ -659,11 +660,13 @@ function TitleMenu({
 }
 
 function FilterPanel({
+  overview,
   filters,
   onChange,
   count,
   onClose,
 }: {
+  overview: JournalOverview;
   filters: JournalFilters;
   onChange: (f: JournalFilters) => void;
   count: number;
@@ -691,6 +694,32 @@ function FilterPanel({
       <button type="button" aria-label="Fermer les filtres" onClick={onClose}>
         ×
       </button>
+      <fieldset>
+        <legend>Période</legend>
+        <label>
+          Du
+          <input
+            type="date"
+            value={filters.fromMs === null ? "" : dayInput(filters.fromMs)}
+            onChange={(e) =>
+              onChange({ ...filters, fromMs: e.target.value ? dayKeyStart(e.target.value) : null })
+            }
+          />
+        </label>
+        <label>
+          Au
+          <input
+            type="date"
+            value={filters.toMs === null ? "" : dayInput(filters.toMs - 1)}
+            onChange={(e) =>
+              onChange({
+                ...filters,
+                toMs: e.target.value ? dayKeyDate(e.target.value, 1).getTime() : null,
+              })
+            }
+          />
+        </label>
+      </fieldset>
       <fieldset>
         <legend>Résultat</legend>
         {results.map(([id, label]) => (
@@ -723,6 +752,31 @@ function FilterPanel({
           />
         </label>
       </fieldset>
+      {overview.templates.length > 0 && (
+        <fieldset>
+          <legend>Modèles</legend>
+          {overview.templates.map((t) => {
+            const checked = filters.templateIds.includes(t.id);
+            return (
+              <label key={t.id}>
+                <input
+                  type="checkbox"
+                  checked={checked}
+                  onChange={() =>
+                    onChange({
+                      ...filters,
+                      templateIds: checked
+                        ? filters.templateIds.filter((id) => id !== t.id)
+                        : [...filters.templateIds, t.id],
+                    })
+                  }
+                />
+                {t.name}
+              </label>
+            );
+          })}
+        </fieldset>
+      )}
       <fieldset>
         <legend>Statut</legend>
         {(["draft", "saved"] as const).map((s) => {
@@ -747,6 +801,80 @@ function FilterPanel({
           );
         })}
       </fieldset>
+      <fieldset>
+        <legend>Source</legend>
+        {overview.sources.map((src) => {
+          const checked = filters.sources.includes(src.id);
+          return (
+            <label key={src.id}>
+              <input
+                type="checkbox"
+                checked={checked}
+                onChange={() =>
+                  onChange({
+                    ...filters,
+                    sources: checked
+                      ? filters.sources.filter((x) => x !== src.id)
+                      : [...filters.sources, src.id],
+                  })
+                }
+              />
+              {src.label.charAt(0).toUpperCase() + src.label.slice(1)}
+            </label>
+          );
+        })}
+      </fieldset>
+      <TagFilter filters={filters} onChange={onChange} />
     </section>
+  );
+}
+
+function TagFilter({
+  filters,
+  onChange,
+}: {
+  filters: JournalFilters;
+  onChange: (f: JournalFilters) => void;
+}) {
+  const [text, setText] = useState("");
+  const add = () => {
+    const tag = text.trim().replace(/^#/, "").trim();
+    setText("");
+    if (tag === "" || filters.tags.some((t) => t.toLowerCase() === tag.toLowerCase())) return;
+    onChange({ ...filters, tags: [...filters.tags, tag] });
+  };
+  return (
+    <fieldset>
+      <legend>Étiquettes</legend>
+      <p>Les entrées qui les ont toutes.</p>
+      <input
+        aria-label="Étiquette"
+        maxLength={40}
+        placeholder="hésitation"
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            add();
+          }
+        }}
+      />
+      <button type="button" onClick={add}>
+        Ajouter
+      </button>
+      {filters.tags.map((t) => (
+        <span key={t} className="journal-pill">
+          #{t}
+          <button
+            type="button"
+            aria-label={`Retirer #${t}`}
+            onClick={() => onChange({ ...filters, tags: filters.tags.filter((x) => x !== t) })}
+          >
+            ×
+          </button>
+        </span>
+      ))}
+    </fieldset>
   );
 }

@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   clampAnchor,
+  dayInput,
+  dayKeyDate,
+  dayKeyStart,
   duration,
   entryR,
   meanR,
@@ -67,6 +70,22 @@ describe("the calendar's clamp", () => {
       expect(new Date(clampAnchor(946684800000 - 1)).getMonth()).toBe(0);
     },
   );
+});
+
+describe("the period", () => {
+  it("from 5 March to 5 March runs from its midnight to the next, and shows 5 March again", () => {
+    const original = process.env.TZ;
+    process.env.TZ = "Europe/Paris";
+    const from = dayKeyStart("2024-03-05");
+    const to = dayKeyDate("2024-03-05", 1).getTime();
+    expect(from).toBe(Date.UTC(2024, 2, 4, 23));
+    expect(to).toBe(Date.UTC(2024, 2, 5, 23));
+    expect(dayInput(to - 1)).toBe("2024-03-05");
+    // Across the change of hour the day is 23 hours long, and the field still shows that day.
+    expect(dayKeyDate("2024-03-31", 1).getTime() - dayKeyStart("2024-03-31")).toBe(23 * 3600_000);
+    expect(dayInput(dayKeyDate("2024-03-31", 1).getTime() - 1)).toBe("2024-03-31");
+    process.env.TZ = original;
+  });
 });
 
 describe("paging", () => {

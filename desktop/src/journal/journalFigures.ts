@@ -139,3 +139,9 @@ export function dayHeading(key: string, nowMs: number): string {
   }).format(new Date(start));
   return s.charAt(0).toUpperCase() + s.slice(1);
 }
+
+/** The local day of an instant, as a date field's value ("YYYY-MM-DD"). */
+export function dayInput(ms: number): string {
+  const d = new Date(ms);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}

@@ -14,6 +14,8 @@ APT_PACKAGES=(
   # engine
   libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlitecpp-dev libsqlite3-dev libssl-dev
   libhowardhinnant-date-dev tzdata libjwt-dev
+  # engine: the journal's ZIP export
+  libzip-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev wrk xvfb xauth xdotool wmctrl x11-utils openbox openssl minisign
   chromium fonts-dejavu-core imagemagick

@@ -5,6 +5,7 @@ import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
 import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
+import { JournalPage } from "./journal/page";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
 import { RoutinesPage } from "./routines/page";
@@ -24,7 +25,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   copy: PlaceholderModule,
   trending: PlaceholderModule,
   routines: RoutinesPage,
-  journal: PlaceholderModule,
+  journal: JournalPage,
   connectors: ConnectorsPage,
   account: AccountPage,
   settings: SettingsPage,

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
+import { StrategyJournalTab } from "../journal/views";
 import { Icon } from "../kit/icons";
 import { Notice } from "../kit/Notice";
 import { SkeletonCard } from "../kit/Skeleton";
@@ -189,6 +190,12 @@ export function StrategyPage({
                   onRunsChanged?.();
                 }}
                 onOpenLive={() => choose("live")}
+              />
+            ) : tab === "journal" ? (
+              <StrategyJournalTab
+                strategyId={strategyId}
+                name={found.name}
+                onOpenJournal={(target) => navigate("journal", target)}
               />
             ) : (
               <TabPlaceholder tab={tab} />

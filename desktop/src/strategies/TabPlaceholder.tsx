@@ -9,10 +9,6 @@ const coming: Partial<Record<StrategyTab, { title: string; text: string }>> = {
     title: "Les backtests arrivent bientôt",
     text: "Rejouer une version sur des années de bougies, sans IA, viendra dans une prochaine version de Tavro.",
   },
-  journal: {
-    title: "Le lien avec le Journal arrive bientôt",
-    text: "Les entrées du journal liées à cette stratégie s'afficheront ici dans une prochaine version de Tavro.",
-  },
 };
 
 /** A tab whose part of Tavro is not built yet says so plainly. */

@@ -6,6 +6,7 @@
 #include "daily/daily_area.h"
 #include "execution/execution_area.h"
 #include "health/health_area.h"
+#include "journal/journal_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
 #include "routines/routines_area.h"
@@ -31,6 +32,7 @@ void installAreas(Areas& a) {
     routines::install(a);
     daily::install(a);
     execution::install(a);
+    journal::install(a);
     preview::install(a);
 }
 

@@ -2,6 +2,7 @@
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
+#include "journal/journal_schema.h"
 #include "routines/routine_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
@@ -22,6 +23,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {8, "journal", journal::journalSchemaSql},
         {9, "daily", daily::dailySchemaSql},
         {10, "routines", routines::routineSchemaSql},
         {12, "execution", execution::executionSchemaSql},

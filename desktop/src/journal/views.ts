@@ -1,0 +1,2 @@
+// The journal's views another module embeds (the strategy page's journal tab).
+export { StrategyJournalTab } from "./StrategyJournalTab";

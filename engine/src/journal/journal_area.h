@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tavro::app {
+struct Areas;
+}
+
+namespace tavro::journal {
+
+// The journal's routes under /api/journal, its seed tool and its erased-user hook.
+void install(app::Areas& areas);
+
+}  // namespace tavro::journal

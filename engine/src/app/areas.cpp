@@ -4,6 +4,7 @@
 #include "ai/ai_area.h"
 #include "auth/auth_area.h"
 #include "health/health_area.h"
+#include "learning/learning_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
 #include "store/soak_tool.h"
@@ -23,6 +24,7 @@ void installAreas(Areas& a) {
     rules::runs::install(a);
     ai::install(a);
     agent::install(a);
+    learning::install(a);
     preview::install(a);
 }
 

@@ -1,5 +1,6 @@
 #include "ai/ai_schema.h"
 #include "auth/schema.h"
+#include "learning/course_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
 #include "strategies/agent/agent_schema.h"
@@ -19,6 +20,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {13, "learning", learning::courseSchemaSql},
     };
     return list;
 }

@@ -30,6 +30,7 @@ export default function LearnModule({ active, open, report }: ModuleProps) {
   const followed = useRef(0);
   const root = useRef<HTMLDivElement>(null);
   const homeScroll = useRef(0);
+  const lessonOffsets = useRef(new Map<string, number>());
 
   const reloadCourse = useCallback(() => setCourseTick((t) => t + 1), []);
   const reloadLesson = useCallback(() => setLessonTick((t) => t + 1), []);
@@ -224,6 +225,7 @@ export default function LearnModule({ active, open, report }: ModuleProps) {
         }}
         reloadCourse={reloadCourse}
         reloadAll={reloadAll}
+        offsets={lessonOffsets.current}
       />
     );
   }

@@ -32,6 +32,8 @@ interface Props {
   readonly openLexicon: () => void;
   readonly reloadCourse: () => void;
   readonly reloadAll: () => void;
+  /** Scroll offsets of the lessons read, kept by the page while the reader comes and goes. */
+  readonly offsets: Map<string, number>;
 }
 
 interface OutlineEntry {
@@ -65,7 +67,7 @@ export function LessonReader(props: Props) {
   const [ratio, setRatio] = useState(0);
   const [current, setCurrent] = useState<string | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
-  const offsets = useRef(new Map<string, number>());
+  const offsets = props.offsets;
   const shownLesson = state.kind === "ready" && state.lesson.id === openId ? state.lesson : null;
   const sender = useProgressSender(shownLesson?.id ?? null);
   const finishedSent = useRef(new Set<string>());
@@ -78,7 +80,7 @@ export function LessonReader(props: Props) {
   useLayoutEffect(() => {
     const element = pane.current;
     if (!element || shownId === null || !shownLesson) return;
-    const kept = offsets.current.get(shownId);
+    const kept = offsets.get(shownId);
     const room = element.scrollHeight - element.clientHeight;
     element.scrollTop = kept ?? shownLesson.progress.position * Math.max(0, room);
     const position = scrollRatio(element.scrollTop, element.scrollHeight, element.clientHeight);
@@ -89,7 +91,7 @@ export function LessonReader(props: Props) {
   const onScroll = useCallback(() => {
     const element = pane.current;
     if (!element || shownId === null) return;
-    offsets.current.set(shownId, element.scrollTop);
+    offsets.set(shownId, element.scrollTop);
     const position = scrollRatio(element.scrollTop, element.scrollHeight, element.clientHeight);
     setRatio(position);
     sender?.noted(position);
@@ -104,7 +106,7 @@ export function LessonReader(props: Props) {
       }
     }
     setCurrent(now);
-  }, [entries, sender, shownId]);
+  }, [entries, sender, shownId, offsets]);
 
   // The end of the text reached: the lesson is read.
   useEffect(() => {

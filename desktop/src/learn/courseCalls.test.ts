@@ -3,6 +3,7 @@ import { ApiError } from "../foundation/apiError";
 import {
   CourseRateLimited,
   CourseUnreachable,
+  courseHealth,
   loadCourse,
   loadLesson,
   validateLesson,
@@ -83,5 +84,35 @@ describe("the course calls", () => {
     await expect(loadLesson(fake, "01")).rejects.toThrow(
       `Réponse inattendue du moteur : ${reason}.`,
     );
+  });
+});
+
+describe("the course service's health", () => {
+  it.each([
+    [async () => ({ status: "ok" }), { state: "up" }],
+    [
+      async () => ({ status: "degraded" }),
+      { state: "wrong", error: "Réponse inattendue du moteur : état du service inconnu." },
+    ],
+    [
+      async () => {
+        throw new ApiError("x", 503);
+      },
+      { state: "down" },
+    ],
+    [
+      async () => {
+        throw new ApiError("x", null);
+      },
+      { state: "down" },
+    ],
+    [
+      async () => {
+        throw new ApiError("Interdit.", 403);
+      },
+      { state: "wrong", error: "Interdit." },
+    ],
+  ])("reads %#", async (answer, health) => {
+    expect(await courseHealth(client(answer), undefined)).toEqual(health);
   });
 });

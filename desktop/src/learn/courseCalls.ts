@@ -127,3 +127,22 @@ export async function validateLesson(
     status: oneOf(field(body, "status"), ["published", "draft"], "statut de leçon inconnu"),
   }));
 }
+
+export type CourseHealth =
+  | { readonly state: "up" }
+  | { readonly state: "down" }
+  | { readonly state: "wrong"; readonly error: string };
+
+/** The course service's health, for the settings page. */
+export async function courseHealth(client: Client, signal?: AbortSignal): Promise<CourseHealth> {
+  try {
+    const body = await client.getJson("/api/course/health", signal);
+    if (field(body, "status") === "ok") return { state: "up" };
+    return { state: "wrong", error: "Réponse inattendue du moteur : état du service inconnu." };
+  } catch (error) {
+    if (isAbortError(error)) throw error;
+    const s = error instanceof ApiError ? error.status : 0;
+    if (s === null || s === 502 || s === 503 || s === 504) return { state: "down" };
+    return { state: "wrong", error: error instanceof Error ? error.message : "Erreur inattendue." };
+  }
+}

@@ -119,8 +119,7 @@ describe("frame", () => {
     await heading("Apprentissage").waitFor();
     await page
       .locator("section[aria-label='Apprentissage']")
-      .getByText("Ce module n'est pas encore construit", { exact: false })
-      .first()
+      .getByRole("heading", { name: "Ravodo du Roruv Oravov" })
       .waitFor();
   });
 

@@ -7,6 +7,7 @@
 #include "execution/execution_area.h"
 #include "health/health_area.h"
 #include "journal/journal_area.h"
+#include "learning/learning_area.h"
 #include "market/market_area.h"
 #include "preview/preview_area.h"
 #include "routines/routines_area.h"
@@ -33,6 +34,7 @@ void installAreas(Areas& a) {
     daily::install(a);
     execution::install(a);
     journal::install(a);
+    learning::install(a);
     preview::install(a);
 }
 

@@ -3,6 +3,7 @@
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
 #include "journal/journal_schema.h"
+#include "learning/course_schema.h"
 #include "routines/routine_schema.h"
 #include "store/core_schema.h"
 #include "store/migration.h"
@@ -27,6 +28,7 @@ std::span<const Migration> migrations() {
         {9, "daily", daily::dailySchemaSql},
         {10, "routines", routines::routineSchemaSql},
         {12, "execution", execution::executionSchemaSql},
+        {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
     };

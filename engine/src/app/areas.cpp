@@ -10,6 +10,7 @@
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
 #include "strategies/runs/runs_area.h"
+#include "traders/traders_area.h"
 
 namespace tavro::app {
 
@@ -23,6 +24,7 @@ void installAreas(Areas& a) {
     rules::runs::install(a);
     ai::install(a);
     agent::install(a);
+    traders::install(a);
     preview::install(a);
 }
 

@@ -5,6 +5,7 @@
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/trader_schema.h"
 
 namespace tavro::store {
 
@@ -19,6 +20,7 @@ std::span<const Migration> migrations() {
         {5, "agent", agent::agentSchemaSql},
         {6, "runs", rules::runs::runSchemaSql},
         {7, "runs", rules::runs::runTakenSql},
+        {11, "traders", traders::traderSchemaSql},
     };
     return list;
 }

@@ -5,6 +5,7 @@ import type { ModuleId } from "./foundation/moduleIds";
 import { LearnPage } from "./learn/page";
 import { MakerPage } from "./maker/page";
 import { StrategiesPage } from "./strategies/page";
+import { TrendingPage } from "./trending/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
 // none of a module's code.
@@ -16,7 +17,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   maker: MakerPage,
   learn: LearnPage,
   copy: PlaceholderModule,
-  trending: PlaceholderModule,
+  trending: TrendingPage,
   routines: PlaceholderModule,
   journal: PlaceholderModule,
   connectors: PlaceholderModule,

@@ -485,7 +485,7 @@ function JobPanel({
   const growBy = pool.step === null ? null : Math.min(pool.step, pool.max - pool.size);
   const d = Math.floor(job.done / 10) * 10;
   return (
-    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error}>
+    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
       <p title={pool.description}>
         {list.progression.message}
         {list.progression.available

@@ -169,23 +169,30 @@ std::vector<Trade> TraderUniverse::trades(const WalletStyle& w, std::int64_t unt
             const bool follows = draw(w.index, sSide, c) < 0.5 + w.skill;
             const bool lean = draw(w.index, sSide, c + 7) < w.longBias;
             t.isLong = draw(w.index, sSide, c + 3) < 0.6 ? (follows ? rises : !rises) : lean;
-            const double sized = std::max(equity, w.baseAccountUsd * 0.05);
-            const double notional = sized * w.leverage * (0.2 + 0.8 * draw(w.index, sSize, c));
+            // A position takes at most half of the margin left free by those still open, and
+            // never loses more than its margin, so the account never goes below zero; a blown
+            // account stops trading.
+            if (equity < w.baseAccountUsd * 0.01) continue;
+            double used = 0;
+            for (const auto idx : pending) used += out[idx].notional() / w.leverage;
+            const double free = std::max(0.0, equity - used);
+            const double notional = free * 0.5 * w.leverage * (0.2 + 0.8 * draw(w.index, sSize, c));
+            if (notional <= 0) continue;
             t.size = notional / t.openPrice;
             t.equityAtOpen = equity;
             t.openMaker = draw(w.index, sMaker, c * 2) < w.makerShare;
             t.closeMaker = draw(w.index, sMaker, c * 2 + 1) < w.makerShare;
             const double move = (t.closePrice - t.openPrice) / t.openPrice * (t.isLong ? 1 : -1);
-            const double lev = t.leverage();
-            // Liquidated when the move against it at the close ate nine tenths of the margin.
-            if (lev > 0 && move < -0.9 / lev) {
+            const double margin = notional / w.leverage;
+            // Liquidated when the move against it at the close ate nine tenths of its margin.
+            if (move * notional < -0.9 * margin) {
                 t.liquidated = true;
-                t.pnlUsd = -notional / lev * 0.9;
+                t.pnlUsd = -0.9 * margin;
             } else {
                 const double fees =
                     notional * (t.openMaker ? kMakerFee : kTakerFee) +
                     t.size * t.closePrice * (t.closeMaker ? kMakerFee : kTakerFee);
-                t.pnlUsd = move * notional - fees;
+                t.pnlUsd = std::max(move * notional - fees, -0.9 * margin);
             }
             out.push_back(std::move(t));
             pending.push_back(out.size() - 1);

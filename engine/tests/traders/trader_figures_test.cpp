@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -58,6 +59,26 @@ TEST(TraderUniverse, AHistoryNeverChangesAsTimePasses) {
         EXPECT_EQ(early[k].openMs, later[k].openMs);
         EXPECT_EQ(early[k].openPrice, later[k].openPrice);
         EXPECT_EQ(early[k].pnlUsd, later[k].pnlUsd);
+    }
+}
+
+TEST(TraderUniverse, NoAccountGoesBelowZero) {
+    const TraderUniverse u(150);
+    const auto until = kUniverseOriginMs + 330 * kDayMs;
+    for (int i = 0; i < u.size(); ++i) {
+        const auto& w = u.style(i);
+        const auto trades = u.trades(w, until);
+        double equity = w.baseAccountUsd, peak = equity;
+        std::vector<const Trade*> byClose;
+        for (const auto& t : trades) byClose.push_back(&t);
+        std::sort(byClose.begin(), byClose.end(),
+                  [](const Trade* a, const Trade* b) { return a->closeMs < b->closeMs; });
+        for (const auto* t : byClose) {
+            equity += t->pnlUsd;
+            peak = std::max(peak, equity);
+            ASSERT_GE(equity, 0) << w.address;
+            ASSERT_LE((peak - equity) / peak, 1.0);
+        }
     }
 }
 

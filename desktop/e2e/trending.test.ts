@@ -37,6 +37,31 @@ describe("the trending traders", () => {
     await page.getByText(/Analyse du .* : \d+ traders? analysés?\./).waitFor({ timeout: 60_000 });
     await page.getByText(/^\d+ traders? affichés? sur \d+ analysés/).waitFor();
     await screenshot(page, "trending-list", { fullPage: true });
+    // The scroll's frame time over the windowed 5 000 rows, printed as a measure (not a limit).
+    const frames = await page.getByTestId("trending-scroller").evaluate(
+      (el) =>
+        new Promise<number[]>((done) => {
+          const times: number[] = [];
+          let last = performance.now();
+          const step = () => {
+            const now = performance.now();
+            times.push(now - last);
+            last = now;
+            el.scrollTop += 400;
+            if (times.length < 120) requestAnimationFrame(step);
+            else {
+              el.scrollTop = 0;
+              done(times.slice(1));
+            }
+          };
+          requestAnimationFrame(step);
+        }),
+    );
+    const sorted = [...frames].sort((a, b) => a - b);
+    console.log(
+      `trending scroll: ${frames.length} frames, p50 ${sorted[Math.floor(sorted.length / 2)]?.toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)]?.toFixed(1)} ms`,
+    );
+    expect(await page.locator("tr.trending__row").count()).toBeLessThan(80);
   }, 120_000);
 
   it("sorts by drawdown and filters every analysed trader out, then back", async () => {

@@ -28,4 +28,8 @@ std::string frenchPercent(double fraction, int decimals) {
     return frenchNumber(fraction * 100, decimals) + "\u00a0%";
 }
 
+std::string counted(long long count, const std::string& singular, const std::string& plural) {
+    return frenchNumber(static_cast<double>(count), 0) + " " + (count > 1 ? plural : singular);
+}
+
 }  // namespace tavro::traders

@@ -10,8 +10,8 @@ std::vector<RiskAlert> riskAlerts(const TraderIndicators& x) {
     std::vector<RiskAlert> out;
     if (x.liquidations && *x.liquidations > 0)
         out.push_back({"liquidation", 5, "Liquidé",
-                       std::to_string(*x.liquidations) + " liquidation(s) sur la période (règle : "
-                       "au moins une liquidation).",
+                       counted(*x.liquidations, "liquidation", "liquidations") +
+                           " sur la période (règle : au moins une liquidation).",
                        static_cast<double>(*x.liquidations), 1});
     if (x.maxDrawdownPct && *x.maxDrawdownPct >= 0.3)
         out.push_back({"drawdown", 4, "Drawdown profond",

@@ -15,11 +15,11 @@ FicheText writeFiche(const TraderIndicators& x, const std::vector<RiskAlert>& al
         f.data.push_back(s + ".");
     }
     if (x.weeksPositive && x.weeksCounted > 0)
-        f.data.push_back(std::to_string(*x.weeksPositive) + " semaine(s) positive(s) sur les " +
-                         std::to_string(x.weeksCounted) + " dernières.");
+        f.data.push_back(counted(*x.weeksPositive, "semaine positive", "semaines positives") +
+                         " sur les " + std::to_string(x.weeksCounted) + " dernières.");
     if (x.winRate && x.trades)
         f.data.push_back("Taux de réussite de " + frenchPercent(*x.winRate, 0) + " sur " +
-                         std::to_string(*x.trades) + " trade(s) clôturé(s).");
+                         counted(*x.trades, "trade clôturé", "trades clôturés") + ".");
     if (x.avgLeverage)
         f.data.push_back("Levier moyen ×" + frenchNumber(*x.avgLeverage, 1) + ".");
 
@@ -35,11 +35,12 @@ FicheText writeFiche(const TraderIndicators& x, const std::vector<RiskAlert>& al
         f.reliability =
             "Fiabilité limitée : toutes ses exécutions de la période n'ont pas pu être lues.";
     else if (x.trades && *x.trades < 20)
-        f.reliability = "Fiabilité faible : " + std::to_string(*x.trades) +
-                        " trade(s) clôturé(s) seulement sur " + days + " jours.";
+        f.reliability = "Fiabilité faible : " +
+                        counted(*x.trades, "trade clôturé", "trades clôturés") + " seulement sur " +
+                        days + " jours.";
     else
-        f.reliability = "Fiabilité correcte : " + std::to_string(x.fills.value_or(0)) +
-                        " exécution(s) lues sur " + days +
+        f.reliability = "Fiabilité correcte : " +
+                        counted(x.fills.value_or(0), "exécution lue", "exécutions lues") + " sur " + days +
                         " jours ; un passé simulé ne dit rien de la suite.";
     return f;
 }

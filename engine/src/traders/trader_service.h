@@ -83,6 +83,7 @@ class TraderService {
 
     nlohmann::json trendingList(const std::string& userId, int period,
                                 const std::optional<CopyWallet>& wallet);
+    bool hasCapture() { return !captureDays().empty(); }
     nlohmann::json startAnalysis(int period, bool more, bool fresh);
     nlohmann::json detail(const std::string& userId, const std::string& address, int period,
                           const std::optional<CopyWallet>& wallet);
@@ -90,7 +91,6 @@ class TraderService {
                              const std::optional<CopyWallet>& wallet, bool readPast);
     // The latest analysis of a wallet, analysing it first when it has none.
     Analysis analysisOf(const std::string& address, int period);
-    // One analysis pass over `count` wallets without pacing: traders per second, for the bench.
     nlohmann::json jobJson();
 
   private:

@@ -177,7 +177,7 @@ void install(app::Areas& a) {
         requireHyperliquid(sourceOf(body));
         const int period = periodOf(body);
         const bool more = flag(body, "more"), fresh = flag(body, "fresh");
-        if (service.trendingList(req.user().value, period, std::nullopt)["capture"].is_null())
+        if (!service.hasCapture())
             throw http::HttpError(409, "Aucune capture du classement pour l'instant : l'analyse attend la première.");
         return http::Response::json({{"job", service.startAnalysis(period, more, fresh)}});
     });

@@ -523,9 +523,7 @@ function JobPanel({
         <p
           title={`Classement capturé le ${analysis.captureDay}. Les chiffres restent ceux de cette analyse jusqu'à ce que tu la relances.`}
         >
-          Analyse du {dateTimeText(analysis.startedAt)} : {rows.length - left} trader
-          {rows.length - left > 1 ? "s" : ""} analysé
-          {rows.length - left > 1 ? "s" : ""}.
+          {completeLine(analysis.startedAt, rows, analysis.startedAt)}
         </p>
       )}
       <p className="visually-hidden" aria-live="polite">
@@ -567,6 +565,16 @@ function JobPanel({
       {error ? <Notice tone="error">{error}</Notice> : null}
     </FoldableSection>
   );
+}
+
+/** "Analyse du … : n trader(s) analysé(s)[, n échec(s)]." over the rows of this analysis. */
+function completeLine(at: number, rows: readonly TrendingRow[], since: number): string {
+  const done = rows.filter((r) => r.analysis && r.analysis.analyzedAt >= since);
+  const failed = done.filter((r) => r.analysis?.status === "failed").length;
+  const s = (n: number) => (n > 1 ? "s" : "");
+  return `Analyse du ${dateTimeText(at)} : ${done.length} trader${s(done.length)} analysé${s(done.length)}${
+    failed ? `, ${failed} échec${s(failed)}` : ""
+  }.`;
 }
 
 const Row = memo(function Row({

@@ -573,7 +573,8 @@ json TraderService::trendingList(const std::string& userId, int period,
         {"availableFrom", availableFrom.empty() ? json() : json(availableFrom)},
         {"rankingAvailable", !day.empty()},
         {"message", progressable
-                        ? "Progression mesurée contre la capture du " + refDay + ", 7 jours plus tôt."
+                        ? "Progression mesurée contre la capture du " + refDay.substr(8, 2) + "/" +
+                              refDay.substr(5, 2) + "/" + refDay.substr(0, 4) + ", 7 jours plus tôt."
                         : "La progression se mesure contre la capture d'il y a 7 jours."}};
     const int size = run ? run->poolSize : kPoolStart;
     list["pool"] = {{"size", size},

@@ -12,6 +12,7 @@ import { RoutinesPage } from "./routines/page";
 import { SettingsPage } from "./settings/page";
 import { StrategiesPage } from "./strategies/page";
 import { TodayPage } from "./today/page";
+import { TrendingPage } from "./trending/page";
 
 // Only each module's lazy page is imported here, never its index: the first chunk then carries
 // none of a module's code.
@@ -23,7 +24,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   maker: MakerPage,
   learn: LearnPage,
   copy: PlaceholderModule,
-  trending: PlaceholderModule,
+  trending: TrendingPage,
   routines: RoutinesPage,
   journal: JournalPage,
   connectors: ConnectorsPage,

@@ -16,6 +16,7 @@
 #include "strategies/library/library_area.h"
 #include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
+#include "traders/traders_area.h"
 
 namespace tavro::app {
 
@@ -35,6 +36,7 @@ void installAreas(Areas& a) {
     execution::install(a);
     journal::install(a);
     learning::install(a);
+    traders::install(a);
     preview::install(a);
 }
 

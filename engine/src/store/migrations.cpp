@@ -10,6 +10,7 @@
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/trader_schema.h"
 
 namespace tavro::store {
 
@@ -27,6 +28,7 @@ std::span<const Migration> migrations() {
         {8, "journal", journal::journalSchemaSql},
         {9, "daily", daily::dailySchemaSql},
         {10, "routines", routines::routineSchemaSql},
+        {11, "traders", traders::traderSchemaSql},
         {12, "execution", execution::executionSchemaSql},
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},

@@ -32,11 +32,13 @@ afterAll(async () => {
 });
 
 const heading = (name: string) => page.getByRole("heading", { level: 1, name, exact: true });
+// Today's own heading greets the user, so its pane is found by the module's label.
+const todayPane = () => page.locator("section[aria-label='Analyse du jour']:not([hidden])");
 const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? "");
 
 describe("frame", () => {
   it("opens on today with the modules in their groups", async () => {
-    await heading("Analyse du jour").waitFor();
+    await todayPane().waitFor();
     const groups = await page
       .getByRole("navigation", { name: "Modules" })
       .locator(".frame-nav__button")
@@ -140,7 +142,7 @@ describe("frame", () => {
     await page.reload();
     await heading("Connecteurs").waitFor();
     await page.getByRole("button", { name: "Analyse", exact: true }).click();
-    await heading("Analyse du jour").waitFor();
+    await todayPane().waitFor();
     await page.getByRole("button", { name: "Tavro, page d'ouverture" }).click();
     await heading("Connecteurs").waitFor();
   });

@@ -123,6 +123,12 @@ export async function openStage(engine: TestEngine): Promise<Stage> {
     const url = new URL(request.url());
     const headers = { ...request.headers() };
     if (headers.origin === configuredOrigin) headers.origin = engine.origin;
+    // An intercepted request carries no fetch metadata (the browser adds it later, on the wire),
+    // so the relay writes the one the engine reads: a read from the page's own origin.
+    const sameOrigin = !headers.origin || headers.origin === engine.origin;
+    if (sameOrigin && (headers.referer ?? "").startsWith(`${configuredOrigin}/`)) {
+      headers["sec-fetch-site"] = "same-origin";
+    }
     let response: Awaited<ReturnType<typeof route.fetch>>;
     try {
       response = await route.fetch({

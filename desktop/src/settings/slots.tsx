@@ -1,3 +1,6 @@
+import { Suspense } from "react";
+import { WatchlistSetting } from "../today";
+
 // Rows whose content belongs to another module: each is one named place, filled where that
 // module's view is wired in.
 
@@ -6,7 +9,11 @@ export function RoutinesServiceSlot() {
   return null;
 }
 
-/** The watchlist editor shared with Today ("Ma liste"). */
+/** The watchlist editor shared with Today ("Ma liste"), in Today's own chunk. */
 export function WatchlistSlot() {
-  return null;
+  return (
+    <Suspense fallback={null}>
+      <WatchlistSetting />
+    </Suspense>
+  );
 }

@@ -9,3 +9,6 @@ export { WatchlistSaves } from "./watchlistSaves";
 export const WatchlistEditor = lazy(() =>
   import("./WatchlistEditor").then((m) => ({ default: m.WatchlistEditor })),
 );
+export const WatchlistSetting = lazy(() =>
+  import("./WatchlistSetting").then((m) => ({ default: m.WatchlistSetting })),
+);

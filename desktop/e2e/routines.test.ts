@@ -74,6 +74,8 @@ describe("routines", () => {
       .locator(".routines-short li")
       .filter({ hasText: /^Agenda : / })
       .waitFor();
+    await newsLine.scrollIntoViewIfNeeded();
+    await screenshot(page, "routines-report-short");
     await page.getByRole("button", { name: "Voir le détail" }).click();
     await page.getByText(/^Écrit par l'IA \(tavro-sim-1\)/).waitFor();
     expect(await page.getByRole("region", { name: "Variations" }).innerText()).toContain("BTC");
@@ -84,6 +86,8 @@ describe("routines", () => {
       /Source : |aucun événement économique sur la période\./,
     );
     await screenshot(page, "routines-report", { fullPage: true });
+    await page.getByRole("region", { name: "Actualités" }).scrollIntoViewIfNeeded();
+    await screenshot(page, "routines-report-news");
     expect(errors).toEqual([]);
   });
 });

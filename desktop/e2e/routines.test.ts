@@ -64,11 +64,30 @@ describe("routines", () => {
     await page.getByText(/^L'agent prépare le rapport…/).waitFor();
     await page.getByText("Rapport court : une ligne par bloc.").waitFor({ timeout: 15_000 });
     await page.getByText(/^Variations : BTC [+\u2212]/).waitFor();
-    await page.getByText(/^Actualités : indisponible \(ce moteur local/).waitFor();
+    // News: the simulated titles as links to their sources, opened in a new tab.
+    const newsLine = page.locator(".routines-short li").filter({ hasText: /^Actualités : / });
+    const firstNews = newsLine.getByRole("link").first();
+    expect(await firstNews.getAttribute("href")).toMatch(/^https:\/\//);
+    expect(await firstNews.getAttribute("target")).toBe("_blank");
+    expect(await newsLine.getByRole("link").count()).toBeLessThanOrEqual(3);
+    await page
+      .locator(".routines-short li")
+      .filter({ hasText: /^Agenda : / })
+      .waitFor();
+    await newsLine.scrollIntoViewIfNeeded();
+    await screenshot(page, "routines-report-short");
     await page.getByRole("button", { name: "Voir le détail" }).click();
     await page.getByText(/^Écrit par l'IA \(tavro-sim-1\)/).waitFor();
     expect(await page.getByRole("region", { name: "Variations" }).innerText()).toContain("BTC");
+    expect(
+      await page.getByRole("region", { name: "Actualités" }).getByRole("link").count(),
+    ).toBeGreaterThan(0);
+    expect(await page.getByRole("region", { name: "Agenda" }).innerText()).toMatch(
+      /Source : |aucun événement économique sur la période\./,
+    );
     await screenshot(page, "routines-report", { fullPage: true });
+    await page.getByRole("region", { name: "Actualités" }).scrollIntoViewIfNeeded();
+    await screenshot(page, "routines-report-news");
     expect(errors).toEqual([]);
   });
 });

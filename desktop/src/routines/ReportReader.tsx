@@ -3,11 +3,11 @@ import { errorText } from "../foundation/errorText";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
 import { TypingText } from "../kit/TypingText";
-import { BLOCK_LABELS, shortLine } from "./reportLines";
+import { BLOCK_LABELS, newsLine, readableNews, shortLine } from "./reportLines";
 import { markReportRead, readRoutineReport } from "./routineCalls";
 import { zoneCity } from "./routineForm";
 import { clock, direction, frenchDecimal, fullDate, signedPct } from "./routineFormats";
-import type { ReportBlock, RoutineReport } from "./routineRecords";
+import type { AgendaEvent, ReportBlock, RoutineReport } from "./routineRecords";
 
 const UNAVAILABLE: Record<string, string> = {
   variations: "Variations indisponibles",
@@ -135,7 +135,97 @@ function SourcesLine({ block }: { block: ReportBlock }) {
   );
 }
 
-function BlockView({ block, typing }: { block: ReportBlock; typing: boolean }) {
+const IMPORTANCE_LABELS = { low: "faible", medium: "moyenne", high: "forte" } as const;
+const NOT_READ_BY_AI =
+  "Les conditions de cet éditeur interdisent à une IA de lire ses titres : le résumé est écrit sans cette actualité.";
+
+function NewsShortLine({ block, zone }: { block: ReportBlock; zone: string }) {
+  const line = newsLine(block, zone);
+  return (
+    <>
+      {line.lead}
+      {line.items.map((n, i) => (
+        <span key={`${n.url}-${n.title}-${n.tail}`}>
+          {i > 0 ? " · " : ""}
+          <a href={n.url} target="_blank" rel="noopener noreferrer">
+            {n.title}
+          </a>
+          {n.tail}
+        </span>
+      ))}
+      {line.rest}
+    </>
+  );
+}
+
+function NewsList({ block, zone }: { block: ReportBlock; zone: string }) {
+  const { items, setAside } = readableNews(block);
+  if (block.status === "unavailable") return null;
+  return (
+    <>
+      {items.length === 0 && setAside === 0 && <p>{NOTHING.news}</p>}
+      {items.length > 0 && (
+        <ul className="routines-news">
+          {items.map((n) => (
+            <li key={`${n.source}-${n.publishedMs}-${n.title}`}>
+              <a href={n.url ?? undefined} target="_blank" rel="noopener noreferrer">
+                {n.title}
+              </a>
+              <span className="routines-note">
+                {" "}
+                {n.source} · {clock(n.publishedMs, zone)}
+                {n.assets.length ? ` · ${n.assets.join(", ")}` : ""}
+                {!n.aiInput && <span title={NOT_READ_BY_AI}> · non lu par l'IA</span>}
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+      {setAside > 0 && (
+        <p className="routines-note">
+          {setAside} {setAside > 1 ? "actualités écartées" : "actualité écartée"} : son lien vers la
+          source ne s'ouvre pas.
+        </p>
+      )}
+    </>
+  );
+}
+
+function AgendaRow({ event, zone }: { event: AgendaEvent; zone: string }) {
+  return (
+    <li>
+      <strong>{event.timeMs === null ? "Journée" : clock(event.timeMs, zone)}</strong>{" "}
+      {event.country} {event.name}
+      {event.importance && ` · importance ${IMPORTANCE_LABELS[event.importance]}`}
+      <br />
+      Prévu : {event.forecast ?? "—"} · Précédent : {event.previous ?? "—"} · Publié :{" "}
+      {event.actual ?? "pas encore"}
+      <br />
+      Source :{" "}
+      {event.url ? (
+        <a href={event.url} target="_blank" rel="noopener noreferrer">
+          {event.source}
+        </a>
+      ) : (
+        event.source
+      )}
+    </li>
+  );
+}
+
+function AgendaList({ block, zone }: { block: ReportBlock; zone: string }) {
+  if (block.status === "unavailable") return null;
+  if (block.events.length === 0) return <p>{NOTHING.agenda}</p>;
+  return (
+    <ul className="routines-agenda">
+      {block.events.map((e) => (
+        <AgendaRow key={`${e.timeMs}-${e.country}-${e.name}`} event={e} zone={zone} />
+      ))}
+    </ul>
+  );
+}
+
+function BlockView({ block, typing, zone }: { block: ReportBlock; typing: boolean; zone: string }) {
   const label = BLOCK_LABELS[block.id] ?? block.id;
   const columns = COLUMNS[block.id];
   return (
@@ -169,6 +259,8 @@ function BlockView({ block, typing }: { block: ReportBlock; typing: boolean }) {
           </p>
         </>
       )}
+      {block.id === "news" && <NewsList block={block} zone={zone} />}
+      {block.id === "agenda" && <AgendaList block={block} zone={zone} />}
       {columns && block.rows.length > 0 && (
         <table>
           <thead>
@@ -254,12 +346,25 @@ export function ReportBody({
       {short && (
         <ul className="routines-short">
           {blocks.map((b) => (
-            <li key={b.id}>{shortLine(b)}</li>
+            <li key={b.id}>
+              {b.id === "news" ? (
+                <NewsShortLine block={b} zone={report.timeZone} />
+              ) : (
+                shortLine(b, report.timeZone)
+              )}
+            </li>
           ))}
         </ul>
       )}
       {!short &&
-        blocks.map((b) => <BlockView key={b.id} block={b} typing={typing && b.id === "summary"} />)}
+        blocks.map((b) => (
+          <BlockView
+            key={b.id}
+            block={b}
+            typing={typing && b.id === "summary"}
+            zone={report.timeZone}
+          />
+        ))}
       <p className="routines-foot">
         {report.aiCalls === 0
           ? "Aucun appel à l'IA"

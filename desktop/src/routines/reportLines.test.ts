@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { shortLine } from "./reportLines";
-import type { ReportBlock } from "./routineRecords";
+import { newsLine, shortLine } from "./reportLines";
+import type { AgendaEvent, NewsItem, ReportBlock } from "./routineRecords";
 
 const block = (over: Partial<ReportBlock>): ReportBlock => ({
   id: "variations",
@@ -10,7 +10,36 @@ const block = (over: Partial<ReportBlock>): ReportBlock => ({
   rows: [],
   lines: [],
   model: null,
+  news: [],
+  events: [],
   extra: {},
+  ...over,
+});
+
+// 1 June 2026, 08:30 and 14:30 in Paris.
+const MORNING = Date.UTC(2026, 5, 1, 6, 30);
+const AFTERNOON = Date.UTC(2026, 5, 1, 12, 30);
+
+const item = (title: string, over: Partial<NewsItem> = {}): NewsItem => ({
+  title,
+  source: "CoinDesk",
+  url: "https://www.coindesk.com/",
+  publishedMs: MORNING,
+  assets: [],
+  aiInput: true,
+  ...over,
+});
+
+const event = (over: Partial<AgendaEvent>): AgendaEvent => ({
+  timeMs: AFTERNOON,
+  country: "US",
+  name: "Inflation mensuelle (IPC)",
+  importance: "high",
+  forecast: "0.3%",
+  previous: "0.2%",
+  actual: null,
+  source: "Forex Factory",
+  url: "https://www.forexfactory.com/calendar",
   ...over,
 });
 
@@ -55,6 +84,79 @@ describe("shortLine", () => {
     );
     expect(shortLine(block({ id: "summary", lines: ["BTC est à 70 966,6."] }))).toBe(
       "En bref : BTC est à 70 966,6.",
+    );
+  });
+
+  it("writes each agenda event with its time, values, importance and source", () => {
+    expect(
+      shortLine(
+        block({
+          id: "agenda",
+          events: [
+            event({ actual: "0.4%" }),
+            event({
+              timeMs: null,
+              country: "EUR",
+              name: "Jour férié",
+              importance: "low",
+              forecast: null,
+              previous: null,
+              url: null,
+            }),
+          ],
+        }),
+        "Europe/Paris",
+      ),
+    ).toBe(
+      "Agenda : 14:30 US Inflation mensuelle (IPC) (prévu 0.3%, précédent 0.2%, publié 0.4%), importance forte · Forex Factory · journée EUR Jour férié · Forex Factory",
+    );
+  });
+
+  it("links the first three readable news items and counts the rest and those set aside", () => {
+    const line = newsLine(
+      block({
+        id: "news",
+        news: [
+          item("Un", { aiInput: false }),
+          item("Lien illisible", { url: null }),
+          item("Deux", { source: "BCE", publishedMs: AFTERNOON }),
+          item("Trois"),
+          item("Quatre"),
+          item("Cinq"),
+        ],
+      }),
+      "Europe/Paris",
+    );
+    expect(line.lead).toBe("Actualités : ");
+    expect(line.items).toEqual([
+      {
+        title: "Un",
+        url: "https://www.coindesk.com/",
+        tail: " (CoinDesk, 08:30, non lu par l'IA)",
+      },
+      { title: "Deux", url: "https://www.coindesk.com/", tail: " (BCE, 14:30)" },
+      { title: "Trois", url: "https://www.coindesk.com/", tail: " (CoinDesk, 08:30)" },
+    ]);
+    expect(line.rest).toBe(
+      " · 2 autres actualités dans le détail · 1 actualité écartée : lien vers la source illisible",
+    );
+    // Nothing readable: the set-aside count alone; nothing at all: the nothing text.
+    const onlyBad = newsLine(block({ id: "news", news: [item("X", { url: null })] }));
+    expect([onlyBad.lead, onlyBad.items.length, onlyBad.rest]).toEqual([
+      "Actualités : ",
+      0,
+      "1 actualité écartée : lien vers la source illisible",
+    ]);
+    expect(newsLine(block({ id: "news" })).lead).toBe(
+      "Actualités : aucune actualité pour ces marchés sur la période.",
+    );
+    const partial = newsLine(
+      block({ id: "news", status: "partial", note: "sans CoinDesk", news: [item("Un")] }),
+      "Europe/Paris",
+    );
+    expect(partial.lead).toBe("Actualités : partiel (sans CoinDesk) · ");
+    expect(newsLine(block({ id: "news", status: "unavailable", note: "hors ligne" })).lead).toBe(
+      "Actualités : indisponible (hors ligne)",
     );
   });
 });

@@ -1,5 +1,5 @@
-import { frenchDecimal, signedPct } from "./routineFormats";
-import type { ReportBlock } from "./routineRecords";
+import { clock, frenchDecimal, plural, signedPct } from "./routineFormats";
+import type { AgendaEvent, NewsItem, ReportBlock } from "./routineRecords";
 
 export const BLOCK_LABELS: Record<string, string> = {
   variations: "Variations",
@@ -23,7 +23,27 @@ const pct = (v: string | null | undefined) => `${frenchDecimal(v)}\u00a0%`;
 const dollars = (v: string | null | undefined) => `${frenchDecimal(v, 0)}\u00a0$`;
 const present = (v: string | null | undefined): v is string => v !== null && v !== undefined;
 
-function facts(block: ReportBlock): string[] {
+/** "prévu 0.3%, précédent 0.2%, publié 0.4%": the values the calendar gave, as it wrote them. */
+export function agendaValues(e: AgendaEvent): string {
+  return (
+    [
+      ["prévu", e.forecast],
+      ["précédent", e.previous],
+      ["publié", e.actual],
+    ] as const
+  )
+    .filter(([, v]) => v !== null)
+    .map(([k, v]) => `${k} ${v}`)
+    .join(", ");
+}
+
+function agendaFact(e: AgendaEvent, zone?: string): string {
+  const values = agendaValues(e);
+  return `${e.timeMs === null ? "journée" : clock(e.timeMs, zone)} ${e.country} ${e.name}${values ? ` (${values})` : ""}${e.importance === "high" ? ", importance forte" : ""} · ${e.source}`;
+}
+
+function facts(block: ReportBlock, zone?: string): string[] {
+  if (block.id === "agenda") return block.events.map((e) => agendaFact(e, zone));
   const complete = block.extra.complete !== false;
   return block.rows.flatMap((row): string[] => {
     const asset = row.asset ?? "";
@@ -78,16 +98,59 @@ function facts(block: ReportBlock): string[] {
   });
 }
 
-/** A short report's line for one block. */
-export function shortLine(block: ReportBlock): string {
+/** A short report's line for one block (news: `newsLine`, whose items are links). */
+export function shortLine(block: ReportBlock, zone?: string): string {
   const label = BLOCK_LABELS[block.id] ?? block.id;
   if (block.status !== "ok") {
     const mark = block.status === "partial" ? "partiel" : "indisponible";
-    const found = block.status === "partial" ? facts(block) : [];
+    const found = block.status === "partial" ? facts(block, zone) : [];
     return `${label} : ${mark}${block.note ? ` (${block.note})` : ""}${found.length ? ` · ${found.join(" · ")}` : ""}`;
   }
-  const found = block.id === "summary" ? block.lines : facts(block);
+  const found = block.id === "summary" ? block.lines : facts(block, zone);
   return found.length
     ? `${label} : ${found.join(" · ")}`
     : `${label} : ${NOTHING[block.id] ?? "rien à signaler."}`;
+}
+
+/** The items a reader can open (a web address), and how many were set aside for their link. */
+export function readableNews(block: ReportBlock): { items: NewsItem[]; setAside: number } {
+  const items = block.news.filter((n) => n.url !== null);
+  return { items, setAside: block.news.length - items.length };
+}
+
+export interface NewsLine {
+  /** "Actualités : " and, for a partial or unavailable block, its mark and note. */
+  readonly lead: string;
+  /** The first 3 readable items, each a link with "({source}, {time}[, non lu par l'IA])". */
+  readonly items: { title: string; url: string; tail: string }[];
+  /** " · 2 autres actualités dans le détail · 1 actualité écartée : …", or the nothing text. */
+  readonly rest: string;
+}
+
+/** A short report's news line: the first 3 readable items as links, then what is left. */
+export function newsLine(block: ReportBlock, zone?: string): NewsLine {
+  const label = BLOCK_LABELS.news;
+  if (block.status === "unavailable") return { lead: shortLine(block, zone), items: [], rest: "" };
+  const { items, setAside } = readableNews(block);
+  const mark = block.status === "partial" ? `partiel${block.note ? ` (${block.note})` : ""}` : "";
+  const shown = items.slice(0, 3).map((n) => ({
+    title: n.title,
+    url: n.url ?? "",
+    tail: ` (${n.source}, ${clock(n.publishedMs, zone)}${n.aiInput ? "" : ", non lu par l'IA"})`,
+  }));
+  const rest: string[] = [];
+  const more = items.length - shown.length;
+  if (more > 0)
+    rest.push(`${more} ${plural(more, "autre actualité", "autres actualités")} dans le détail`);
+  if (setAside > 0)
+    rest.push(
+      `${setAside} ${plural(setAside, "actualité écartée", "actualités écartées")} : lien vers la source illisible`,
+    );
+  if (shown.length === 0 && rest.length === 0)
+    return { lead: `${label} : ${mark || NOTHING.news}`, items: [], rest: "" };
+  return {
+    lead: `${label} : ${mark ? `${mark} · ` : ""}`,
+    items: shown,
+    rest: `${shown.length && rest.length ? " · " : ""}${rest.join(" · ")}`,
+  };
 }

@@ -1,4 +1,5 @@
 import { array, field, flag, isPlainObject, number, text, unexpected } from "../foundation/readers";
+import { optionalWebAddress } from "../today/dailyRecords";
 
 export const TEMPLATES = [
   "brief",
@@ -365,6 +366,67 @@ export interface ReportSource {
   readonly url: string | null;
 }
 
+/** A news item; `url` is null when its address is not a web address (never linked). */
+export interface NewsItem {
+  readonly title: string;
+  readonly source: string;
+  readonly url: string | null;
+  readonly publishedMs: number;
+  readonly assets: string[];
+  readonly aiInput: boolean;
+}
+
+/** An agenda event; `timeMs` null for an all-day event, `url` null unless a web address. */
+export interface AgendaEvent {
+  readonly timeMs: number | null;
+  readonly country: string;
+  readonly name: string;
+  readonly importance: Importance | null;
+  readonly forecast: string | null;
+  readonly previous: string | null;
+  readonly actual: string | null;
+  readonly source: string;
+  readonly url: string | null;
+}
+
+export const IMPORTANCES = ["low", "medium", "high"] as const;
+export type Importance = (typeof IMPORTANCES)[number];
+
+/** A required address: a text, kept only when it is a web address (plain or secure). */
+function webLink(value: unknown): string | null {
+  return optionalWebAddress(text(value));
+}
+
+function readNewsItem(value: unknown): NewsItem {
+  return {
+    title: text(field(value, "title")),
+    source: text(field(value, "source")),
+    url: webLink(field(value, "url")),
+    publishedMs: number(field(value, "publishedMs")),
+    assets: optional(value, "assets", (v) => array(v).map(text), []),
+    aiInput: optional(value, "aiInput", flag, true),
+  };
+}
+
+function readAgendaEvent(value: unknown): AgendaEvent {
+  return {
+    timeMs: nullable(number)(field(value, "timeMs")),
+    country: text(field(value, "country")),
+    name: text(field(value, "name")),
+    importance: optional(
+      value,
+      "importance",
+      nullable((v) => enumOf(v, IMPORTANCES, "importance")),
+      null,
+    ),
+    forecast: optional(value, "forecast", nullable(text), null),
+    previous: optional(value, "previous", nullable(text), null),
+    actual: optional(value, "actual", nullable(text), null),
+    source: text(field(value, "source")),
+    url: webLink(field(value, "url")),
+  };
+}
+
 /** A block with its rows kept as the service wrote them: every value a decimal text or null. */
 export interface ReportBlock {
   readonly id: BlockId;
@@ -374,6 +436,8 @@ export interface ReportBlock {
   readonly rows: Record<string, string | null>[];
   readonly lines: string[];
   readonly model: string | null;
+  readonly news: NewsItem[];
+  readonly events: AgendaEvent[];
   readonly extra: Record<string, unknown>;
 }
 
@@ -423,6 +487,9 @@ function readBlock(value: unknown): ReportBlock {
     rows: optional(value, rowsKey, (v) => array(v).map(readRow), []),
     lines: id === "summary" ? array(field(value, "lines")).map(text) : [],
     model: id === "summary" ? optional(value, "model", nullable(text), null) : null,
+    news: id === "news" ? optional(value, "items", (v) => array(v).map(readNewsItem), []) : [],
+    events:
+      id === "agenda" ? optional(value, "events", (v) => array(v).map(readAgendaEvent), []) : [],
     extra: isPlainObject(value) ? value : {},
   };
 }

@@ -28,6 +28,7 @@ describe("the routines service against the engine", () => {
     const catalog = await readRoutinesCatalog(client);
     const health = await readRoutinesHealth(client);
     expect(health.limits?.runsToday).toBe(0);
+    expect(health.sources.map((s) => s.state)).toEqual(["ok", "ok", "ok"]);
     // A zone with a plus sign arrives whole.
     expect((await readDayPlanOf(client, "Etc/GMT+5")).zone).toBe("Etc/GMT+5");
     for (const t of catalog.templates.filter((x) => x.available)) {
@@ -55,7 +56,12 @@ describe("the routines service against the engine", () => {
     }
     expect(report.status).toBe("done");
     expect(report.blocks[0]?.id).toBe("summary");
-    expect(report.blocks.find((b) => b.id === "news")?.status).toBe("unavailable");
+    // The engine's simulated feeds: every kept item opens its source's page.
+    const news = present(report.blocks.find((b) => b.id === "news"));
+    expect(news.status).toBe("ok");
+    expect(news.news.length).toBeGreaterThan(0);
+    expect(news.news.every((n) => n.url?.startsWith("https://"))).toBe(true);
+    expect(report.blocks.find((b) => b.id === "agenda")?.status).toBe("ok");
     expect((await markReportRead(client, report.id)).read).toBe(true);
     expect((await listReports(client, { limit: 5, routineId: brief.routine.id }))[0]?.id).toBe(
       report.id,

@@ -195,7 +195,7 @@ Built openInterestBlock(const std::vector<const market::MarketSpec*>& ms, std::i
 
 std::string summaryModelName() { return ai::assistantModel; }
 
-BuiltReport buildReport(const Settings& s, std::int64_t at) {
+BuiltReport buildReport(const Settings& s, std::int64_t at, const SourceReading& reading) {
     std::vector<const market::MarketSpec*> ms;
     for (const auto& a : s.assets)
         if (const auto* m = market::findMarket(a)) ms.push_back(m);
@@ -217,7 +217,8 @@ BuiltReport buildReport(const Settings& s, std::int64_t at) {
         else if (id == "open_interest")
             b = openInterestBlock(ms, at);
         else if (id == "news" || id == "agenda")
-            b.block = feedBlock(id, s.assets, at - kDayMs, at);
+            // Titles give the summary no sentence: only the code's figures can carry a number.
+            b.block = feedBlock(id, s.assets, at - kDayMs, at, reading);
         else if (id == "summary") {
             wantsSummary = true;
             continue;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "routines/report_feeds.h"
 #include "routines/routine_settings.h"
 
 namespace tavro::routines {
@@ -16,7 +17,8 @@ struct BuiltReport {
     std::int64_t inputTokens = 0, outputTokens = 0;
 };
 
-BuiltReport buildReport(const Settings& settings, std::int64_t atMs);
+// `reading` says how the simulated news and agenda sources answered at `atMs`.
+BuiltReport buildReport(const Settings& settings, std::int64_t atMs, const SourceReading& reading);
 
 // The model's name as the report shows it.
 std::string summaryModelName();

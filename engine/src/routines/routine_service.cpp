@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "ai/call_log.h"
+#include "daily/news_feed.h"
+#include "daily/source_faults.h"
 #include "http/error.h"
 #include "routines/alert_watch.h"
 #include "routines/market_figures.h"
@@ -43,6 +45,24 @@ json scheduledFiredBy(const Trigger& t, std::int64_t at) {
         return plainFiredBy("session",
                             "Avant l'ouverture de " + std::string(sessionLabel(t.session)), at);
     return plainFiredBy("schedule", "À heure fixe", at);
+}
+
+// A feed source of the health: `ok`, or `unavailable` with its fault.
+json feedSource(const char* id, const char* label, const std::optional<std::string>& fault,
+                const char* note) {
+    return {{"id", id}, {"label", label}, {"state", fault ? "unavailable" : "ok"},
+            {"note", fault ? *fault : note}};
+}
+
+// The news are unavailable only when every news source fails.
+std::optional<std::string> newsFault(store::Store& store, std::int64_t now) {
+    std::string faults;
+    for (const auto& s : daily::NewsFeed::sources()) {
+        const auto f = daily::readingOf(store, s.id, now);
+        if (!f.error) return std::nullopt;
+        faults += (faults.empty() ? "" : " ; ") + s.name + " : " + *f.error;
+    }
+    return faults;
 }
 
 }  // namespace
@@ -194,7 +214,10 @@ void RoutineService::finish(Database& db, const std::string& owner, json& report
     report.erase("plannedBlocks");
     report.erase("triggerKind");
     report.erase("triggerSession");
-    const auto built = buildReport(full, report["createdMs"].get<std::int64_t>());
+    const auto at = report["createdMs"].get<std::int64_t>();
+    const auto built = buildReport(full, at, [&](std::string_view source) {
+        return daily::readingOf(store_, source, at);
+    });
     report["blocks"] = built.blocks;
     report["lead"] = built.lead ? json(*built.lead) : json(nullptr);
     report["status"] = "done";
@@ -383,6 +406,7 @@ json RoutineService::limits(const std::string& owner) {
 
 json RoutineService::health(const std::string& owner) {
     const auto started = startedMs_.load();
+    const auto now = clock_.nowMs();
     return {{"status", "ok"},
             {"service", "routines"},
             {"trading", false},
@@ -393,12 +417,12 @@ json RoutineService::health(const std::string& owner) {
              {{"running", started >= 0}, {"startedMs", started >= 0 ? json(started) : json(nullptr)}}},
             {"limits", limits(owner)},
             {"sources",
-             {{{"id", "market"}, {"label", "Marché simulé"}, {"state", "ok"},
-               {"note", "prix, bougies et funding simulés par le moteur local"}},
-              {{"id", "news"}, {"label", "Actualités"}, {"state", "unconfigured"},
-               {"note", "ce moteur local ne relève pas encore d'actualités"}},
-              {{"id", "agenda"}, {"label", "Agenda économique"}, {"state", "unconfigured"},
-               {"note", "ce moteur local ne relève pas encore d'agenda"}}}}};
+             json::array({json{{"id", "market"}, {"label", "Marché simulé"}, {"state", "ok"},
+                               {"note", "prix, bougies et funding simulés par le moteur local"}},
+              feedSource("news", "Actualités", newsFault(store_, now),
+                         "titres simulés par le moteur local"),
+              feedSource("agenda", "Agenda économique", daily::readingOf(store_, "calendar", now).error,
+                         "calendrier économique simulé par le moteur local")})}};
 }
 
 void RoutineService::setRunning(bool running) { startedMs_ = running ? clock_.nowMs() : -1; }

@@ -50,6 +50,7 @@ function SideChip({ state }: { state: SideServiceState }) {
 
 export function ServicesSection({ health }: { health: HealthState }) {
   const course = useCourseHealth();
+  const [routinesCheck, setRoutinesCheck] = useState(0);
   const product = platform.remote ? "Tavro" : "le logiciel";
   return (
     <SettingSection
@@ -78,7 +79,7 @@ export function ServicesSection({ health }: { health: HealthState }) {
           </>
         ) : null}
       </SettingRow>
-      <RoutinesServiceSlot />
+      <RoutinesServiceSlot check={routinesCheck} hint={restartHint()} />
       <SettingRow
         label="Cours"
         help={
@@ -93,7 +94,14 @@ export function ServicesSection({ health }: { health: HealthState }) {
       </SettingRow>
       <p className="settings-footnote">
         Le moteur est vérifié toutes les 10 secondes ; les services, à l'ouverture de cette page ·{" "}
-        <button type="button" className="settings-link" onClick={() => void course.check()}>
+        <button
+          type="button"
+          className="settings-link"
+          onClick={() => {
+            void course.check();
+            setRoutinesCheck((n) => n + 1);
+          }}
+        >
           Vérifier à nouveau
         </button>
       </p>

@@ -1,3 +1,8 @@
+import {
+  MARKET_CATEGORIES,
+  type MarketCategory,
+  marketCategoryLabel,
+} from "../foundation/markets/marketEntry";
 import { field, flag, number, oneOf, text, unexpected } from "../foundation/readers";
 import { integer, listOf, optionalField, orNull } from "../foundation/recordReaders";
 
@@ -13,29 +18,8 @@ export const SOURCE_LABELS: Record<TraderSource, string> = {
 };
 export const PERIODS = [7, 30, 90] as const;
 export type TrendingPeriod = (typeof PERIODS)[number];
-export const MARKET_CATEGORIES = [
-  "crypto",
-  "stocks",
-  "indices",
-  "metals",
-  "energy",
-  "forex",
-  "etf",
-  "rates",
-  "other",
-] as const;
-export type MarketCategory = (typeof MARKET_CATEGORIES)[number];
-export const CATEGORY_LABELS: Record<MarketCategory, string> = {
-  crypto: "Crypto",
-  stocks: "Actions",
-  indices: "Indices",
-  metals: "Métaux",
-  energy: "Énergie",
-  forex: "Forex",
-  etf: "ETF",
-  rates: "Taux",
-  other: "Autres",
-};
+// The market categories are the directory's own, so a trader's classes read as the market list does.
+export { MARKET_CATEGORIES, type MarketCategory, marketCategoryLabel as CATEGORY_LABELS };
 
 const nullableNumber = orNull(number);
 const nullableInteger = orNull(integer);

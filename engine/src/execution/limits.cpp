@@ -32,6 +32,16 @@ std::optional<std::string> amountProblem(std::string_view t) {
     return std::nullopt;
 }
 
+std::optional<Decimal> amountOf(std::string_view t, const char* key,
+                                std::vector<http::Issue>& issues) {
+    if (const auto problem = amountProblem(t)) {
+        issues.push_back({key, *problem});
+        return std::nullopt;
+    }
+    while (t.size() > 1 && t.front() == '0' && t[1] != '.') t.remove_prefix(1);
+    return Decimal::parse(t);
+}
+
 namespace {
 
 std::optional<int> integerIn(const json& body, const char* key, int lo, int hi) {
@@ -48,14 +58,7 @@ std::optional<Decimal> amountIn(const json& body, const char* key, std::vector<h
         issues.push_back({key, "Un montant positif, écrit comme un texte décimal."});
         return std::nullopt;
     }
-    const auto text = f->get<std::string>();
-    if (const auto problem = amountProblem(text)) {
-        issues.push_back({key, *problem});
-        return std::nullopt;
-    }
-    auto t = std::string_view(text);
-    while (t.size() > 1 && t.front() == '0' && t[1] != '.') t.remove_prefix(1);
-    return Decimal::parse(t);
+    return amountOf(f->get<std::string>(), key, issues);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ Limits defaultLimits();
 // A user-typed amount as the form sends it: a plain positive decimal text within 40 characters,
 // 18 digits before the point and 18 after. The French message when it is not.
 std::optional<std::string> amountProblem(std::string_view text);
+// The amount of such a text, leading zeros dropped ("007" is 7, "0.010" keeps its digits); an
+// issue under `key` when it is not one.
+std::optional<Decimal> amountOf(std::string_view text, const char* key,
+                                std::vector<http::Issue>& issues);
 
 // The whole safeguards from a PUT body; throws 422 with one issue per field otherwise.
 Limits readLimits(const nlohmann::json& body);

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-// A positive decimal text, leading zeros dropped ("007" is 7, "0.010" keeps its digits).
+// A positive decimal text, or null when not required.
 std::optional<Decimal> positiveAmount(const json& body, const char* key, bool required,
                                       std::vector<http::Issue>& issues, const char* missing) {
     const auto f = body.find(key);
@@ -24,14 +24,7 @@ std::optional<Decimal> positiveAmount(const json& body, const char* key, bool re
         issues.push_back({key, missing});
         return std::nullopt;
     }
-    const auto text = f->get<std::string>();
-    if (const auto problem = amountProblem(text)) {
-        issues.push_back({key, *problem});
-        return std::nullopt;
-    }
-    auto t = std::string_view(text);
-    while (t.size() > 1 && t.front() == '0' && t[1] != '.') t.remove_prefix(1);
-    return Decimal::parse(t);
+    return amountOf(f->get<std::string>(), key, issues);
 }
 
 }  // namespace

@@ -196,6 +196,14 @@ export async function openSignedIn(
   return { stage, page, errors };
 }
 
+/** A new user, signed in on a stage of its own. */
+export async function openNewUser(engine: TestEngine, tag: string): Promise<SignedInStage> {
+  const email = uniqueEmail(tag);
+  const password = "Soleil-levant-2026!";
+  engine.tool("user", "create", "--email", email, "--password", password);
+  return openSignedIn(engine, email, password);
+}
+
 /** A new user with the seeded strategy library, signed in on a stage of its own. */
 export async function openSeededLibrary(engine: TestEngine, tag: string): Promise<SignedInStage> {
   const email = uniqueEmail(tag);

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { openNewUser, type Stage, TestEngine } from "./accountStage";
 import { screenshot } from "./browser";
 
 // A signed-in user makes a routine from a template, runs it, and reads its report; the worst edge
@@ -13,10 +13,7 @@ let errors: string[];
 
 beforeAll(async () => {
   await engine.start();
-  const email = uniqueEmail("routines");
-  const password = "Soleil-levant-2026!";
-  engine.tool("user", "create", "--email", email, "--password", password);
-  ({ stage, page, errors } = await openSignedIn(engine, email, password));
+  ({ stage, page, errors } = await openNewUser(engine, "routines"));
 });
 
 afterAll(async () => {

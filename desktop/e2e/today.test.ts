@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { openNewUser, type Stage, TestEngine } from "./accountStage";
 import { screenshot } from "./browser";
 
 // Today as a user first meets it: every block filled from the engine, the summary asked for and
@@ -14,10 +14,7 @@ let errors: string[];
 
 beforeAll(async () => {
   await engine.start();
-  const email = uniqueEmail("today");
-  const password = "Soleil-levant-2026!";
-  engine.tool("user", "create", "--email", email, "--password", password);
-  ({ stage, page, errors } = await openSignedIn(engine, email, password));
+  ({ stage, page, errors } = await openNewUser(engine, "today"));
 });
 
 afterAll(async () => {

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import { openNewUser, type Stage, TestEngine } from "./accountStage";
 import { screenshot } from "./browser";
 
 // A signed-in user analyses the trending traders, sorts and filters them, opens a sheet, follows
@@ -13,10 +13,7 @@ let errors: string[];
 
 beforeAll(async () => {
   await engine.start();
-  const email = uniqueEmail("trending");
-  const password = "Soleil-levant-2026!";
-  engine.tool("user", "create", "--email", email, "--password", password);
-  ({ stage, page, errors } = await openSignedIn(engine, email, password));
+  ({ stage, page, errors } = await openNewUser(engine, "trending"));
 }, 120_000);
 
 afterAll(async () => {

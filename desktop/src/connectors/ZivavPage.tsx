@@ -262,7 +262,8 @@ function RealConnectorCard({ connector }: { connector: Connector | null }) {
           empreinte au contrat provisoire, et aucun ordre ne partira s'ils diffèrent.
         </li>
         <li>
-          La clé ira dans le coffre de Windows, jamais dans un fichier du projet ni dans un journal.
+          Ce moteur ne prend aucune clé pour ZivaV : il n'en garde donc aucune, ni dans un fichier
+          ni dans un journal.
         </li>
       </ul>
       <label className="cx-field">

@@ -1,9 +1,10 @@
 import Big from "big.js";
-import { type ReactElement, useCallback, useEffect, useRef, useState } from "react";
+import { type ReactElement, useEffect, useRef, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import { wording } from "../foundation/platform";
 import { Notice } from "../kit/Notice";
 import { Pill } from "../kit/Pill";
+import { usePoll } from "../kit/poller";
 import { SkeletonTable, SkeletonTile } from "../kit/Skeleton";
 import { parisAt, showDecimal, tone } from "./amounts";
 import { detailValue, eventLabel } from "./auditLabels";
@@ -87,35 +88,21 @@ export function ZivavPage({
   const simulator = status?.connectors.find((c) => c.id === "simulator") ?? null;
   const real = status?.connectors.find((c) => c.id === "zivav") ?? null;
   const connected = simulator?.state === "connected";
-  const [account, setAccount] = useState<SimulatorAccount | null>(null);
-  const [accountError, setAccountError] = useState<string | null>(null);
-  const reread = useRef(0);
-
-  const readAccount = useCallback(async () => {
-    const mine = reread.current;
-    try {
-      const a = await calls.account();
-      if (mine === reread.current) {
-        setAccount(a);
-        setAccountError(null);
-      }
-    } catch (e) {
-      setAccountError(errorText(e));
-    }
-  }, [calls]);
-  useEffect(() => {
-    if (!connected) {
-      setAccount(null);
-      return;
-    }
-    void readAccount();
-    const t = setInterval(() => void readAccount(), 3000);
-    return () => clearInterval(t);
-  }, [connected, readAccount]);
+  // Read every 3 s while the simulator is connected; a later reading never gives way to an earlier
+  // one, so a reconciled account is not undone by a read that was already under way.
+  const accountPoll = usePoll<SimulatorAccount>("connectors:simulator-account", {
+    read: (signal) => calls.account(signal),
+    next: () => 3000,
+    retryMs: 3000,
+    supersedes: (next, current) => next.readAtMs >= current.readAtMs,
+    enabled: connected,
+  });
+  const account = connected ? (accountPoll.value ?? null) : null;
+  const accountError = accountPoll.error ? errorText(accountPoll.error) : null;
   const afterAction = () => {
     refresh();
     refreshJournal();
-    if (connected) void readAccount();
+    if (connected) void accountPoll.refresh();
   };
 
   return (
@@ -158,8 +145,7 @@ export function ZivavPage({
             refreshJournal();
           }}
           onReconciled={(a) => {
-            reread.current += 1;
-            setAccount(a);
+            accountPoll.offer(a);
             refreshJournal();
             refresh();
           }}

@@ -58,8 +58,8 @@ constexpr Seed kNamed[] = {
 
 struct Universe {
     std::vector<RankedCoin> coins;
-    std::deque<std::string> texts;          // the strings the specs below point into
-    std::vector<market::MarketSpec> specs;  // one per coin, the exchange's when it lists it
+    std::deque<std::string> texts;           // the strings the models below point into
+    std::vector<market::MarketSpec> models;  // one per coin, the exchange's when it lists it
     std::vector<const market::MarketSpec*> priced;
 };
 
@@ -83,11 +83,11 @@ const Universe& universe() {
             }
             v.coins.push_back(c);
         }
-        v.specs.reserve(v.coins.size());
+        v.models.reserve(v.coins.size());
         for (const auto& c : v.coins) {
             const auto& code = v.texts.emplace_back(c.symbol == "PEPE" ? "kPEPE" : c.symbol);
             if (const auto* listed = market::findMarket(code); listed && c.symbol != "PEPE") {
-                v.specs.push_back(*listed);
+                v.models.push_back(*listed);
                 continue;
             }
             const auto& key = v.texts.emplace_back("coingecko:" + c.id);
@@ -95,9 +95,9 @@ const Universe& universe() {
             const bool dai = c.symbol == "DAI";
             // Orders of magnitude only; a stablecoin barely moves.
             const std::int64_t base = stable || dai ? 1'0000 : 10'000 + (c.rank * 7919) % 90'000;
-            v.specs.push_back({key, c.name, "crypto", "", "CoinGecko", base, 4, 0,
-                               stable || dai ? 0.00002 : 0.0012 + (c.rank % 7) * 0.0002, 50'000,
-                               k2023, std::nullopt});
+            v.models.push_back({key, c.name, "crypto", "", "CoinGecko", base, 4, 0,
+                                stable || dai ? 0.00002 : 0.0012 + (c.rank % 7) * 0.0002, 50'000,
+                                k2023, std::nullopt});
         }
         return v;
     }();
@@ -119,11 +119,11 @@ MoversTable moversAt(std::int64_t readMs) {
             ++t.excluded;
             continue;
         }
-        const auto& spec = u.specs[i];
+        const auto& model = u.models[i];
         Mover m{u.coins[i], {}, {}, 0};
-        const auto price = market::priceAt(spec, minute);
-        const auto previous = market::priceAt(spec, minute - 1440);
-        m.priceUsd = decimalText(price, spec.priceDecimals);
+        const auto price = market::priceAt(model, minute);
+        const auto previous = market::priceAt(model, minute - 1440);
+        m.priceUsd = decimalText(price, model.priceDecimals);
         if (previous > 0) {
             m.changeMicros = changeMicrosOf(price, previous);
             m.change24h = decimalText(m.changeMicros, 6);

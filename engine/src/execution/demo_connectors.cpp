@@ -249,8 +249,8 @@ json DemoConnectors::account(const std::string& userId, const std::string& platf
     const auto now = clock_.nowMs();
     const auto a = seededAccount(platform, *link.fingerprint, *link.connectedAtMs);
     const PriceOf price = [now](const std::string& m) -> std::optional<Decimal> {
-        const auto* spec = market::findMarket(m);
-        return spec ? market::midPrice(*spec, now) : std::nullopt;
+        const auto* listed = market::findMarket(m);
+        return listed ? market::midPrice(*listed, now) : std::nullopt;
     };
     const auto f = figuresOf(a, price);
     json positions = json::array();

@@ -85,6 +85,25 @@ describe("routines", () => {
     await screenshot(page, "routines-report", { fullPage: true });
     await page.getByRole("region", { name: "Actualités" }).scrollIntoViewIfNeeded();
     await screenshot(page, "routines-report-news");
+
+    // Market by market: each market's section, reached from the report's contents.
+    await page.getByRole("button", { name: "Par marché" }).click();
+    const contents = page.getByRole("navigation", { name: "Dans ce rapport" });
+    await contents.getByRole("button", { name: "ETH" }).click();
+    const eth = page.getByRole("region", { name: "ETH", exact: true });
+    await expect.poll(() => eth.evaluate((e) => e === document.activeElement)).toBe(true);
+    expect(await eth.innerText()).toMatch(/Actualités/);
+    await screenshot(page, "routines-report-markets");
+
+    // Back on the routine: its own reports, then its settings.
+    await page.getByRole("button", { name: "Brief à heure fixe" }).click();
+    await page.getByRole("tab", { name: "Réglages" }).click();
+    await page.getByText("court : une ligne par bloc").waitFor();
+    await page.getByRole("button", { name: "Modifier ces réglages" }).waitFor();
+    await screenshot(page, "routines-routine-settings");
+    await page.locator(".routines-head").getByRole("button", { name: "Routines" }).click();
+    await page.getByRole("region", { name: "Aujourd'hui" }).waitFor();
+    await screenshot(page, "routines-today");
     expect(errors).toEqual([]);
   });
 });

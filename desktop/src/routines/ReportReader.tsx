@@ -2,12 +2,35 @@ import { useEffect, useRef, useState } from "react";
 import { errorText } from "../foundation/errorText";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { SegmentedControl } from "../kit/SegmentedControl";
 import { TypingText } from "../kit/TypingText";
+import { firedDetail, firedText } from "./firedLine";
+import { neighbours } from "./reportDays";
 import { BLOCK_LABELS, newsLine, readableNews, shortLine } from "./reportLines";
-import { markReportRead, readRoutineReport } from "./routineCalls";
+import {
+  allSources,
+  anchorOf,
+  type ContentsEntry,
+  contents,
+  type MarketSection,
+  marketModeAvailable,
+  marketSections,
+  priceText,
+  type ReportMode,
+} from "./reportMarkets";
+import { listReports, markReportRead, readRoutineReport } from "./routineCalls";
 import { zoneCity } from "./routineForm";
 import { clock, direction, frenchDecimal, fullDate, signedPct } from "./routineFormats";
-import type { AgendaEvent, ReportBlock, RoutineReport } from "./routineRecords";
+import type {
+  AgendaEvent,
+  ReportBlock,
+  ReportSource,
+  RoutineReport,
+  RoutineReportSummary,
+} from "./routineRecords";
+
+/** The most reports a routine keeps in the list the service answers. */
+const SIBLINGS_LIMIT = 400;
 
 const UNAVAILABLE: Record<string, string> = {
   variations: "Variations indisponibles",
@@ -108,10 +131,10 @@ function Cell({
   );
 }
 
-function SourcesLine({ block }: { block: ReportBlock }) {
-  if (block.sources.length === 0) return null;
-  const names = [...new Set(block.sources.map((s) => s.name))];
-  const times = block.sources.map((s) => s.asOfMs).filter((t): t is number => t !== null);
+function SourcesLine({ sources }: { sources: readonly ReportSource[] }) {
+  if (sources.length === 0) return null;
+  const names = [...new Set(sources.map((s) => s.name))];
+  const times = sources.map((s) => s.asOfMs).filter((t): t is number => t !== null);
   const when =
     times.length === 0
       ? " · non relevées"
@@ -121,7 +144,7 @@ function SourcesLine({ block }: { block: ReportBlock }) {
   return (
     <p
       className="routines-sources"
-      title={block.sources
+      title={sources
         .map(
           (s) =>
             `${s.name} · ${s.detail} · ${s.asOfMs === null ? "non relevée" : `relevé à ${clock(s.asOfMs)}`}`,
@@ -129,11 +152,41 @@ function SourcesLine({ block }: { block: ReportBlock }) {
         .join("\n")}
     >
       {names.length > 1 ? "Sources : " : "Source : "}
-      {names.join(", ")}
+      {names.map((name, i) => {
+        const web = sources.find((s) => s.name === name && s.url !== null)?.url;
+        return (
+          <span key={name}>
+            {i > 0 ? ", " : ""}
+            {web ? (
+              <a href={web} target="_blank" rel="noopener noreferrer">
+                {name}
+              </a>
+            ) : (
+              name
+            )}
+          </span>
+        );
+      })}
       {when}
     </p>
   );
 }
+
+/** Each block's method, shown as its title's tooltip. */
+const METHOD_NOTES: Record<string, string> = {
+  variations:
+    "Prix : le prix mark d'Hyperliquid au moment du rapport. 1 h et 7 j : contre la clôture des bougies d'il y a 1 h et 7 j. 24 h : contre le prix de référence d'Hyperliquid (prevDayPx), d'environ 24 h plus tôt, mis à jour par paliers.",
+  previous_session: "Dans le range : 0 % au plus bas de la session, 100 % à son plus haut.",
+  key_levels:
+    "Veille et ouverture du jour : jour UTC ; la semaine commence le lundi à 00:00 UTC ; sommet et creux récents : bougies d'une heure.",
+  volatility:
+    "Amplitude moyenne : l'amplitude vraie (ATR) moyenne des 14 derniers jours UTC terminés, en % du prix. Amplitude du jour : du plus bas au plus haut depuis 00:00 UTC, en % de l'ouverture du jour. Jour / moyenne : 50 % veut dire la moitié de l'amplitude d'un jour habituel.",
+  funding: "Positif : les longs paient les shorts ; négatif : l'inverse.",
+  open_interest:
+    "Open interest : les positions ouvertes sur le marché, en unités du marché, et leur valeur au prix mark, calculée par le code. Volume 24 h : celui qu'Hyperliquid publie avec le marché (dayNtlVlm), en dollars, sur les 24 dernières heures glissantes.",
+  summary:
+    "Écrit par l'IA à partir des seuls chiffres et actualités de ce rapport ; chaque nombre est vérifié par le code avant d'être gardé.",
+};
 
 const IMPORTANCE_LABELS = { low: "faible", medium: "moyenne", high: "forte" } as const;
 const NOT_READ_BY_AI =
@@ -225,12 +278,22 @@ function AgendaList({ block, zone }: { block: ReportBlock; zone: string }) {
   );
 }
 
-function BlockView({ block, typing, zone }: { block: ReportBlock; typing: boolean; zone: string }) {
+function BlockView({
+  block,
+  typing,
+  zone,
+  anchor,
+}: {
+  block: ReportBlock;
+  typing: boolean;
+  zone: string;
+  anchor: string;
+}) {
   const label = BLOCK_LABELS[block.id] ?? block.id;
   const columns = COLUMNS[block.id];
   return (
-    <section className="routines-block" aria-label={label}>
-      <h3>
+    <section className="routines-block" aria-label={label} id={anchor} tabIndex={-1}>
+      <h3 title={METHOD_NOTES[block.id]}>
         {label}
         {block.status !== "ok" && (
           <span className="routines-mark">
@@ -289,7 +352,85 @@ function BlockView({ block, typing, zone }: { block: ReportBlock; typing: boolea
           </tbody>
         </table>
       )}
-      <SourcesLine block={block} />
+      <SourcesLine sources={block.sources} />
+    </section>
+  );
+}
+
+/** "Dans ce rapport": each entry moves the reading to its place. */
+function ReportContents({ entries }: { entries: readonly ContentsEntry[] }) {
+  return (
+    <nav className="routines-contents" aria-label="Dans ce rapport">
+      <h3>Dans ce rapport</h3>
+      <ul>
+        {entries.map((e) => (
+          <li key={e.id}>
+            <button
+              type="button"
+              onClick={() => {
+                const place = document.getElementById(e.id);
+                place?.scrollIntoView({ block: "start" });
+                place?.focus({ preventScroll: true });
+              }}
+            >
+              {e.label}
+            </button>
+          </li>
+        ))}
+      </ul>
+    </nav>
+  );
+}
+
+/** One market's section in market mode: its price and changes, then what each block says of it. */
+function MarketView({
+  reportId,
+  market,
+  zone,
+}: {
+  reportId: string;
+  market: MarketSection;
+  zone: string;
+}) {
+  return (
+    <section
+      className="routines-block"
+      aria-label={market.asset}
+      id={anchorOf(reportId, `market-${market.asset}`)}
+      tabIndex={-1}
+    >
+      <h3>
+        {market.asset} <span className="routines-note">{priceText(market.price)}</span>
+      </h3>
+      {market.changes && <p>{market.changes}</p>}
+      <dl className="routines-facts">
+        {market.facts.map((f) => (
+          <div key={f.label}>
+            <dt>{f.label}</dt>
+            <dd>{f.text}</dd>
+          </div>
+        ))}
+        {market.news !== null && (
+          <div>
+            <dt>Actualités</dt>
+            <dd>
+              {market.news.length === 0
+                ? "aucune ne le nomme sur la période"
+                : market.news.map((n, i) => (
+                    <span key={`${n.url}-${n.title}`}>
+                      {i > 0 ? " · " : ""}
+                      <a href={n.url ?? undefined} target="_blank" rel="noopener noreferrer">
+                        {n.title}
+                      </a>{" "}
+                      <span className="routines-note">
+                        ({n.source}, {clock(n.publishedMs, zone)})
+                      </span>
+                    </span>
+                  ))}
+            </dd>
+          </div>
+        )}
+      </dl>
     </section>
   );
 }
@@ -305,6 +446,7 @@ export function ReportBody({
   now: number;
 }) {
   const [detail, setDetail] = useState(false);
+  const [mode, setMode] = useState<ReportMode>("blocks");
   if (report.kind === "missed")
     return (
       <p>
@@ -332,6 +474,17 @@ export function ReportBody({
     return <p role="alert">Le rapport a échoué{report.note ? ` : ${report.note}` : ""}.</p>;
   const blocks = orderedBlocks(report.blocks);
   const short = report.length === "short" && !detail;
+  const byMarket = mode === "markets" && marketModeAvailable(report);
+  const entries = contents(report, byMarket ? "markets" : "blocks");
+  const block = (b: ReportBlock) => (
+    <BlockView
+      key={b.id}
+      block={b}
+      typing={typing && b.id === "summary"}
+      zone={report.timeZone}
+      anchor={anchorOf(report.id, b.id)}
+    />
+  );
   return (
     <div>
       {report.note && <p className="routines-note">{report.note}</p>}
@@ -356,15 +509,29 @@ export function ReportBody({
           ))}
         </ul>
       )}
-      {!short &&
-        blocks.map((b) => (
-          <BlockView
-            key={b.id}
-            block={b}
-            typing={typing && b.id === "summary"}
-            zone={report.timeZone}
-          />
-        ))}
+      {!short && marketModeAvailable(report) && (
+        <SegmentedControl
+          label="Lecture du rapport"
+          options={[
+            { value: "blocks", label: "Par bloc" },
+            { value: "markets", label: "Par marché" },
+          ]}
+          value={mode}
+          onChange={setMode}
+        />
+      )}
+      {!short && entries.length > 2 && <ReportContents entries={entries} />}
+      {!short && !byMarket && blocks.map(block)}
+      {!short && byMarket && (
+        <>
+          {blocks.filter((b) => b.id === "summary").map(block)}
+          {marketSections(report).map((m) => (
+            <MarketView key={m.asset} reportId={report.id} market={m} zone={report.timeZone} />
+          ))}
+          <SourcesLine sources={allSources(report)} />
+          {blocks.filter((b) => b.id === "agenda").map(block)}
+        </>
+      )}
       <p className="routines-foot">
         {report.aiCalls === 0
           ? "Aucun appel à l'IA"
@@ -387,12 +554,17 @@ export function ReportReader({
   onChanged,
   backLabel,
   onBack,
+  onOpen,
+  templateLabel,
   now,
 }: {
   id: string;
   onChanged: () => void;
   backLabel: string;
   onBack: () => void;
+  /** Opens another report of the same routine (its previous or next one). */
+  onOpen: (report: RoutineReportSummary) => void;
+  templateLabel: (template: string) => string;
   now: number;
 }) {
   const [typing, setTyping] = useState(false);
@@ -404,6 +576,15 @@ export function ReportReader({
     supersedes: (next, current) => !(current.status !== "running" && next.status === "running"),
   });
   const report = poll.value;
+  // The routine's reports, read once, for the previous and next buttons.
+  const routineId = report?.routineId ?? null;
+  const siblings = usePoll(`routines-siblings-${routineId}`, {
+    enabled: routineId !== null,
+    retry: false,
+    read: (signal) =>
+      listReports(apiClient, { routineId: routineId ?? "", limit: SIBLINGS_LIMIT }, signal),
+    next: () => null,
+  });
   useEffect(() => {
     if (!report) return;
     if (report.status === "running") seenRunning.current = true;
@@ -423,6 +604,13 @@ export function ReportReader({
       );
     }
   }, [report, id, onChanged, poll]);
+  const around = neighbours(siblings.value ?? [], id);
+  const shortDate = (ms: number) =>
+    new Date(ms).toLocaleDateString("fr-FR", {
+      day: "numeric",
+      month: "short",
+      timeZone: report?.timeZone,
+    });
   return (
     <article className="routines-report">
       <button type="button" className="routines-back" onClick={onBack}>
@@ -442,7 +630,7 @@ export function ReportReader({
         <>
           <p className="routines-eyebrow">
             {report.trial ? "Essai · " : ""}
-            {report.firedBy.label}
+            {templateLabel(report.template)} · {report.firedBy.label}
           </p>
           <h2>{report.routineName || "Rapport"}</h2>
           <p>
@@ -451,6 +639,26 @@ export function ReportReader({
             {report.length === "short" ? "court" : "détaillé"}
           </p>
           <p>{report.assets.join(" · ")}</p>
+          {["move", "level", "funding"].includes(report.firedBy.kind) && (
+            <p className="routines-fired">
+              <strong>{firedText(report)}</strong>
+              {firedDetail(report.firedBy)}
+            </p>
+          )}
+          {(around.previous || around.next) && (
+            <nav className="routines-around" aria-label="Rapports de cette routine">
+              {around.previous && (
+                <button type="button" onClick={() => around.previous && onOpen(around.previous)}>
+                  ← {shortDate(around.previous.createdMs)}
+                </button>
+              )}
+              {around.next && (
+                <button type="button" onClick={() => around.next && onOpen(around.next)}>
+                  {shortDate(around.next.createdMs)} →
+                </button>
+              )}
+            </nav>
+          )}
           <ReportBody report={report} typing={typing} now={now} />
         </>
       )}

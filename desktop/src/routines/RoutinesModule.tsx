@@ -5,11 +5,15 @@ import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { platform } from "../foundation/platform";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { AlertWatch } from "./AlertWatch";
+import { DayTimeline } from "./DayTimeline";
+import { ReportList } from "./ReportList";
 import { ReportReader } from "./ReportReader";
 import { RoutineEditor } from "./RoutineEditor";
+import { RoutineView, routineState } from "./RoutineView";
+import { reportDays } from "./reportDays";
 import {
   createRoutine,
-  deleteRoutine,
   listReports,
   listRoutines,
   markAllReportsRead,
@@ -18,19 +22,12 @@ import {
   readRoutinesCatalog,
   readRoutinesHealth,
   readWatchState,
-  runRoutineNow,
   saveRoutine,
-  setRoutineEnabled,
   UNREACHABLE_TEXT,
 } from "./routineCalls";
-import { copyName, deviceZone, formOf, isAlertKind, type RoutineForm } from "./routineForm";
-import { clock, fullDate, inMinutes, plural, signedPct } from "./routineFormats";
-import type {
-  RoutineItem,
-  RoutineReportSummary,
-  RoutineSettings,
-  TemplateId,
-} from "./routineRecords";
+import { deviceZone, formOf, isAlertKind, type RoutineForm } from "./routineForm";
+import { clock, fullDate, inMinutes, plural } from "./routineFormats";
+import type { RoutineReportSummary, RoutineSettings, TemplateId } from "./routineRecords";
 import "./routines.css";
 
 type Place =
@@ -53,53 +50,6 @@ const GROUPS: Record<TemplateId, "brief" | "alert" | "recap" | "other"> = {
   journal: "recap",
   blank: "other",
 };
-
-function reportLine(r: RoutineReportSummary): string {
-  if (r.kind === "missed") return `Manqué${r.note ? ` : ${r.note}` : ""}`;
-  if (r.kind === "skipped") return `Non exécuté${r.note ? ` : ${r.note}` : ""}`;
-  if (r.status === "running") return "En préparation…";
-  if (r.status === "failed") return `Échec${r.note ? ` : ${r.note}` : ""}`;
-  return r.lead ?? (r.assets.length ? r.assets.join(" · ") : "Rapport prêt");
-}
-
-function firedBold(r: RoutineReportSummary): string {
-  const f = r.firedBy;
-  if (f.move) return `${f.move.asset} ${signedPct(f.move.changePct)}`;
-  if (f.level) return `${f.level.asset} · ${f.level.label}`;
-  if (f.funding) return `${f.funding.asset} ${signedPct(f.funding.fundingPct)} par heure`;
-  return f.label;
-}
-
-function routineState(item: RoutineItem, now: number): string {
-  const r = item.routine;
-  if (!r.enabled) return "en pause";
-  if (isAlertKind(r.trigger.kind))
-    return item.nextRunMs !== null && item.nextRunMs > now
-      ? "en pause après une alerte"
-      : "surveille";
-  return "active";
-}
-
-function ReportList({
-  reports,
-  open,
-}: {
-  reports: readonly RoutineReportSummary[];
-  open: (r: RoutineReportSummary) => void;
-}) {
-  return (
-    <ul className="routines-reports">
-      {reports.map((r) => (
-        <li key={r.id} className={r.read ? "" : "unread"}>
-          <button type="button" onClick={() => open(r)}>
-            <span>{clock(r.createdMs)}</span> <span>{r.routineName}</span>{" "}
-            <strong>{firedBold(r)}</strong> <span>{reportLine(r)}</span>
-          </button>
-        </li>
-      ))}
-    </ul>
-  );
-}
 
 /** The routines page: the day, the reports, one routine, one report, the templates and the editor. */
 export default function RoutinesModule({ active, open }: ModuleProps) {
@@ -291,6 +241,8 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
       (r) => new Date(r.createdMs).toDateString() === new Date(now).toDateString(),
     );
     const coming = (day.value?.runs ?? []).filter((r) => r.atMs > now);
+    const nameOf = (id: string) =>
+      items.find((i) => i.routine.id === id)?.routine.name ?? "Routine";
     const alerts = watch.value?.alerts ?? [];
     body = (
       <>
@@ -350,25 +302,24 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
         <section aria-label="Aujourd'hui">
           <h2>Aujourd'hui</h2>
           <p className="routines-hint">les sessions suivent leurs bourses</p>
-          <ul>
-            {day.value?.sessions.map((s) => (
-              <li key={s.id + s.opensMs}>
-                {clock(s.opensMs)} · ouverture {s.label}
-              </li>
-            ))}
-          </ul>
+          {day.value && <DayTimeline plan={day.value} reports={all} items={items} now={now} />}
           <h3>Prochains rapports</h3>
           {coming.length === 0 ? (
             <p>Aucun rapport prévu d'ici la fin de la journée.</p>
           ) : (
-            <ul>
-              {coming.slice(0, 3).map((r) => (
-                <li key={r.routineId + r.atMs}>
-                  {inMinutes(r.atMs, now)} ·{" "}
-                  {items.find((i) => i.routine.id === r.routineId)?.routine.name}
-                </li>
+            <p>
+              {coming.slice(0, 2).map((r, i) => (
+                <span key={r.routineId + r.atMs}>
+                  {i > 0 ? " · " : ""}
+                  {inMinutes(r.atMs, now)} · {nameOf(r.routineId)}
+                </span>
               ))}
-            </ul>
+              {coming.length > 2 &&
+                ` · Ensuite · ${coming
+                  .slice(2, 5)
+                  .map((r) => `${clock(r.atMs)} ${nameOf(r.routineId)}`)
+                  .join(" · ")}`}
+            </p>
           )}
         </section>
         <section aria-label="Non lus">
@@ -376,50 +327,14 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
           <ReportList
             reports={all.filter((r) => !r.read).slice(0, 5)}
             open={(r) => openReport(r, "today")}
+            now={now}
+            zone={zone}
           />
           <button type="button" onClick={() => setPlace({ kind: "reports" })}>
             Tous les rapports
           </button>
         </section>
-        {alerts.length > 0 && (
-          <section aria-label="Ce que surveillent tes alertes">
-            <h2>Ce que surveillent tes alertes</h2>
-            {alerts.map((a) => (
-              <div key={a.routineId}>
-                <h3>{a.name}</h3>
-                {!a.enabled ? (
-                  <p>Ne surveille rien tant qu'elle est en pause.</p>
-                ) : a.markets.length === 0 ? (
-                  <p>Pas encore mesurée : le service relève ses marchés chaque minute.</p>
-                ) : (
-                  <ul>
-                    {a.markets.map((m) => (
-                      <li key={m.asset}>
-                        {m.asset}{" "}
-                        {a.kind === "move" && m.changePct !== undefined && m.thresholdPct
-                          ? `${signedPct(m.changePct)} · ${Math.round((Math.abs(Number(m.changePct ?? 0)) / m.thresholdPct) * 100)} % du seuil`
-                          : a.kind === "funding"
-                            ? `${signedPct(m.fundingPct)} par heure`
-                            : (m.levels ?? [])
-                                .map((l) => `${l.label} ${signedPct(l.distancePct)}`)
-                                .join(" · ")}
-                      </li>
-                    ))}
-                  </ul>
-                )}
-                {a.enabled && a.pauseUntilMs !== null && a.pauseUntilMs > now && (
-                  <p>
-                    Pendant la pause, aucun marché ne part ; un marché encore au-delà du seuil à{" "}
-                    {clock(a.pauseUntilMs)} partira alors.
-                  </p>
-                )}
-                {a.lastFiredMs !== null && (
-                  <p className="routines-hint">déclenchée à {clock(a.lastFiredMs)}</p>
-                )}
-              </div>
-            ))}
-          </section>
-        )}
+        <AlertWatch alerts={alerts} now={now} />
       </>
     );
   } else if (place.kind === "reports") {
@@ -486,7 +401,17 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
               : "Aucun rapport ne répond à ce filtre."}
           </p>
         ) : (
-          <ReportList reports={shown} open={(r) => openReport(r, "reports")} />
+          reportDays(shown, now, zone).map((d) => (
+            <section key={d.key} aria-label={d.heading}>
+              <h2 className="routines-day">{d.heading}</h2>
+              <ReportList
+                reports={d.reports}
+                open={(r) => openReport(r, "reports")}
+                now={now}
+                zone={zone}
+              />
+            </section>
+          ))
         )}
         {all.length >= asked && asked < 400 && (
           <button type="button" onClick={() => setAsked((n) => Math.min(400, n + 50))}>
@@ -497,120 +422,40 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
     );
   } else if (place.kind === "routine") {
     const item = items.find((i) => i.routine.id === place.id);
-    if (!item) body = routines.value ? <p>Cette routine n'existe plus.</p> : <p>Chargement…</p>;
-    else {
-      const r = item.routine;
-      const label = catalog.value?.templates.find((t) => t.id === r.template)?.label ?? r.template;
-      body = (
-        <>
-          <p className="routines-eyebrow">
-            {label} · {routineState(item, now)}
-          </p>
-          <h1>{r.name}</h1>
-          <p>
-            {item.description}
-            {r.trigger.timeZone !== zone
-              ? ` (heure de ${(r.trigger.timeZone.split("/").pop() ?? "").replace(/_/g, " ")})`
-              : ""}
-          </p>
-          <p>{r.assets.join(" · ")}</p>
-          <fieldset aria-label="Actions">
-            <button
-              type="button"
-              disabled={busy !== null}
-              onClick={() =>
-                void act(
-                  "pause",
-                  async () => void (await setRoutineEnabled(apiClient, r.id, !r.enabled)),
-                )
-              }
-            >
-              {r.enabled ? "Pause" : "Reprendre"}
-            </button>
-            <button
-              type="button"
-              disabled={busy !== null}
-              onClick={() =>
-                void act("run", async () => {
-                  const report = await runRoutineNow(apiClient, r.id);
-                  setPlace({ kind: "report", id: report.id, from: "routine", routineId: r.id });
-                })
-              }
-            >
-              {busy === "run" ? "Lancement…" : "Lancer maintenant"}
-            </button>
-            <button
-              type="button"
-              disabled={!catalog.value}
-              onClick={() =>
-                setPlace({ kind: "editor", editing: r.id, form: formOf(r), template: r.template })
-              }
-            >
-              Modifier
-            </button>
-            <button
-              type="button"
-              disabled={busy !== null}
-              onClick={() =>
-                void act("copy", async () => {
-                  const copy = await createRoutine(apiClient, { ...r, name: copyName(r.name) });
-                  setNotice(`Routine « ${copy.routine.name} » créée, active.`);
-                  setPlace({ kind: "routine", id: copy.routine.id });
-                })
-              }
-            >
-              {busy === "copy" ? "Copie…" : "Dupliquer"}
-            </button>
-            <button
-              type="button"
-              disabled={busy !== null}
-              onClick={() => {
-                if (
-                  !window.confirm(
-                    `Supprimer « ${r.name} » ? Elle ne préparera plus de rapport ; ses rapports restent dans la liste.`,
-                  )
-                )
-                  return;
-                void act("delete", async () => {
-                  await deleteRoutine(apiClient, r.id);
-                  setNotice(`Routine « ${r.name} » supprimée.`);
-                  setPlace({ kind: "today" });
-                });
-              }}
-            >
-              {busy === "delete" ? "Suppression…" : "Supprimer"}
-            </button>
-          </fieldset>
-          <dl>
-            <dt>{isAlertKind(r.trigger.kind) ? "Prochaine alerte" : "Prochain rapport"}</dt>
-            <dd>
-              {item.nextRunMs !== null
-                ? isAlertKind(r.trigger.kind)
-                  ? `dès ${clock(item.nextRunMs)}`
-                  : `${clock(item.nextRunMs)}`
-                : isAlertKind(r.trigger.kind) && r.enabled
-                  ? "au franchissement"
-                  : "—"}
-            </dd>
-            <dt>30 derniers jours</dt>
-            <dd>
-              {item.stats
-                ? `${item.stats.reports30} ${plural(item.stats.reports30, "rapport", "rapports")}, ${item.stats.missed30} ${plural(item.stats.missed30, "manqué", "manqués")}`
-                : "—"}
-            </dd>
-            <dt>Coût de l'IA</dt>
-            <dd>
-              {item.stats ? `${item.stats.aiCostUsd30.toFixed(2)} $` : "—"}{" "}
-              <span className="routines-hint">sur 30 jours, un appel par rapport au plus</span>
-            </dd>
-          </dl>
-          <ReportList
-            reports={all.filter((x) => x.routineId === r.id)}
-            open={(x) => openReport(x, "routine")}
-          />
-        </>
-      );
-    }
+    body = !item ? (
+      routines.value ? (
+        <p>Cette routine n'existe plus.</p>
+      ) : (
+        <p>Chargement…</p>
+      )
+    ) : (
+      <RoutineView
+        key={item.routine.id}
+        item={item}
+        catalog={catalog.value}
+        zone={zone}
+        now={now}
+        active={active}
+        actions={{
+          act,
+          busy,
+          edit: () =>
+            setPlace({
+              kind: "editor",
+              editing: item.routine.id,
+              form: formOf(item.routine),
+              template: item.routine.template,
+            }),
+          openReport: (r) => openReport(r, "routine"),
+          openRoutine: (id) => setPlace({ kind: "routine", id }),
+          deleted: (name) => {
+            setNotice(`Routine « ${name} » supprimée.`);
+            setPlace({ kind: "today" });
+          },
+          notice: setNotice,
+        }}
+      />
+    );
   } else if (place.kind === "report") {
     const backTo = place.from;
     const routineName = items.find((i) => i.routine.id === place.routineId)?.routine.name;
@@ -620,6 +465,8 @@ export default function RoutinesModule({ active, open }: ModuleProps) {
         id={place.id}
         now={now}
         onChanged={refresh}
+        templateLabel={(t) => catalog.value?.templates.find((x) => x.id === t)?.label ?? t}
+        onOpen={(r) => setPlace({ kind: "report", id: r.id, from: backTo, routineId: r.routineId })}
         backLabel={
           backTo === "routine"
             ? (routineName ?? "Routine")

@@ -42,59 +42,57 @@ function agendaFact(e: AgendaEvent, zone?: string): string {
   return `${e.timeMs === null ? "journée" : clock(e.timeMs, zone)} ${e.country} ${e.name}${values ? ` (${values})` : ""}${e.importance === "high" ? ", importance forte" : ""} · ${e.source}`;
 }
 
+/** What one market's row of a block says, without the market's name ("de 1 à 2, clôture 3"). */
+export function marketFacts(block: ReportBlock, row: Record<string, string | null>): string[] {
+  const parts: string[] = [];
+  switch (block.id) {
+    case "variations":
+      for (const [k, span] of [
+        ["change1hPct", "1 h"],
+        ["change24hPct", "24 h"],
+        ["change7dPct", "7 j"],
+      ] as const)
+        if (present(row[k])) parts.push(`${signedPct(row[k])} sur ${span}`);
+      break;
+    case "previous_session":
+      parts.push(
+        `de ${frenchDecimal(row.low)} à ${frenchDecimal(row.high)}, ${block.extra.complete !== false ? "clôture" : "dernière clôture 5 min"} ${frenchDecimal(row.close)}${present(row.closeInRangePct) ? ` (${pct(row.closeInRangePct)} du range)` : ""}`,
+      );
+      break;
+    case "key_levels":
+      if (present(row.previousDayLow) && present(row.previousDayHigh))
+        parts.push(
+          `veille de ${frenchDecimal(row.previousDayLow)} à ${frenchDecimal(row.previousDayHigh)}`,
+        );
+      if (present(row.weekOpen))
+        parts.push(`ouverture de la semaine ${frenchDecimal(row.weekOpen)}`);
+      break;
+    case "volatility":
+      if (present(row.averageRangePct)) parts.push(`amplitude moyenne ${pct(row.averageRangePct)}`);
+      if (present(row.todayRangePct)) parts.push(`du jour ${pct(row.todayRangePct)}`);
+      if (present(row.todayVsAveragePct))
+        parts.push(`soit ${pct(row.todayVsAveragePct)} de l'habitude`);
+      break;
+    case "funding":
+      parts.push(`${pct(row.hourlyPct)} par heure, ${pct(row.annualizedPct)} sur un an`);
+      break;
+    case "open_interest":
+      if (present(row.openInterestUsd)) parts.push(`open interest ${dollars(row.openInterestUsd)}`);
+      if (present(row.volumeUsd)) parts.push(`volume 24 h ${dollars(row.volumeUsd)}`);
+      break;
+    default:
+      break;
+  }
+  return parts;
+}
+
 function facts(block: ReportBlock, zone?: string): string[] {
   if (block.id === "agenda") return block.events.map((e) => agendaFact(e, zone));
-  const complete = block.extra.complete !== false;
   return block.rows.flatMap((row): string[] => {
     const asset = row.asset ?? "";
-    switch (block.id) {
-      case "variations": {
-        const parts = (
-          [
-            ["change1hPct", "1 h"],
-            ["change24hPct", "24 h"],
-            ["change7dPct", "7 j"],
-          ] as const
-        )
-          .filter(([k]) => present(row[k]))
-          .map(([k, span]) => `${signedPct(row[k])} sur ${span}`);
-        return [parts.length ? `${asset} ${parts.join(", ")}` : `${asset} : indisponible`];
-      }
-      case "previous_session":
-        return [
-          `${asset} de ${frenchDecimal(row.low)} à ${frenchDecimal(row.high)}, ${complete ? "clôture" : "dernière clôture 5 min"} ${frenchDecimal(row.close)}${present(row.closeInRangePct) ? ` (${pct(row.closeInRangePct)} du range)` : ""}`,
-        ];
-      case "key_levels": {
-        const parts: string[] = [];
-        if (present(row.previousDayLow) && present(row.previousDayHigh))
-          parts.push(
-            `veille de ${frenchDecimal(row.previousDayLow)} à ${frenchDecimal(row.previousDayHigh)}`,
-          );
-        if (present(row.weekOpen))
-          parts.push(`ouverture de la semaine ${frenchDecimal(row.weekOpen)}`);
-        return parts.length ? [`${asset} ${parts.join(", ")}`] : [];
-      }
-      case "volatility": {
-        const parts: string[] = [];
-        if (present(row.averageRangePct))
-          parts.push(`amplitude moyenne ${pct(row.averageRangePct)}`);
-        if (present(row.todayRangePct)) parts.push(`du jour ${pct(row.todayRangePct)}`);
-        if (present(row.todayVsAveragePct))
-          parts.push(`soit ${pct(row.todayVsAveragePct)} de l'habitude`);
-        return parts.length ? [`${asset} ${parts.join(", ")}`] : [];
-      }
-      case "funding":
-        return [`${asset} ${pct(row.hourlyPct)} par heure, ${pct(row.annualizedPct)} sur un an`];
-      case "open_interest": {
-        const parts: string[] = [];
-        if (present(row.openInterestUsd))
-          parts.push(`open interest ${dollars(row.openInterestUsd)}`);
-        if (present(row.volumeUsd)) parts.push(`volume 24 h ${dollars(row.volumeUsd)}`);
-        return parts.length ? [`${asset} ${parts.join(", ")}`] : [];
-      }
-      default:
-        return [];
-    }
+    const parts = marketFacts(block, row);
+    if (parts.length > 0) return [`${asset} ${parts.join(", ")}`];
+    return block.id === "variations" ? [`${asset} : indisponible`] : [];
   });
 }
 

@@ -1,3 +1,4 @@
+import { firedText } from "./firedLine";
 import type { RoutineItem, RoutineReportSummary } from "./routineRecords";
 
 export const WATCH_EVERY_MS = 30_000;
@@ -108,23 +109,6 @@ export class ReportWatcher {
       if (timer !== null) clearTimeout(timer);
     };
   }
-}
-
-/** What fired a report, in a notification's words. */
-export function firedText(report: RoutineReportSummary): string {
-  const f = report.firedBy;
-  const signed = (v: string) => {
-    const n = Number(v);
-    const abs = Math.abs(n).toLocaleString("fr-FR", { maximumFractionDigits: 6 });
-    return n > 0 ? `+${abs}` : n < 0 ? `\u2212${abs}` : abs;
-  };
-  const windows: Record<number, string> = { 15: "15 min", 60: "1 h", 240: "4 h", 1440: "24 h" };
-  if (f.kind === "move" && f.move)
-    return `${f.move.asset} ${signed(f.move.changePct)} % en ${windows[f.move.windowMinutes]}`;
-  if (f.kind === "level" && f.level) return f.level.label;
-  if (f.kind === "funding" && f.funding)
-    return `${f.funding.asset} funding ${signed(f.funding.fundingPct)} % par heure`;
-  return f.label;
 }
 
 export interface NotificationChoice {

@@ -1,3 +1,4 @@
+import { WINDOW_LABELS } from "./routineFormats";
 import type {
   BlockId,
   ChannelId,
@@ -256,7 +257,6 @@ const SESSION_LABELS: Record<SessionId, string> = {
   london: "Londres",
   new_york: "New York",
 };
-const WINDOW_LABELS: Record<number, string> = { 15: "15 min", 60: "1 h", 240: "4 h", 1440: "24 h" };
 const LEVEL_PHRASES: Record<LevelId, string> = {
   day: "le plus haut ou le plus bas de la veille",
   week: "le plus haut ou le plus bas de la semaine précédente",

@@ -62,3 +62,11 @@ export function inMinutes(ms: number, now: number): string {
 }
 
 export const plural = (n: number, one: string, many: string) => (n > 1 ? many : one);
+
+/** The move windows' labels. */
+export const WINDOW_LABELS: Record<number, string> = {
+  15: "15 min",
+  60: "1 h",
+  240: "4 h",
+  1440: "24 h",
+};

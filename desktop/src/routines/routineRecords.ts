@@ -480,7 +480,7 @@ function readBlock(value: unknown): ReportBlock {
           name: text(field(s, "name")),
           detail: text(field(s, "detail")),
           asOfMs: optional(s, "asOfMs", nullable(number), null),
-          url: optional(s, "url", nullable(text), null),
+          url: optional(s, "url", nullable(webLink), null),
         })),
       [],
     ),

@@ -110,6 +110,16 @@ describe("a replay, end to end", () => {
     await screenshot(page, "replay-trade", { fullPage: true });
     await page.locator(".replay-chart").scrollIntoViewIfNeeded();
     await screenshot(page, "replay-chart");
+
+    // Back to a trade's entry: the position is open at the cursor and its lines are drawn.
+    await page.getByRole("button", { name: "Fermer le détail du trade" }).click();
+    await page.getByRole("button", { name: "Trade précédent (P)" }).click();
+    // The simulated market is the same on every run: this trade stays open three candles.
+    for (let i = 0; i < 2; i++)
+      await page.getByRole("button", { name: "Une bougie en avant (→)" }).click();
+    await page.getByText(/^En position : [▲▼] (Achat|Vente) à /).waitFor({ state: "attached" });
+    await page.locator(".replay-chart").scrollIntoViewIfNeeded();
+    await screenshot(page, "replay-open-trade");
     expect(errors).toEqual([]);
   });
 });

@@ -3,7 +3,6 @@ import {
   createChart,
   createSeriesMarkers,
   type IChartApi,
-  type IPriceLine,
   type ISeriesApi,
   type ISeriesMarkersPluginApi,
   LineSeries,
@@ -15,7 +14,9 @@ import {
 } from "lightweight-charts";
 import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { fixed, signed } from "../../kit/formats/numberFormats";
-import { closedAt, enteredAt, openAt, type ReplayModel, targetAt, tradesIn } from "./replayModel";
+import { DrawdownBands } from "./drawdownBands";
+import { OpenTradeLines } from "./openTradeLines";
+import { closedAt, enteredAt, openAt, type ReplayModel, tradesIn } from "./replayModel";
 import { TradeBoxes } from "./tradeBoxes";
 
 /** The player's colours. */
@@ -35,6 +36,9 @@ const MAX_LOADED = 3000;
 const JUMP = 400;
 const RIGHT_OFFSET = 4;
 const MAX_HELD = 120_000;
+const WIDEN_EDGE = 40;
+const WIDEN_WAIT_MS = 120;
+const WIDEN_STEP = 6000;
 
 export type ReplayChartHandle = {
   /** Shows the candles up to `cursor`; while playing the view follows it over `width` bars. */
@@ -64,13 +68,16 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
     r: ISeriesApi<"Line">;
     markers: ISeriesMarkersPluginApi<Time>;
     boxes: TradeBoxes;
-    lines: IPriceLine[];
+    open: OpenTradeLines;
+    bands: DrawdownBands;
   } | null>(null);
-  const window = useRef({ start: 0, end: -1, markerKey: "", openKey: "" });
+  const window = useRef({ start: 0, end: -1, markerKey: "", cursor: -1, playing: false });
   const onCandleRef = useRef(onCandle);
   onCandleRef.current = onCandle;
   // The selected trade, as the player last showed it.
   const selectedRef = useRef<number | null>(null);
+  // Loads further back when the paused view nears the window's start (set with the handle).
+  const widenRef = useRef<() => void>(() => undefined);
 
   useEffect(() => {
     const element = box.current;
@@ -156,14 +163,28 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
     const markers = createSeriesMarkers(candles, []);
     const boxes = new TradeBoxes();
     candles.attachPrimitive(boxes);
-    parts.current = { chart, candles, r, markers, boxes, lines: [] };
+    const open = new OpenTradeLines();
+    candles.attachPrimitive(open);
+    const bands = new DrawdownBands();
+    r.attachPrimitive(bands);
+    parts.current = { chart, candles, r, markers, boxes, open, bands };
+    let widenTimer: ReturnType<typeof setTimeout> | null = null;
+    chart.timeScale().subscribeVisibleLogicalRangeChange((range) => {
+      if (!range || window.current.playing || range.from > WIDEN_EDGE) return;
+      if (widenTimer !== null) clearTimeout(widenTimer);
+      widenTimer = setTimeout(() => {
+        widenTimer = null;
+        widenRef.current();
+      }, WIDEN_WAIT_MS);
+    });
     chart.subscribeClick((param) => {
       if (param.logical === undefined || param.logical === null) return;
       onCandleRef.current(Math.round(param.logical) + window.current.start);
     });
     return () => {
+      if (widenTimer !== null) clearTimeout(widenTimer);
       parts.current = null;
-      window.current = { start: 0, end: -1, markerKey: "", openKey: "" };
+      window.current = { start: 0, end: -1, markerKey: "", cursor: -1, playing: false };
       chart.remove();
     };
   }, [model]);
@@ -231,47 +252,40 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
       p.markers.setMarkers(list);
     };
 
-    // Every frame: the veil follows the cursor.
-    const drawBoxes = (cursor: number) => {
+    // Every frame: the veil, the open trade's lines and the drawdown bands follow the cursor.
+    const drawScenes = (cursor: number) => {
       const p = parts.current;
       if (!p) return;
       const { start, end } = window.current;
+      const veil = { verificationIndex: model.verificationIndex, cursor, windowStart: start };
       p.boxes.set({
+        ...veil,
         closed: tradesIn(model, start, end, cursor).filter((t) => t.exitIndex <= cursor),
         selected: selectedRef.current,
         time,
-        verificationIndex: model.verificationIndex,
-        cursor,
-        windowStart: start,
       });
+      p.open.set({ trade: openAt(model, cursor), cursor, windowStart: start, time });
+      p.bands.set({ ...veil, model, time });
     };
 
-    const drawOpen = (cursor: number) => {
+    // Paused and scrolled back near the window's start: after 120 ms of stillness, load further
+    // back and keep the view where it is.
+    const widen = () => {
       const p = parts.current;
-      if (!p) return;
-      const open = openAt(model, cursor);
-      const target = open ? targetAt(open, cursor) : null;
-      const key = open ? `${open.n}:${target}` : "";
-      if (key === window.current.openKey) return;
-      window.current.openKey = key;
-      for (const line of p.lines) p.candles.removePriceLine(line);
-      p.lines = [];
-      if (!open) return;
-      const add = (price: number, color: string, style: LineStyle, title: string) =>
-        p.lines.push(
-          p.candles.createPriceLine({
-            price,
-            color,
-            lineStyle: style,
-            lineWidth: 1,
-            title,
-            axisLabelVisible: true,
-          }),
-        );
-      add(open.entryPrice, replayColours.entry, LineStyle.Solid, "entrée");
-      add(open.stop, replayColours.stop, LineStyle.Dashed, "stop");
-      if (target !== null) add(target, replayColours.target, LineStyle.Dashed, "objectif");
+      const w = window.current;
+      if (!p || w.playing || w.start === 0 || w.end - w.start + 1 >= MAX_HELD) return;
+      const range = p.chart.timeScale().getVisibleLogicalRange();
+      if (!range || range.from > WIDEN_EDGE) return;
+      const before = w.start;
+      load(Math.max(0, before - WIDEN_STEP, w.cursor - MAX_HELD + 1), w.end);
+      drawMarkers(w.cursor);
+      drawScenes(w.cursor);
+      const shift = before - window.current.start;
+      p.chart
+        .timeScale()
+        .setVisibleLogicalRange({ from: range.from + shift, to: range.to + shift });
     };
+    widenRef.current = widen;
 
     return {
       show(cursor, playing, width, selected) {
@@ -301,14 +315,23 @@ export const ReplayChart = forwardRef<ReplayChartHandle, Props>(function ReplayC
               });
           }
         }
+        w.cursor = cursor;
+        w.playing = playing;
         drawMarkers(cursor);
-        drawBoxes(cursor);
-        drawOpen(cursor);
-        if (playing) {
-          const last = cursor - window.current.start;
-          p.chart
-            .timeScale()
-            .setVisibleLogicalRange({ from: last - width + 1, to: last + RIGHT_OFFSET });
+        drawScenes(cursor);
+        const last = cursor - window.current.start;
+        const scale = p.chart.timeScale();
+        if (playing)
+          scale.setVisibleLogicalRange({ from: last - width + 1, to: last + RIGHT_OFFSET });
+        else {
+          // Paused: a seek, a step or a trade jump brings the cursor back into view.
+          const range = scale.getVisibleLogicalRange();
+          if (!range || last < range.from || last > range.to - RIGHT_OFFSET + 0.5) {
+            const bars = range
+              ? Math.max(20, Math.round(range.to - range.from - RIGHT_OFFSET))
+              : width;
+            scale.setVisibleLogicalRange({ from: last - bars + 1, to: last + RIGHT_OFFSET });
+          }
         }
       },
       visibleWidth() {

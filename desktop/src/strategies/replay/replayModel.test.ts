@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ReplayTrade } from "../backtests/replayRecords";
 import { readReplayJournal } from "../backtests/replayRecords";
 import { replayJson, replayTradeJson } from "../strategyFixtures";
 import {
@@ -7,6 +8,7 @@ import {
   priceDecimals,
   statsAt,
   targetAt,
+  targetSteps,
   tradesIn,
 } from "./replayModel";
 import {
@@ -97,6 +99,32 @@ describe("replay model", () => {
     expect(targetAt(trade, 1)).toBe(4);
     expect(targetAt(trade, 2)).toBe(4.5);
     expect(targetAt({ ...trade, targetPath: [] }, 2)).toBe(4);
+  });
+
+  it("draws the following target as steps that agree with its level on every candle", () => {
+    const path: [number, number][] = [
+      [2, 4.5],
+      [3, 4.5],
+      [5, 4.8],
+      [8, 5.2],
+    ];
+    const trade = {
+      ...(readReplayJournal(replayJson()).trades[0] as ReplayTrade),
+      entryIndex: 1,
+      exitIndex: 8,
+      targetAtEntry: 4,
+      targetPath: path,
+    };
+    for (const cursor of [1, 3, 6, 8, 12]) {
+      const steps = targetSteps(trade, cursor);
+      for (let j = trade.entryIndex; j <= Math.min(cursor, trade.exitIndex); j++) {
+        const step = steps.filter((s) => s.from <= j).at(-1);
+        expect(step?.value, `candle ${j} with the cursor at ${cursor}`).toBe(targetAt(trade, j));
+      }
+      // A level that does not move is not a new step.
+      expect(new Set(steps.map((s) => s.value)).size).toBe(steps.length);
+    }
+    expect(targetSteps({ ...trade, targetAtEntry: null, targetPath: null }, 5)).toEqual([]);
   });
 });
 

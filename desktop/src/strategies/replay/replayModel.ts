@@ -164,6 +164,24 @@ export function targetAt(trade: ReplayTrade, i: number): number | null {
   return value;
 }
 
+/**
+ * The target's levels from the entry candle to the cursor: each step starts on a candle and holds
+ * until the next; a following target steps on the candle after each path point.
+ */
+export function targetSteps(trade: ReplayTrade, cursor: number): { from: number; value: number }[] {
+  const first = targetAt(trade, trade.entryIndex);
+  const steps = first === null ? [] : [{ from: trade.entryIndex, value: first }];
+  const limit = Math.min(cursor, trade.exitIndex);
+  for (const [index, value] of trade.targetPath ?? []) {
+    const from = Math.max(index + 1, trade.entryIndex);
+    if (from > limit) break;
+    const last = steps.at(-1);
+    if (last && last.from === from) last.value = value;
+    else if (!last || last.value !== value) steps.push({ from, value });
+  }
+  return steps;
+}
+
 export interface ReplayStats {
   readonly closed: number;
   readonly total: number;

@@ -1,16 +1,6 @@
-import type {
-  IChartApiBase,
-  IPrimitivePaneRenderer,
-  IPrimitivePaneView,
-  ISeriesApi,
-  ISeriesPrimitive,
-  SeriesAttachedParameter,
-  SeriesType,
-  Time,
-} from "lightweight-charts";
+import type { IChartApiBase, ISeriesApi, SeriesType, Time } from "lightweight-charts";
 import type { ReplayTrade } from "../backtests/replayRecords";
-
-type Target = Parameters<IPrimitivePaneRenderer["draw"]>[0];
+import { type DrawTarget, ScenePrimitive } from "./scenePrimitive";
 
 export const boxColours = {
   winBox: "rgba(61, 220, 151, 0.13)",
@@ -23,59 +13,84 @@ export const boxColours = {
   veilLabel: "rgba(255, 209, 102, 0.75)",
 } as const;
 
-/** What the drawings show: closed trades in the window, the selection and the verification. */
-export interface BoxScene {
-  closed: readonly ReplayTrade[];
-  selected: number | null;
-  /** Candle time (seconds) of each index. */
-  time: (index: number) => Time;
+/** The verification in view: its first candle, the cursor and the window's first candle. */
+export interface VeilScene {
   verificationIndex: number | null;
   cursor: number;
   windowStart: number;
 }
 
 /**
+ * The verification veil, on either pane, from half a bar before its first candle to half a bar
+ * after the cursor, with a dashed edge where it starts in view; the label only on the price pane.
+ */
+export function drawVeil(
+  context: CanvasRenderingContext2D,
+  scene: VeilScene,
+  x: (index: number) => number | null,
+  half: number,
+  h: number,
+  v: number,
+  label: boolean,
+): void {
+  const from = scene.verificationIndex;
+  if (from === null || from > scene.cursor) return;
+  const start = x(Math.max(from, scene.windowStart));
+  const end = x(scene.cursor);
+  if (start === null || end === null) return;
+  const left = (start - half) * h;
+  const width = (end - start + 2 * half) * h;
+  context.fillStyle = boxColours.veil;
+  context.fillRect(left, 0, width, context.canvas.height);
+  if (from >= scene.windowStart) {
+    context.strokeStyle = boxColours.veilEdge;
+    context.lineWidth = h;
+    context.setLineDash([4 * h, 4 * h]);
+    context.beginPath();
+    context.moveTo(left, 0);
+    context.lineTo(left, context.canvas.height);
+    context.stroke();
+    context.setLineDash([]);
+  }
+  if (label && width > 190 * h) {
+    context.fillStyle = boxColours.veilLabel;
+    context.font = `${10.5 * v}px monospace`;
+    context.fillText("HORS ÉCHANTILLON · VÉRIFICATION", left + 10 * h, 20 * v);
+  }
+}
+
+/** Half a bar in pixels: half the distance between two bars, 3 when unknown, at least 1. */
+export function halfBar(spacing: number): number {
+  return Math.max(1, Number.isFinite(spacing) ? spacing / 2 : 3);
+}
+
+/** What the drawings show: closed trades in the window, the selection and the verification. */
+export interface BoxScene extends VeilScene {
+  closed: readonly ReplayTrade[];
+  selected: number | null;
+  /** Candle time (seconds) of each index. */
+  time: (index: number) => Time;
+}
+
+/**
  * Drawn beneath the candles: a box per closed trade from entry to exit, between its entry and exit
  * prices, and the verification veil from its first candle to the cursor.
  */
-export class TradeBoxes implements ISeriesPrimitive<Time> {
-  private chart: IChartApiBase<Time> | null = null;
-  private series: ISeriesApi<SeriesType, Time> | null = null;
-  private requestUpdate: (() => void) | null = null;
-  private scene: BoxScene | null = null;
-  private readonly view: IPrimitivePaneView = {
-    zOrder: () => "bottom",
-    renderer: () => ({ draw: (target: Target) => this.draw(target) }),
-  };
-
-  attached(param: SeriesAttachedParameter<Time, SeriesType>): void {
-    this.chart = param.chart;
-    this.series = param.series;
-    this.requestUpdate = param.requestUpdate;
+export class TradeBoxes extends ScenePrimitive<BoxScene> {
+  constructor() {
+    super("bottom");
   }
 
-  detached(): void {
-    this.chart = null;
-    this.series = null;
-    this.requestUpdate = null;
-  }
-
-  paneViews(): readonly IPrimitivePaneView[] {
-    return [this.view];
-  }
-
-  set(scene: BoxScene): void {
-    this.scene = scene;
-    this.requestUpdate?.();
-  }
-
-  private draw(target: Target): void {
-    const { chart, series, scene } = this;
-    if (!chart || !series || !scene) return;
+  protected draw(
+    target: DrawTarget,
+    chart: IChartApiBase<Time>,
+    series: ISeriesApi<SeriesType, Time>,
+    scene: BoxScene,
+  ): void {
     const scale = chart.timeScale();
     const x = (index: number) => scale.timeToCoordinate(scene.time(index));
     const spacing = scale.options().barSpacing;
-    const half = Math.max(1, Number.isFinite(spacing) ? spacing / 2 : 3);
+    const half = halfBar(spacing);
     // biome-ignore lint/correctness/useHookAtTopLevel: the canvas target's method, not a React hook
     target.useBitmapCoordinateSpace(
       ({ context, horizontalPixelRatio: h, verticalPixelRatio: v }) => {
@@ -104,30 +119,7 @@ export class TradeBoxes implements ISeriesPrimitive<Time> {
               : boxColours.lossEdge;
           context.strokeRect(box.x, box.y, box.w, box.hh);
         }
-        const from = scene.verificationIndex;
-        if (from === null || from > scene.cursor) return;
-        const start = x(Math.max(from, scene.windowStart));
-        const end = x(scene.cursor);
-        if (start === null || end === null) return;
-        const left = (start - half) * h;
-        const width = (end - start + 2 * half) * h;
-        context.fillStyle = boxColours.veil;
-        context.fillRect(left, 0, width, context.canvas.height);
-        if (from >= scene.windowStart) {
-          context.strokeStyle = boxColours.veilEdge;
-          context.lineWidth = h;
-          context.setLineDash([4 * h, 4 * h]);
-          context.beginPath();
-          context.moveTo(left, 0);
-          context.lineTo(left, context.canvas.height);
-          context.stroke();
-          context.setLineDash([]);
-        }
-        if (width > 190 * h) {
-          context.fillStyle = boxColours.veilLabel;
-          context.font = `${10.5 * v}px monospace`;
-          context.fillText("HORS ÉCHANTILLON · VÉRIFICATION", left + 10 * h, 20 * v);
-        }
+        drawVeil(context, scene, x, half, h, v, true);
       },
     );
   }

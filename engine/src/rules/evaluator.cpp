@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 
 #include "rules/canonical.h"
 #include "rules/intervals.h"
@@ -201,10 +202,22 @@ void RuleEvaluator::settle() {
 }
 
 void RuleEvaluator::settle(const Candles& c, Pass& pass) {
-    for (std::size_t i = 0; i < pass.size; ++i) {
-        for (auto& r : pass.sma) r.step(i);
-        for (auto& r : pass.rsi) r.step(i);
-        for (auto& r : pass.atr) r.step(i);
+    // Two at a time, in spans small enough to stay in cache while each pair reads them.
+    using Smoothing = std::variant<RunningSma*, RunningRsi*, RunningAtr*>;
+    std::vector<Smoothing> all;
+    for (auto& r : pass.sma) all.emplace_back(&r);
+    for (auto& r : pass.rsi) all.emplace_back(&r);
+    for (auto& r : pass.atr) all.emplace_back(&r);
+    constexpr std::size_t span = 4096;
+    for (std::size_t from = 0; from < pass.size; from += span) {
+        const auto to = std::min(pass.size, from + span);
+        for (std::size_t k = 0; k < all.size(); k += 2) {
+            if (k + 1 < all.size())
+                std::visit([&](auto* a, auto* b) { runTogether(*a, *b, from, to); }, all[k],
+                           all[k + 1]);
+            else
+                std::visit([&](auto* a) { a->run(from, to); }, all[k]);
+        }
     }
     for (auto& job : pass.bollinger)
         bollingerBands(c.close, *job.middle, job.period, job.stdDev, job.upper, job.lower);

@@ -47,7 +47,7 @@ Series sized(std::size_t n) { return Series(n); }
 
 void sma(Column values, int period, Out out) {
     RunningSma running(values, period, out);
-    for (std::size_t i = 0; i < values.size(); ++i) running.step(i);
+    running.run(0, values.size());
 }
 
 void ema(Column values, int period, Out out) {
@@ -67,7 +67,7 @@ void ema(Column values, int period, Out out) {
 
 void rsi(Column closes, int period, Out out) {
     RunningRsi running(closes, period, out);
-    for (std::size_t i = 0; i < closes.size(); ++i) running.step(i);
+    running.run(0, closes.size());
 }
 
 void macd(Column closes, int fast, int slow, int signal, Out macdLine, Out signalLine,
@@ -156,7 +156,7 @@ void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out 
 
 void atr(Column highs, Column lows, Column closes, int period, Out out) {
     RunningAtr running(highs, lows, closes, period, out);
-    for (std::size_t i = 0; i < highs.size(); ++i) running.step(i);
+    running.run(0, highs.size());
 }
 
 void change(Column closes, int period, Out out) {

@@ -70,41 +70,53 @@ struct CompensatedSum {
     double value() const { return sum + compensation; }
 };
 
-// The SMA, RSI and ATR one candle at a time, in order (`step(0)`, `step(1)`…), with the same
-// arithmetic as the functions above, which run them: one pass over the candles can carry several
-// at once, so that their smoothings, each waiting on its previous value, run side by side.
+// The SMA, RSI and ATR over consecutive spans of candles, in order (`run(0, k)`, `run(k, m)`…),
+// with the same arithmetic as the functions above, which run them. Each keeps its running state
+// apart (`State`), so that a span works on copies the compiler can hold in registers (the output
+// could alias them otherwise), and `runTogether` can carry two side by side: each smoothing waits
+// on its previous value, so two chains running at once take little longer than one.
 class RunningSma {
   public:
+    struct State {
+        CompensatedSum sum;
+        std::size_t valid = 0;
+    };
     RunningSma(Column values, int period, Out out) : in_(values), out_(out), period_(period) {}
-    void step(std::size_t i) {
+    void step(State& s, std::size_t i) const {
         const double v = in_[i];
         if (std::isnan(v)) {
-            sum_ = {};
-            valid_ = 0;
+            s = {};
             out_[i] = std::numeric_limits<double>::quiet_NaN();
             return;
         }
-        sum_.add(v);
-        if (++valid_ > static_cast<std::size_t>(period_)) sum_.add(-in_[i - period_]);
-        out_[i] = valid_ >= static_cast<std::size_t>(period_)
-                      ? sum_.value() / period_
-                      : std::numeric_limits<double>::quiet_NaN();
+        const auto p = static_cast<std::size_t>(period_);
+        s.sum.add(v);
+        if (++s.valid > p) s.sum.add(-in_[i - p]);
+        out_[i] = s.valid >= p ? s.sum.value() / period_ : std::numeric_limits<double>::quiet_NaN();
+    }
+    State& state() { return state_; }
+    void run(std::size_t from, std::size_t to) {
+        State s = state_;
+        for (std::size_t i = from; i < to; ++i) step(s, i);
+        state_ = s;
     }
 
   private:
     Column in_;
     Out out_;
     int period_;
-    CompensatedSum sum_;
-    std::size_t valid_ = 0;
+    State state_;
 };
 
 // Wilder's smoothing of the gains and losses: the mean of the first `period` moves, then
 // (previous × (period − 1) + move) / period.
 class RunningRsi {
   public:
+    struct State {
+        double gainSum = 0, lossSum = 0, gain = 0, loss = 0;
+    };
     RunningRsi(Column closes, int period, Out out) : in_(closes), out_(out), period_(period) {}
-    void step(std::size_t i) {
+    void step(State& s, std::size_t i) const {
         if (i == 0) {
             out_[0] = std::numeric_limits<double>::quiet_NaN();
             return;
@@ -113,55 +125,83 @@ class RunningRsi {
         const double up = d > 0 ? d : 0, down = d < 0 ? -d : 0;
         const auto p = static_cast<std::size_t>(period_);
         if (i < p) {
-            gainSum_ += up;
-            lossSum_ += down;
+            s.gainSum += up;
+            s.lossSum += down;
             out_[i] = std::numeric_limits<double>::quiet_NaN();
             return;
         }
         if (i == p) {
-            gain_ = (gainSum_ + up) / period_;
-            loss_ = (lossSum_ + down) / period_;
+            s.gain = (s.gainSum + up) / period_;
+            s.loss = (s.lossSum + down) / period_;
         } else {
-            gain_ = (gain_ * (period_ - 1) + up) / period_;
-            loss_ = (loss_ * (period_ - 1) + down) / period_;
+            s.gain = (s.gain * (period_ - 1) + up) / period_;
+            s.loss = (s.loss * (period_ - 1) + down) / period_;
         }
-        out_[i] = loss_ == 0 ? (gain_ == 0 ? 50 : 100) : 100 - 100 / (1 + gain_ / loss_);
+        out_[i] = s.loss == 0 ? (s.gain == 0 ? 50 : 100) : 100 - 100 / (1 + s.gain / s.loss);
+    }
+    State& state() { return state_; }
+    void run(std::size_t from, std::size_t to) {
+        State s = state_;
+        for (std::size_t i = from; i < to; ++i) step(s, i);
+        state_ = s;
     }
 
   private:
     Column in_;
     Out out_;
     int period_;
-    double gainSum_ = 0, lossSum_ = 0, gain_ = 0, loss_ = 0;
+    State state_;
 };
 
 // Wilder's smoothing of the true ranges, the first range being the first high − low.
 class RunningAtr {
   public:
+    struct State {
+        double sum = 0, avg = 0;
+    };
     RunningAtr(Column highs, Column lows, Column closes, int period, Out out)
         : highs_(highs), lows_(lows), closes_(closes), out_(out), period_(period) {}
-    void step(std::size_t i) {
+    void step(State& s, std::size_t i) const {
         double range = highs_[i] - lows_[i];
         if (i > 0)
             range = std::max({range, std::abs(highs_[i] - closes_[i - 1]),
                               std::abs(lows_[i] - closes_[i - 1])});
         const auto p = static_cast<std::size_t>(period_);
         if (i + 1 < p) {
-            sum_ += range;
+            s.sum += range;
             out_[i] = std::numeric_limits<double>::quiet_NaN();
         } else if (i + 1 == p) {
-            out_[i] = avg_ = (sum_ + range) / period_;
+            out_[i] = s.avg = (s.sum + range) / period_;
         } else {
-            out_[i] = avg_ = (avg_ * (period_ - 1) + range) / period_;
+            out_[i] = s.avg = (s.avg * (period_ - 1) + range) / period_;
         }
+    }
+    State& state() { return state_; }
+    void run(std::size_t from, std::size_t to) {
+        State s = state_;
+        for (std::size_t i = from; i < to; ++i) step(s, i);
+        state_ = s;
     }
 
   private:
     Column highs_, lows_, closes_;
     Out out_;
     int period_;
-    double sum_ = 0, avg_ = 0;
+    State state_;
 };
+
+// Two smoothings over the same span, side by side, their states in registers.
+template <class A, class B>
+void runTogether(A& a, B& b, std::size_t from, std::size_t to) {
+    auto sa = a.state();
+    auto sb = b.state();
+    for (std::size_t i = from; i < to; ++i) {
+        a.step(sa, i);
+        b.step(sb, i);
+    }
+    a.state() = sa;
+    b.state() = sb;
+}
 
 // The close's change over `period` candles, in percent.
 Series change(const Series& closes, int period);

@@ -332,6 +332,12 @@ json ArchiveService::fetch(const std::string& month, std::int64_t maxBytes) {
         if (record("month", month)) throw http::HttpError(409, "Ce mois est déjà lu et rangé sur le poste.");
         const auto answer = planAnswer(*p);
         const auto now = clock_.nowMs();
+        // The same read taken up again (after a stop or a restart, with its ceiling) keeps what it
+        // already transferred: the ceiling holds for the read, not for each of its resumptions.
+        const auto previous = record("job", "");
+        const bool resumes = previous && (*previous)["kind"] == "fetch" && (*previous)["month"] == month &&
+                             ((*previous)["interrupted"].get<bool>() || (*previous)["state"] == "stopped") &&
+                             (*previous)["capBytes"] == maxBytes;
         json job = {{"kind", "fetch"},
                     {"month", month},
                     {"state", "running"},
@@ -340,9 +346,9 @@ json ArchiveService::fetch(const std::string& month, std::int64_t maxBytes) {
                     {"total", answer["files"]},
                     {"bytesDone", answer["keptBytes"]},
                     {"bytesTotal", answer["totalBytes"]},
-                    {"transferred", 0},
+                    {"transferred", resumes ? (*previous)["transferred"] : json(0)},
                     {"capBytes", maxBytes},
-                    {"startedAtMs", now},
+                    {"startedAtMs", resumes ? (*previous)["startedAtMs"] : json(now)},
                     {"updatedAtMs", now},
                     {"finishedAtMs", nullptr},
                     {"error", nullptr},

@@ -100,6 +100,14 @@ TEST_F(Archive, FetchStopsBeforeGoingPastItsCeilingThenResumesFromTheFilesKept) 
     EXPECT_TRUE(service_->status()["months"].empty());
     EXPECT_EQ(service_->status()["inProgress"], json::array({kMonth}));
 
+    // Taken up again with the same ceiling, the read is still at it: the next file stops it.
+    const auto spent = j["transferred"].get<std::int64_t>();
+    service_->fetch(kMonth, cap);
+    EXPECT_EQ(job()["transferred"], spent);
+    runOut();
+    EXPECT_EQ(job()["transferred"], spent);
+    EXPECT_EQ(job()["state"], "stopped");
+
     const auto left = service_->status()["plans"][0]["toReadBytes"].get<std::int64_t>();
     service_->fetch(kMonth, left);  // exactly what is left: never more than the ceiling
     runOut();
@@ -140,10 +148,13 @@ TEST_F(Archive, ARestartMidFetchLeavesTheJobInterruptedAndItResumes) {
     EXPECT_TRUE(j["interrupted"]);
     EXPECT_FALSE(service_->step());
     EXPECT_EQ(rawFiles(), 6);
-    service_->fetch(kMonth, 10'000'000'000);
+    const auto before = j["transferred"].get<std::int64_t>();
+    EXPECT_GT(before, 0);
+    service_->fetch(kMonth, 10'000'000'000);  // taken up again, with its ceiling
     j = job();
     EXPECT_FALSE(j["interrupted"]);
     EXPECT_EQ(j["done"], 6);
+    EXPECT_EQ(j["transferred"], before);
     runOut();
     EXPECT_EQ(job()["state"], "done");
     EXPECT_EQ(service_->status()["months"].size(), 1u);

@@ -102,7 +102,7 @@ describe("the market-data archive", () => {
       .getByRole("article", { name: "Exécutions passées, par Dwellir" })
       .getByText(/^Plafond : 50\u202f000 exécutions par trader/)
       .waitFor();
-    await screenshot(page, "archive-checked", { fullPage: true });
+    await screenshot(card, "archive-checked");
   });
 
   it("is not offered at the desktop origin", async () => {

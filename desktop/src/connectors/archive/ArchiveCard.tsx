@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useId, useRef, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { Pill } from "../../kit/Pill";
 import { usePoll } from "../../kit/poller";
@@ -30,16 +30,24 @@ import {
   sampleLines,
 } from "./archiveTexts";
 
+type Stamped = { status: ArchiveStatus; stamp: number };
+
 type Action = "catalogue" | "plan" | "sample" | "fetch" | "check" | "stop";
 
 /** The archive of past executions: months, a month's size and cost, one hour, the month, the check. */
 export function ArchiveCard({ calls, active }: { calls: ArchiveCalls; active: boolean }) {
-  const poll = usePoll<ArchiveStatus>("archive-status", {
-    read: (signal) => calls.status(signal),
-    next: (s) => (jobRunning(s.job) ? 3000 : 30000),
+  const changes = useRef(0);
+  const poll = usePoll<Stamped>("archive-status", {
+    read: async (signal) => {
+      const stamp = changes.current;
+      return { status: await calls.status(signal), stamp };
+    },
+    next: (s) => (jobRunning(s.status.job) ? 3000 : 30000),
+    // A status read before an action's answer never replaces what that action answered.
+    supersedes: (next, current) => next.stamp >= current.stamp,
     enabled: active,
   });
-  const status = poll.value ?? null;
+  const status = poll.value?.status ?? null;
   const [action, setAction] = useState<Action | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
@@ -54,7 +62,9 @@ export function ArchiveCard({ calls, active }: { calls: ArchiveCalls; active: bo
     setAction(kind);
     setFailure(null);
     try {
-      poll.offer(await call());
+      const answer = await call();
+      changes.current += 1;
+      poll.offer({ status: answer, stamp: changes.current });
     } catch (error) {
       setFailure(errorText(error));
     } finally {

@@ -171,4 +171,9 @@ std::string StandInBucket::object(const std::string& month, const std::string& k
     return f == c.objects.end() ? std::string{} : f->second;
 }
 
+void StandInBucket::release() {
+    std::lock_guard lock(mutex_);
+    cached_.reset();
+}
+
 }  // namespace tavro::archive

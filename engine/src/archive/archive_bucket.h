@@ -60,6 +60,8 @@ class StandInBucket {
     MonthIndex list(const std::string& month, std::int64_t nowMs);
     // An object's bytes; empty when the month has no such key.
     std::string object(const std::string& month, const std::string& key, std::int64_t nowMs);
+    // Lets go of the month held in memory (it is written again on the next listing or read).
+    void release();
 
   private:
     struct Content {

@@ -11,6 +11,7 @@
 #include "archive/archive_fills.h"
 #include "archive/hour_reader.h"
 #include "http/error.h"
+#include "log/log.h"
 #include "traders/trader_service.h"
 
 namespace tavro::archive {
@@ -387,8 +388,10 @@ bool ArchiveService::step() {
             });
             finish(job, "done", std::nullopt);
         } catch (const std::exception& e) {
-            finish(job, "failed", std::string("Le regroupement par wallet a échoué : ") + e.what());
+            log::error(std::string("archive: grouping ") + month + " failed: " + e.what());
+            finish(job, "failed", "Le regroupement par wallet a échoué : le disque du poste est peut-être plein.");
         }
+        bucket_.release();
         return true;
     }
     const auto p = record("plan", month);
@@ -411,7 +414,8 @@ bool ArchiveService::step() {
             const auto bytes = bucket_.object(month, key, clock_.nowMs());
             writeFile(path, bytes);
         } catch (const std::exception& e) {
-            finish(job, "failed", std::string("Un fichier n'a pas pu être écrit sur le poste : ") + e.what());
+            log::error(std::string("archive: writing ") + key + " failed: " + e.what());
+            finish(job, "failed", "Un fichier n'a pas pu être écrit sur le poste : le disque est peut-être plein.");
             return true;
         }
         job["transferred"] = transferred + size;
@@ -541,7 +545,8 @@ void ArchiveService::run(std::stop_token stop) {
         bool worked = false;
         try {
             worked = step();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            log::error(std::string("archive: step failed: ") + e.what());
             worked = false;
         }
         std::unique_lock lock(m);

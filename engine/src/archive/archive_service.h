@@ -3,7 +3,6 @@
 // plan (files, holes, size and cost), one hour read to check the format, the month's fetch as a
 // persisted job that a timer advances one file at a time under a byte ceiling, the month grouped
 // by wallet, and its check against the simulator's public fills. One job at a time.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -57,7 +56,6 @@ class ArchiveService {
     std::filesystem::path root_;
     StandInBucket bucket_;
     std::mutex mutex_;
-    std::atomic<bool> stopAsked_{false};
 };
 
 }  // namespace tavro::archive

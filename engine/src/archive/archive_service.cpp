@@ -389,7 +389,7 @@ bool ArchiveService::step() {
             finish(job, "done", std::nullopt);
         } catch (const std::exception& e) {
             log::error(std::string("archive: grouping ") + month + " failed: " + e.what());
-            finish(job, "failed", "Le regroupement par wallet a échoué : le disque du poste est peut-être plein.");
+            finish(job, "failed", "Le regroupement par wallet a échoué : le détail est dans le journal du moteur.");
         }
         bucket_.release();
         return true;
@@ -415,7 +415,7 @@ bool ArchiveService::step() {
             writeFile(path, bytes);
         } catch (const std::exception& e) {
             log::error(std::string("archive: writing ") + key + " failed: " + e.what());
-            finish(job, "failed", "Un fichier n'a pas pu être écrit sur le poste : le disque est peut-être plein.");
+            finish(job, "failed", "Un fichier n'a pas pu être écrit sur le poste : le détail est dans le journal du moteur.");
             return true;
         }
         job["transferred"] = transferred + size;

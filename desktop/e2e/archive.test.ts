@@ -66,6 +66,7 @@ describe("the market-data archive", () => {
     await card.getByRole("button", { name: /^Lire le \d\d\/\d\d\/2026, 0 h UTC/ }).click();
     await card.getByText("Format attendu").waitFor();
     await card.getByText("Les heures des dossiers sont en UTC.").waitFor();
+    await screenshot(card, "archive-planned");
   });
 
   it("stops before going past a ceiling, then reads the month whole and checks it", async () => {

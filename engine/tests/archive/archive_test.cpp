@@ -30,9 +30,9 @@ class Archive : public ::testing::Test {
         store_ = std::make_unique<store::Store>(dir_.path() / "tavro.db");
         restart();
     }
-    void restart() {
+    void restart(int wallets = kWallets) {
         service_.reset();
-        service_ = std::make_unique<ArchiveService>(*store_, clock_, dir_.path(), kWallets);
+        service_ = std::make_unique<ArchiveService>(*store_, clock_, dir_.path(), wallets);
     }
     json planned() {
         service_->plan(kMonth);
@@ -194,6 +194,21 @@ TEST_F(Archive, TheCheckAgreesWithThePublicFillsAndFindsAPlantedDifference) {
     EXPECT_EQ(again["onlyArchive"], 1);
     EXPECT_EQ(again["onlyApi"], 2);
     EXPECT_EQ(again["matched"].get<int>(), c["matched"].get<int>() - 2);
+}
+
+TEST_F(Archive, TheCheckSkipsAWalletWhoseMonthThePublicHistoryNoLongerGivesWhole) {
+    clock_.set(1'796'083'200'000);  // 2026-12-01: the busiest wallets' January is past the public cap
+    restart(400);
+    service_->plan("2026-01");
+    service_->sample("2026-01");
+    service_->fetch("2026-01", 10'000'000'000);
+    runOut();
+    ASSERT_EQ(job()["state"], "done");
+    const auto c = service_->check("2026-01")["checks"][0];
+    EXPECT_GT(c["skipped"].get<int>(), 0) << c;
+    EXPECT_GT(c["compared"].get<int>(), 0) << c;
+    EXPECT_EQ(c["onlyArchive"], 0);
+    EXPECT_EQ(c["onlyApi"], 0);
 }
 
 TEST(HourReader, CountsWhatItCannotReadWithoutGuessing) {

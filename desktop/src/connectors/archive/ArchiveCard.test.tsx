@@ -65,6 +65,12 @@ describe("the archive card", () => {
     expect(read().disabled).toBe(false);
     fireEvent.click(read());
     expect(screen.getByText(/^Lire avril 2026 : jusqu'à 130/)).toBeTruthy();
+    const confirm = screen.getByRole("button", { name: "Confirmer la lecture" });
+    expect(document.activeElement).toBe(confirm);
+    fireEvent.keyDown(confirm, { key: "Escape" });
+    expect(screen.queryByRole("button", { name: "Confirmer la lecture" })).toBeNull();
+    expect(calls.fetch).not.toHaveBeenCalled();
+    fireEvent.click(read());
     fireEvent.click(screen.getByRole("button", { name: "Confirmer la lecture" }));
     await vi.waitFor(() => expect(calls.fetch).toHaveBeenCalledWith("2026-04", 130_000_000));
   });

@@ -1,4 +1,4 @@
-import { useId, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { Pill } from "../../kit/Pill";
 import { usePoll } from "../../kit/poller";
@@ -54,6 +54,11 @@ export function ArchiveCard({ calls, active }: { calls: ArchiveCalls; active: bo
   const [ceilingTyped, setCeilingTyped] = useState<string | null>(null);
   const [asking, setAsking] = useState(false);
   const ids = useId();
+  const confirmButton = useRef<HTMLButtonElement>(null);
+  // The question takes the focus once, when it is asked.
+  useEffect(() => {
+    if (asking) confirmButton.current?.focus();
+  }, [asking]);
 
   const month = chosen ?? (status ? defaultMonth(status) : null);
 
@@ -275,12 +280,18 @@ export function ArchiveCard({ calls, active }: { calls: ArchiveCalls; active: bo
                     </button>
                   ) : (
                     ceiling !== null && (
-                      <fieldset className="arc-ask">
+                      <fieldset
+                        className="arc-ask"
+                        onKeyDown={(e) => {
+                          if (e.key === "Escape") setAsking(false);
+                        }}
+                      >
                         <legend className="cx-sr">Confirmer la lecture du mois</legend>
                         <p>{fetchQuestion(month, ceiling, plan, status)}</p>
                         <button
                           type="button"
                           disabled={busy}
+                          ref={confirmButton}
                           onClick={() => {
                             setAsking(false);
                             void run("fetch", () => calls.fetch(month, ceiling));

@@ -118,6 +118,24 @@ describe("the archive card", () => {
   });
 });
 
+describe("the archive card without keys", () => {
+  it("says where keys would go safely, never a file of the project, and offers no step", async () => {
+    render(
+      <ArchiveCard
+        calls={fakeCalls(statusBody({ keys: { state: "empty", source: "file" } }))}
+        active
+      />,
+    );
+    expect(
+      await screen.findByText("Le coffre du système n'a pas encore les deux clés d'AWS."),
+    ).toBeTruthy();
+    expect(screen.getByText("Clés AWS absentes")).toBeTruthy();
+    expect(screen.getByText(/lister et lire le bucket hl-mainnet-node-data/)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Lister les mois" })).toBeNull();
+    expect(document.body.textContent).not.toMatch(/\.env/);
+  });
+});
+
 describe("the past-fills card", () => {
   it("says the source is simulated and gives the quotas", async () => {
     render(<PastFillsCard calls={fakeCalls(statusBody())} />);

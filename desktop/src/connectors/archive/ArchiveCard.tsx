@@ -139,13 +139,12 @@ export function ArchiveCard({ calls, active }: { calls: ArchiveCalls; active: bo
               jamais le compte racine, et pose une alerte de budget.
             </li>
             <li>
-              Crée ses clés d'accès et range-les dans le coffre du système (sous Windows, le
-              Gestionnaire d'identification), jamais dans un fichier du projet ni dans un journal.
+              Crée ses clés d'accès et range-les dans le coffre de clés du système (le Gestionnaire
+              d'identification sous Windows, le trousseau sous Linux), jamais dans un fichier du
+              projet ni dans un journal.
             </li>
           </ol>
-          <p>
-            Le moteur relit le coffre à chaque demande : la carte change dès que les clés y sont.
-          </p>
+          <p>La carte change dès que le moteur trouve les deux clés dans le coffre.</p>
         </div>
       ) : (
         <ol className="arc-steps">

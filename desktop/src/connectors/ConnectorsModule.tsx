@@ -4,6 +4,7 @@ import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { platform as client } from "../foundation/platform";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { DataSection } from "./archive/DataSection";
 import { ConnectionWindow } from "./ConnectionWindow";
 import { connectionOf, PLATFORMS, type Platform } from "./catalogue";
 import { demoCalls } from "./demoCalls";
@@ -163,6 +164,7 @@ export function ConnectorsModule({ active, open }: ModuleProps) {
           {windowFor && (
             <ConnectionWindow platform={windowFor} demo={demo} onClose={() => setWindowFor(null)} />
           )}
+          {client.previewWithoutService && <DataSection active={active} />}
         </>
       )}
       <footer className="cx-notes">

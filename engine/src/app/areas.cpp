@@ -2,6 +2,7 @@
 
 #include "account/account_area.h"
 #include "ai/ai_area.h"
+#include "archive/archive_area.h"
 #include "auth/auth_area.h"
 #include "daily/daily_area.h"
 #include "execution/execution_area.h"
@@ -36,6 +37,7 @@ void installAreas(Areas& a) {
     execution::install(a);
     journal::install(a);
     learning::install(a);
+    archive::install(a);
     traders::install(a);
     preview::install(a);
 }

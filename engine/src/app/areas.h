@@ -15,6 +15,9 @@
 namespace tavro::execution {
 class ExecutionService;
 }
+namespace tavro::archive {
+class PastFills;
+}
 
 namespace tavro::app {
 
@@ -49,6 +52,8 @@ struct Areas {
     std::vector<std::shared_ptr<const void>> owned{};
     // Set by the execution area: the one way any module sends an order.
     execution::ExecutionService* execution = nullptr;
+    // Set by the archive area: the quotas of past fills read trader by trader.
+    archive::PastFills* pastFills = nullptr;
 };
 
 // Every area's install function, in one list (areas.cpp).

@@ -1,4 +1,5 @@
 #include "ai/ai_schema.h"
+#include "archive/archive_schema.h"
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
@@ -33,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {21, "archive", archive::archiveSchemaSql},
     };
     return list;
 }

@@ -7,6 +7,7 @@
 #include "ai/simulated_models.h"
 #include "ai/token_count.h"
 #include "app/areas.h"
+#include "archive/past_fills.h"
 #include "http/error.h"
 #include "log/log.h"
 #include "traders/trader_fiche.h"
@@ -244,11 +245,16 @@ void install(app::Areas& a) {
         return http::Response::json(withFiche(store, user, service.detail(user, address, period, wallet)));
     });
 
-    r.post("/api/traders/{address:key}/analyze", small, [&service, &store](const http::Request& req) {
+    r.post("/api/traders/{address:key}/analyze", small, [&service, &store, &clock, past = a.pastFills](const http::Request& req) {
         const auto address = walletParam(req);
         const auto body = req.object();
         requireHyperliquid(sourceOf(body));
         const int period = periodOf(body);
+        if (const auto* w = service.universe().find(address); past && w && flag(body, "readPast")) {
+            const auto grant =
+                past->read(address, archive::pastFillsNeeded(service.universe(), *w, period, clock.nowMs()));
+            if (!grant.complete) throw http::HttpError(429, grant.refusal);
+        }
         const auto wallet = walletOf(bodyNumber(body, "capital"), bodyNumber(body, "maxLeverage"));
         const auto& user = req.user().value;
         return http::Response::json(withFiche(

@@ -203,6 +203,43 @@ std::string orderBy(const Sort& s, std::vector<Bound>& joinBinds) {
     return "e.event_ms" + dir + ", e.id" + dir;
 }
 
+// A matching row as the summary's pass reads it, in event order: what the page's order needs.
+struct PassRow {
+    std::int64_t eventMs;
+    double r;
+    bool hasR;
+    std::size_t idAt, idLength;
+};
+
+// The page of rows read in event order (then id), ordered as `orderBy` orders it in SQL: by
+// event, or by R with the rows without one last either way, then the latest event and id.
+std::vector<std::string> pageOf(std::vector<PassRow>& rows, const std::string& idText,
+                                const Sort& sort, std::size_t offset, std::size_t limit) {
+    const auto id = [&](const PassRow& row) {
+        return std::string_view(idText).substr(row.idAt, row.idLength);
+    };
+    std::vector<std::string> out;
+    if (offset >= rows.size()) return out;
+    const auto count = std::min(limit, rows.size() - offset);
+    if (sort.key == "event") {
+        // The pass is already in (event, id) order: descending reads it from the end.
+        for (std::size_t k = offset; k < offset + count; ++k)
+            out.emplace_back(id(sort.descending ? rows[rows.size() - 1 - k] : rows[k]));
+        return out;
+    }
+    const auto before = [&](const PassRow& a, const PassRow& b) {
+        if (a.hasR != b.hasR) return a.hasR;
+        if (a.hasR && a.r != b.r) return sort.descending ? a.r > b.r : a.r < b.r;
+        if (a.eventMs != b.eventMs) return a.eventMs > b.eventMs;
+        return id(a) > id(b);
+    };
+    const auto end = rows.begin() + static_cast<std::ptrdiff_t>(offset + count);
+    std::partial_sort(rows.begin(), end, rows.end(), before);
+    for (auto it = rows.begin() + static_cast<std::ptrdiff_t>(offset); it != end; ++it)
+        out.emplace_back(id(*it));
+    return out;
+}
+
 std::string frenchDate(int day) {
     const auto key = dayKeyOf(day);  // YYYY-MM-DD
     return key.substr(8, 2) + "/" + key.substr(5, 2) + "/" + key.substr(0, 4);
@@ -323,6 +360,12 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
     SQLite::Statement q(db, scan);
     bindAll(q, where.binds);
 
+    // Sorted by event or by R, the page comes from the same pass: each matching row's sort keys are
+    // kept, and the page is ordered here exactly as the SQL would order it.
+    const bool pageFromPass = req.sort.key == "event" || req.sort.key == "r";
+    std::vector<PassRow> rows;
+    std::string rowIds;
+
     SummaryBuilder all;
     std::map<std::string, SummaryBuilder> byValue;
     SummaryBuilder noValue;
@@ -335,6 +378,12 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
         const std::optional<double> rNet =
             q.getColumn(3).isNull() ? std::nullopt : std::optional(q.getColumn(3).getDouble());
         all.add(trade, r, rNet);
+        if (pageFromPass) {
+            const auto* id = q.getColumn(4).getText();
+            const auto length = static_cast<std::size_t>(q.getColumn(4).getBytes());
+            rows.push_back({eventMs, r.value_or(0), r.has_value(), rowIds.size(), length});
+            rowIds.append(id, length);
+        }
         if (grouped) {
             const auto found = valuesOf.find(q.getColumn(4).getString());
             if (found == valuesOf.end())
@@ -380,17 +429,22 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
         }
     }
 
-    std::vector<Bound> orderBinds;
-    const auto order = orderBy(req.sort, orderBinds);
-    std::vector<Bound> pageBinds = where.binds;
-    for (const auto& b : orderBinds) pageBinds.push_back(b);
-    pageBinds.emplace_back(req.limit);
-    pageBinds.emplace_back(req.offset);
-    SQLite::Statement page(db, "SELECT e.id FROM journal_entries e WHERE " + where.sql +
-                                   " ORDER BY " + order + " LIMIT ? OFFSET ?");
-    bindAll(page, pageBinds);
     std::vector<std::string> ids;
-    while (page.executeStep()) ids.push_back(page.getColumn(0).getString());
+    if (pageFromPass) {
+        ids = pageOf(rows, rowIds, req.sort, static_cast<std::size_t>(req.offset),
+                     static_cast<std::size_t>(req.limit));
+    } else {
+        std::vector<Bound> orderBinds;
+        const auto order = orderBy(req.sort, orderBinds);
+        std::vector<Bound> pageBinds = where.binds;
+        for (const auto& b : orderBinds) pageBinds.push_back(b);
+        pageBinds.emplace_back(req.limit);
+        pageBinds.emplace_back(req.offset);
+        SQLite::Statement page(db, "SELECT e.id FROM journal_entries e WHERE " + where.sql +
+                                       " ORDER BY " + order + " LIMIT ? OFFSET ?");
+        bindAll(page, pageBinds);
+        while (page.executeStep()) ids.push_back(page.getColumn(0).getString());
+    }
     out.page = readEntries(db, userId, ids);
     return out;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -294,6 +296,52 @@ TEST_F(JournalRoutes, SortsTable) {
         ASSERT_EQ(answer.status, 200) << cs.sort << answer.body;
         EXPECT_EQ(ids(answer), cs.expected) << cs.sort;
     }
+}
+
+TEST_F(JournalRoutes, PagesBreakTiesByTheLatestEventThenTheId) {
+    // Equal R at one instant and at another, and one without R: pages of two, put end to end,
+    // give the whole order, whatever the direction.
+    struct Made {
+        std::string id;
+        std::optional<double> r;
+        std::int64_t at;
+    };
+    std::vector<Made> made;
+    for (const auto& [r, at] : std::vector<std::pair<double, std::int64_t>>{
+             {1, kNow - 2 * kHour}, {1, kNow - 2 * kHour}, {1, kNow - 2 * kHour}, {1, kNow - 5 * kHour},
+             {-0.5, kNow - 2 * kHour}})
+        made.push_back({add(tradeBody(r, at)), r, at});
+    auto none = tradeBody(0, kNow - kHour);
+    none["values"].erase(field("Stop"));
+    made.push_back({add(none), std::nullopt, kNow - kHour});
+
+    for (const std::string key : {"r", "event"})
+        for (const bool descending : {true, false}) {
+            auto expected = made;
+            std::sort(expected.begin(), expected.end(), [&](const Made& a, const Made& b) {
+                if (key == "event")
+                    return a.at != b.at ? (descending ? a.at > b.at : a.at < b.at)
+                                        : (descending ? a.id > b.id : a.id < b.id);
+                if (a.r.has_value() != b.r.has_value()) return a.r.has_value();
+                if (a.r && *a.r != *b.r) return descending ? *a.r > *b.r : *a.r < *b.r;
+                return a.at != b.at ? a.at > b.at : a.id > b.id;
+            });
+            std::vector<std::string> paged;
+            for (int offset = 0; offset < 8; offset += 2) {
+                const auto answer = call(
+                    "POST", "/api/journal/query",
+                    json{{"view", {{"kind", "chronological"}}}, {"filters", json::object()},
+                         {"sort", {{"key", key}, {"dir", descending ? "desc" : "asc"}}},
+                         {"offset", offset}, {"limit", 2}, {"timeZone", "Europe/Paris"}}
+                        .dump());
+                ASSERT_EQ(answer.status, 200) << answer.body;
+                EXPECT_EQ(answer.body["total"], 6);
+                for (const auto& id : ids(answer)) paged.push_back(id);
+            }
+            std::vector<std::string> order;
+            for (const auto& m : expected) order.push_back(m.id);
+            EXPECT_EQ(paged, order) << key << (descending ? " desc" : " asc");
+        }
 }
 
 TEST_F(JournalRoutes, SummaryCountsAndDrawdownInEventOrder) {

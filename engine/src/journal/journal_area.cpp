@@ -10,6 +10,7 @@
 #include "journal/journal_ids.h"
 #include "journal/journal_image.h"
 #include "journal/journal_query.h"
+#include "journal/journal_proposals.h"
 #include "journal/journal_records.h"
 #include "journal/journal_seed.h"
 #include "journal/journal_store.h"
@@ -135,12 +136,21 @@ void installEntryRoutes(app::Areas& a) {
     r.post("/api/journal/entries", entryBody, [&store, &clock](const http::Request& req) {
         const auto body = req.object();
         const auto& user = req.user().value;
-        const auto entry = store.write([&](SQLite::Database& db) {
+        const auto proposal = proposalOf(body);
+        std::optional<std::string> given;
+        const auto entry = store.write([&](SQLite::Database& db) -> std::optional<JournalEntry> {
+            if (proposal && (given = entryOfProposal(db, user, *proposal))) return std::nullopt;
             const auto shape = loadShape(db, user);
             const auto in = readEntryInput(body, shape, ownedLookup(db, user), nullptr);
-            return createEntry(db, user, shape, in, "manual", clock.nowMs());
+            auto made = createEntry(db, user, shape, in, "manual", clock.nowMs());
+            if (proposal) rememberProposal(db, user, *proposal, made.id);
+            return made;
         });
-        return http::Response::json(entryJson(entry));
+        if (!entry)
+            return http::Response::json(
+                {{"error", "Cette proposition a déjà donné une entrée."}, {"issues", json::array()}, {"entryId", *given}},
+                409);
+        return http::Response::json(entryJson(*entry));
     });
 
     r.post("/api/journal/entries/save", small, [&store, &clock](const http::Request& req) {
@@ -481,6 +491,7 @@ std::optional<std::string> fileName(const std::optional<std::string>& header) {
 
 void install(app::Areas& a) {
     installJournalRoutes(a);
+    installShapeRoutes(a);
     installEntryRoutes(a);
     installQueryRoutes(a);
     installFileRoutes(a);

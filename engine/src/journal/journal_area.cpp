@@ -416,6 +416,14 @@ void installJournalRoutes(app::Areas& a) {
 
 std::optional<std::string> fileName(const std::optional<std::string>& header);
 
+// The name never decides the type: whatever extension it carries, the bytes' own is put on.
+std::string withSniffedExtension(const std::string& name, const std::string& mediaType) {
+    const std::string ext = mediaType == "image/jpeg" ? "jpg" : mediaType.substr(mediaType.find('/') + 1);
+    const auto dot = name.rfind('.');
+    const auto base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return (base.empty() ? std::string("capture") : base) + "." + ext;
+}
+
 void installFileRoutes(app::Areas& a) {
     auto& store = a.store;
     const auto& clock = a.clock;
@@ -432,7 +440,7 @@ void installFileRoutes(app::Areas& a) {
                const auto name = fileName(req.header("X-File-Name"));
                if (!name) throw http::HttpError(400, "Le nom du fichier est mal encodé.");
                Attachment meta;
-               meta.name = *name;
+               meta.name = withSniffedExtension(*name, info->mediaType);
                meta.mediaType = info->mediaType;
                meta.width = info->width;
                meta.height = info->height;

@@ -60,14 +60,16 @@ class JournalShaping : public support::EngineFixture {
         EXPECT_EQ(a.status, 200) << a.body;
         return a.body.value("id", "");
     }
-    std::string capture() {
+    std::string capture(const std::string& name = "capture.png") {
         std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24);
         png += std::string(32, '\0');
         const auto r = send("POST", "/api/journal/attachments", png,
-                            {{"Content-Type", "application/octet-stream"}, {"X-File-Name", "capture.png"}});
+                            {{"Content-Type", "application/octet-stream"}, {"X-File-Name", name}});
         EXPECT_EQ(r.status, 200) << r.body;
+        lastName = json::parse(r.body)["name"];
         return json::parse(r.body)["id"];
     }
+    std::string lastName;
     std::vector<std::string> issuePaths(const Answer& a) {
         std::vector<std::string> out;
         for (const auto& i : a.body.value("issues", json::array())) out.push_back(i["path"]);
@@ -264,7 +266,8 @@ TEST_F(JournalShaping, UndoIsRefusedOnceALaterChangeMovedTheSameThing) {
 
 TEST_F(JournalShaping, PurgeTakesTheCapturesNothingElseUses) {
     const auto tpl = makeTemplate()["template"]["id"].get<std::string>();
-    const auto own = capture(), shared = capture(), joined = capture();
+    const auto own = capture(), shared = capture(), joined = capture("graphique.jpg");
+    EXPECT_EQ(lastName, "graphique.png");  // the bytes decide, never the name
     const auto gone = entry(tpl, {{"f00000007", {own, shared}}}, "saved", {joined});
     entry(tpl, {{"f00000007", {shared}}});
     const auto trashed = call("POST", "/api/journal/entries/" + gone + "/delete", "{}");

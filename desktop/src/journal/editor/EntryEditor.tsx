@@ -15,6 +15,7 @@ import type {
   TemplateVersion,
 } from "../journalRecords";
 import { HistoryList } from "../templates/HistoryList";
+import { addCategoryValue } from "../templates/shapeCalls";
 import { LEAVE_TEXT } from "../templates/TemplatesPanel";
 import { CapturesField } from "./CapturesField";
 import {
@@ -482,9 +483,6 @@ function EntryForm(props: FormProps) {
         <p className="journal-editor__marks">
           {entry?.status === "draft" && <span className="journal-mark">Brouillon</span>}
           {trashed && <span className="journal-mark">À la corbeille</span>}
-          <span className="journal-muted">
-            {dirty ? "Fermer sans enregistrer" : "Fermer l'entrée"} : Échap
-          </span>
         </p>
         {props.message && (
           <p className="journal-notice" role="status">
@@ -542,24 +540,27 @@ function EntryForm(props: FormProps) {
           </dl>
         )}
         {!entry && props.usable.length > 1 && (
-          <label>
-            Modèle
-            <select
-              value={template.id}
-              onChange={(e) => {
-                if (dirty && !window.confirm("Changer de modèle vide le formulaire. Continuer ?"))
-                  return;
-                props.onSwitchTemplate(e.target.value);
-              }}
-            >
-              {props.usable.map((t) => (
-                <option key={t.id} value={t.id}>
-                  {t.name}
-                </option>
-              ))}
-            </select>
+          <div className="journal-editor__field">
+            <label>
+              Modèle
+              <select
+                aria-label="Modèle"
+                value={template.id}
+                onChange={(e) => {
+                  if (dirty && !window.confirm("Changer de modèle vide le formulaire. Continuer ?"))
+                    return;
+                  props.onSwitchTemplate(e.target.value);
+                }}
+              >
+                {props.usable.map((t) => (
+                  <option key={t.id} value={t.id}>
+                    {t.name}
+                  </option>
+                ))}
+              </select>
+            </label>
             <span className="journal-muted">Ses champs, dans sa dernière version.</span>
-          </label>
+          </div>
         )}
         <label className="journal-editor__field">
           <span>
@@ -567,6 +568,7 @@ function EntryForm(props: FormProps) {
           </span>
           <input
             type="datetime-local"
+            aria-label="Date et heure"
             data-path="eventMs"
             step={60}
             disabled={trashed}
@@ -1057,7 +1059,6 @@ function ChoiceInput(p: ValueProps) {
     if (!category || !adding?.trim()) return;
     setAddBusy(true);
     try {
-      const { addCategoryValue } = await import("../templates/shapeCalls");
       const made = await addCategoryValue(apiClient, category.id, adding.trim(), "sun");
       const v = made.values.find((x) => x.label.toLowerCase() === adding.trim().toLowerCase());
       if (v) p.onValue(multi ? [...chosen, v.id] : v.id);

@@ -5,6 +5,7 @@ import { SettingsPanel } from "../templates/SettingsPanel";
 import { LEAVE_TEXT, TemplatesPanel } from "../templates/TemplatesPanel";
 import { type EditorRequest, EntryEditor, type StrategyChoice } from "./EntryEditor";
 import { TrashPanel } from "./TrashPanel";
+import "./journalForms.css";
 
 export type Overlay =
   | { kind: "editor"; request: EditorRequest }

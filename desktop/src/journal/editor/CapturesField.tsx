@@ -5,7 +5,8 @@ import { apiClient } from "../../foundation/service";
 import { Dialog } from "../../kit/Dialog";
 import { useServiceFile } from "../../kit/fileLoader";
 import { captureType, pastedName, reduceCapture, sizeText, uploadName } from "./captures";
-import { capturePath, journalFiles, uploadCapture } from "./entryCalls";
+import { capturePath, uploadCapture } from "./entryCalls";
+import { journalFiles } from "./journalFiles";
 
 const FAILED: Record<number, string> = { 404: "Fichier introuvable." };
 

@@ -2,8 +2,6 @@ import type { ApiClient } from "../../foundation/apiClient";
 import { apiPath } from "../../foundation/apiPath";
 import { field, number, oneOf, text } from "../../foundation/readers";
 import { integer, listOf, orNull } from "../../foundation/recordReaders";
-import { apiClient } from "../../foundation/service";
-import { ServiceFiles } from "../../kit/fileLoader";
 import {
   type ComputedFigures,
   type FieldValue,
@@ -21,8 +19,6 @@ import { type HistoryRecord, readHistoryRecord } from "../templates/shapeCalls";
 
 type Client = Pick<ApiClient, "getJson" | "sendJson">;
 
-/** The journal's captures as local addresses, shared by every view that shows one. */
-export const journalFiles = new ServiceFiles(apiClient);
 export const capturePath = (id: string) => apiPath`/api/journal/attachments/${id}`;
 
 export interface EntryDetail {

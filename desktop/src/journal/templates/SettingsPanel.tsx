@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
+import { ApiError } from "../../foundation/apiError";
 import { errorText } from "../../foundation/errorText";
 import { isLoopbackOrigin } from "../../foundation/loopbackOrigin";
 import { platform } from "../../foundation/platform";
@@ -8,6 +9,7 @@ import { readJournalSettings, writeJournalSettings } from "../journalCalls";
 import { counted } from "../journalFigures";
 import type { JournalOverview } from "../journalRecords";
 import { HistoryList } from "./HistoryList";
+import { exportJournal } from "./journalExport";
 import { toggleStrategy, useSettingsSaver } from "./settingsSaver";
 
 interface Props {
@@ -50,6 +52,29 @@ export function SettingsPanel({ overview, timeZone, refresh, onReload, onOpenTra
     }
   };
   const trashDays = overview.limits.trashDays ?? 30;
+  const [captures, setCaptures] = useState(true);
+  const [exporting, setExporting] = useState(false);
+  const [exported, setExported] = useState<{ ok: boolean; text: string } | null>(null);
+  const runExport = async () => {
+    setExporting(true);
+    setExported(null);
+    try {
+      setExported({
+        ok: true,
+        text: `Téléchargé : ${await exportJournal(apiClient, timeZone, captures)}`,
+      });
+    } catch (error) {
+      const tooLarge = error instanceof ApiError && error.status === 409 && captures;
+      setExported({
+        ok: false,
+        text:
+          errorText(error) +
+          (tooLarge ? " Décoche « Avec les captures » pour un export plus léger." : ""),
+      });
+    } finally {
+      setExporting(false);
+    }
+  };
 
   return (
     <div className="journal-panel">
@@ -130,6 +155,28 @@ export function SettingsPanel({ overview, timeZone, refresh, onReload, onOpenTra
         )}
       </section>
       <section>
+        <h3>Export</h3>
+        <p>
+          Un fichier ZIP : un CSV par modèle (séparateur « ; », virgule décimale, pour Excel et
+          LibreOffice), journal.md (la vue chronologique, jour par jour) et le dossier des captures.
+          La corbeille n'y est pas. Les dates sont dans ton fuseau ({timeZone}).
+        </p>
+        <label className="journal-switch">
+          <input
+            type="checkbox"
+            role="switch"
+            aria-checked={captures}
+            checked={captures}
+            onChange={(e) => setCaptures(e.target.checked)}
+          />
+          Avec les captures
+        </label>
+        <button type="button" disabled={exporting} onClick={() => void runExport()}>
+          {exporting ? "Export en cours…" : "Exporter le journal"}
+        </button>
+        {exported && <p role={exported.ok ? "status" : "alert"}>{exported.text}</p>}
+      </section>
+      <section>
         <h3>Corbeille</h3>
         <p>
           Une entrée supprimée reste {counted(trashDays, "jour")} à la corbeille, puis elle est
@@ -150,7 +197,6 @@ export function SettingsPanel({ overview, timeZone, refresh, onReload, onOpenTra
           correspondance d'un fichier, ses en-têtes et dix valeurs par colonne. Tu restes
           propriétaire de ton journal : l'export est possible à tout moment.
         </p>
-        <p className="journal-muted">Fuseau des dates : {timeZone}.</p>
       </section>
       <HistoryList
         heading="Historique des réglages"

@@ -208,9 +208,10 @@ TEST_F(JournalShaping, MergeRewritesLiveEntriesAndUndoesAsOneBatch) {
     EXPECT_EQ(valuesOf(one), json({vals["Retest"]}));
     EXPECT_EQ(valuesOf(trashed), json({vals["Cassure"]}));  // the trash is left alone
     EXPECT_EQ(merged.body["category"]["values"][0]["mergedInto"], vals["Retest"]);
-    // Into an archived value is refused.
+    // Into an archived value is refused, and a merged value is not unarchived by hand.
     EXPECT_EQ(call("POST", "/api/journal/categories/" + catId + "/merge",
                    json{{"from", vals["Range"]}, {"into", vals["Cassure"]}}.dump()).status, 422);
+    EXPECT_EQ(call("PUT", "/api/journal/categories/" + catId + "/values/" + vals["Cassure"], R"({"archived":false})").status, 409);
 
     const auto batch = call("GET", "/api/journal/history?batch=" + merged.body["historyBatchId"].get<std::string>());
     ASSERT_EQ(batch.body["history"].size(), 3u);
@@ -224,6 +225,11 @@ TEST_F(JournalShaping, MergeRewritesLiveEntriesAndUndoesAsOneBatch) {
     const auto cat = call("GET", "/api/journal").body["categories"][0]["values"][0];
     EXPECT_FALSE(cat["archived"]);
     EXPECT_TRUE(cat["mergedInto"].is_null());
+    // A value renames and archives through its own path; a merged one only comes back by undo.
+    const auto valuePath = "/api/journal/categories/" + catId + "/values/";
+    EXPECT_EQ(call("PUT", valuePath + vals["Range"], R"({"label":"Cassure"})").status, 422);  // worn
+    EXPECT_EQ(call("PUT", valuePath + vals["Range"], R"({"label":"Plage"})").body["values"][2]["label"], "Plage");
+    EXPECT_EQ(call("POST", "/api/journal/categories/" + catId + "/values", R"({"label":"plage","color":"sun"})").status, 422);
     // Undone once only.
     EXPECT_EQ(call("POST", "/api/journal/history/" + batch.body["history"][1]["id"].get<std::string>() + "/undo", "{}").status, 409);
 }

@@ -308,9 +308,14 @@ export default function JournalModule({ active, open }: ModuleProps) {
         {overview.templates
           .filter((t) => !t.archived)
           .map((t) => (
-            <span key={t.id} className="journal-nav__template">
+            <button
+              key={t.id}
+              type="button"
+              className="journal-nav__template"
+              onClick={() => openOverlay({ kind: "templates", start: t.id })}
+            >
               {t.name} v{t.latestVersion}
-            </span>
+            </button>
           ))}
         <p className="journal-nav__links">
           <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>

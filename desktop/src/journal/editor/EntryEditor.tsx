@@ -64,6 +64,7 @@ interface Props {
 }
 
 const COMPUTE_DELAY_MS = 250;
+const MODE_WORDS = { simulation: "simulation", demo: "démo", real: "réel" } as const;
 
 /** The entry editor drawer: a new entry, an existing one, or one in the trash. */
 export function EntryEditor(props: Props) {
@@ -227,6 +228,16 @@ function EntryForm(props: FormProps) {
     window.addEventListener("beforeunload", hold);
     return () => window.removeEventListener("beforeunload", hold);
   }, [dirty]);
+
+  // Focus starts on the first value to confirm, else the first asked one still empty, else the time.
+  const asked = prefill?.missing ?? [];
+  // biome-ignore lint/correctness/useExhaustiveDependencies: only where the form opens
+  useEffect(() => {
+    const first =
+      (prefill?.toConfirm ?? [])[0] ?? asked.find((id) => start.values[id] === undefined);
+    const target = first ? `values.${first}` : "eventMs";
+    document.querySelector<HTMLElement>(`[data-path="${target}"]`)?.focus();
+  }, []);
 
   // The service computes the figures, 250 ms after the last change.
   useEffect(() => {
@@ -531,6 +542,40 @@ function EntryForm(props: FormProps) {
                 </dd>
               </>
             )}
+            {entry.links.strategy && (
+              <>
+                <dt>Stratégie</dt>
+                <dd>
+                  {props.strategies?.find((x) => x.strategyId === entry.links.strategy?.strategyId)
+                    ?.name ?? "Stratégie retirée de la bibliothèque"}
+                  {entry.links.strategy.version !== null && ` · v${entry.links.strategy.version}`}
+                </dd>
+              </>
+            )}
+            {entry.links.exchange && (
+              <>
+                <dt>Compte</dt>
+                <dd>
+                  {entry.links.exchange.exchange === "simulator"
+                    ? "Simulateur"
+                    : entry.links.exchange.exchange}
+                  {" · compte "}
+                  {MODE_WORDS[entry.links.exchange.accountMode]}
+                  {entry.links.exchange.orderIds.length > 0 &&
+                    ` · ${counted(entry.links.exchange.orderIds.length, "ordre")}`}
+                </dd>
+              </>
+            )}
+            {entry.links.importId && (
+              <>
+                <dt>Import</dt>
+                <dd>
+                  {entry.modifiedAfterImport
+                    ? "Modifiée depuis son import : l'import ne s'annule plus en un clic."
+                    : "Fait partie d'un import, annulable en un clic tant qu'aucune de ses entrées n'est modifiée."}
+                </dd>
+              </>
+            )}
             {entry.links.aiReason && (
               <>
                 <dt>Raison donnée par l'IA</dt>
@@ -574,7 +619,6 @@ function EntryForm(props: FormProps) {
             disabled={trashed}
             value={state.eventMs === null ? "" : localInput(state.eventMs)}
             aria-invalid={placed("eventMs").length > 0}
-            autoFocus={toConfirm.length === 0}
             onChange={(e) => setState((s) => ({ ...s, eventMs: readLocalInput(e.target.value) }))}
           />
           <span className="journal-muted">
@@ -591,6 +635,9 @@ function EntryForm(props: FormProps) {
             <span className="journal-editor__label">
               {latestLabel(f)}
               {f.required && <span className="journal-muted"> · obligatoire</span>}
+              {asked.includes(f.id) && state.values[f.id] === undefined && (
+                <span className="journal-mark">demandé par l'agent</span>
+              )}
               {toConfirm.includes(f.id) && (
                 <>
                   {" "}
@@ -631,6 +678,11 @@ function EntryForm(props: FormProps) {
                 focused.current = f.id;
               }}
             />
+            {asked.includes(f.id) && state.values[f.id] === undefined && (
+              <span className="journal-muted">
+                L'agent ne devine pas cette valeur : donne-la, ou laisse-la vide.
+              </span>
+            )}
             {f.help && <span className="journal-muted">{f.help}</span>}
             {f.type === "computed" && !f.help && (
               <span className="journal-muted">

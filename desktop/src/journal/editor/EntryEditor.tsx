@@ -4,6 +4,8 @@ import { errorText } from "../../foundation/errorText";
 import { apiClient } from "../../foundation/service";
 import { Dialog } from "../../kit/Dialog";
 import { dayMonthYear, hourMinute } from "../../kit/formats/dayTime";
+import { readStrategy } from "../../strategies";
+import type { VersionInfo } from "../../strategies/strategyRecords";
 import { restoreEntry, trashEntry } from "../journalCalls";
 import { counted, duration, entryR, readDecimalInput, resultPct } from "../journalFigures";
 import type {
@@ -1215,6 +1217,26 @@ function StrategyPicker({
   const listed = strategies ?? [];
   const known = listed.find((s) => s.strategyId === value?.strategyId);
   const latest = known?.latestVersion ?? value?.version ?? 0;
+  const chosen = value?.strategyId ?? null;
+  const [versions, setVersions] = useState<{ id: string; list: VersionInfo[] } | null>(null);
+  useEffect(() => {
+    if (!chosen) return;
+    const controller = new AbortController();
+    readStrategy(apiClient, chosen, controller.signal).then(
+      (d) =>
+        setVersions({ id: chosen, list: [...d.versions].sort((a, b) => a.version - b.version) }),
+      () => {},
+    );
+    return () => controller.abort();
+  }, [chosen]);
+  // Until the strategy's versions arrive, versions 1 to the latest are offered.
+  const offered =
+    versions && versions.id === chosen
+      ? versions.list.map((v) => ({
+          version: v.version,
+          text: `v${v.version}${v.lockedAt !== null ? " · verrouillée" : ""}${v.changeNote ? ` · ${v.changeNote.slice(0, 60)}` : ""}`,
+        }))
+      : Array.from({ length: latest }, (_, i) => ({ version: i + 1, text: `v${i + 1}` }));
   return (
     <span className="journal-strategy">
       <select
@@ -1245,9 +1267,9 @@ function StrategyPicker({
           }
         >
           <option value="">Version inconnue</option>
-          {Array.from({ length: latest }, (_, i) => i + 1).map((v) => (
-            <option key={v} value={v}>
-              v{v}
+          {offered.map((v) => (
+            <option key={v.version} value={v.version}>
+              {v.text}
             </option>
           ))}
         </select>

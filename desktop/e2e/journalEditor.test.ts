@@ -84,6 +84,7 @@ describe("the journal's editor", () => {
     await thumb.click();
     // The full image opens inside the application, never in a tab.
     await page.getByRole("dialog", { name: "Graphique, capture 1" }).locator("img").waitFor();
+    await page.waitForTimeout(500); // the dialog's entrance, for the picture only
     await screenshot(page, "journal-capture-dialog");
     await page.keyboard.press("Escape");
     await page.getByRole("dialog", { name: "Graphique, capture 1" }).waitFor({ state: "detached" });

@@ -3,6 +3,10 @@ import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { listStrategies } from "../strategies";
+import type { StrategyChoice } from "./editor/EntryEditor";
+import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
+import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
 import {
   createSavedView,
@@ -29,6 +33,7 @@ import {
 import { activeFilterCount, canonical, isComplete } from "./journalState";
 import { StarterChoice } from "./StarterChoice";
 import { SummaryLine } from "./SummaryLine";
+import { LEAVE_TEXT } from "./templates/TemplatesPanel";
 import "./journal.css";
 
 interface TrashNotice {
@@ -54,8 +59,44 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [refresh, setRefresh] = useState(0);
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
-  const [opened, setOpened] = useState<string | null>(null);
+  const [overlay, setOverlay] = useState<Overlay | null>(null);
+  const overlayDirty = useRef(false);
+  const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
+  const [strategies, setStrategies] = useState<StrategyChoice[] | null>(null);
   const handled = useRef(0);
+  // One overlay at a time: a dirty form is asked before another one takes its place.
+  const openOverlay = useCallback((next: Overlay | null) => {
+    if (overlayDirty.current && !window.confirm(LEAVE_TEXT)) return;
+    overlayDirty.current = false;
+    setOverlay(next);
+  }, []);
+  const openEntry = useCallback(
+    (id: string) => openOverlay({ kind: "editor", request: { kind: "entry", id } }),
+    [openOverlay],
+  );
+  useEffect(() => {
+    if (!active) return;
+    const controller = new AbortController();
+    listStrategies(apiClient, controller.signal).then(setStrategies, () => {
+      if (!controller.signal.aborted) setStrategies(null);
+    });
+    return () => controller.abort();
+  }, [active]);
+  // N opens a new entry, unless something is being typed or an overlay is open.
+  useEffect(() => {
+    if (!active || overlay) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "n" && e.key !== "N") return;
+      if (e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+      const t = e.target as HTMLElement | null;
+      if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
+      if (document.querySelector(".kit-dialog-layer")) return;
+      e.preventDefault();
+      openOverlay({ kind: "editor", request: { kind: "new" } });
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [active, overlay, openOverlay]);
 
   const setView = useCallback((next: ViewSpec) => {
     setViewState(next);
@@ -70,13 +111,13 @@ export default function JournalModule({ active, open }: ModuleProps) {
   useEffect(() => {
     if (!open || open.sequence === handled.current) return;
     handled.current = open.sequence;
-    if (open.target.startsWith("entry:")) setOpened(open.target.slice(6));
+    if (open.target.startsWith("entry:")) openEntry(open.target.slice(6));
     else if (open.target !== "") {
       setSavedView(null);
       setView(DEFAULT_VIEW);
       setFilters({ ...DEFAULT_FILTERS, strategies: [{ strategyId: open.target, version: null }] });
     }
-  }, [open, setView]);
+  }, [open, setView, openEntry]);
 
   const request = useMemo(
     () => ({ view, filters, sort, offset: 0, limit: 100, timeZone }),
@@ -267,12 +308,28 @@ export default function JournalModule({ active, open }: ModuleProps) {
         {overview.templates
           .filter((t) => !t.archived)
           .map((t) => (
-            <span key={t.id} className="journal-nav__template">
+            <button
+              key={t.id}
+              type="button"
+              className="journal-nav__template"
+              onClick={() => openOverlay({ kind: "templates", start: t.id })}
+            >
               {t.name} v{t.latestVersion}
-            </span>
+            </button>
           ))}
         <p className="journal-nav__links">
-          Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
+          <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>
+            Modèles
+          </button>
+          <button type="button" onClick={() => openOverlay({ kind: "categories", start: null })}>
+            Catégories
+          </button>
+          <button type="button" onClick={() => openOverlay({ kind: "trash" })}>
+            Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
+          </button>
+          <button type="button" onClick={() => openOverlay({ kind: "settings" })}>
+            Réglages
+          </button>
         </p>
       </nav>
       <main className="journal-centre">
@@ -303,6 +360,14 @@ export default function JournalModule({ active, open }: ModuleProps) {
             onClick={() => setFiltersOpen((o) => !o)}
           >
             {count > 0 ? `Filtres (${count})` : "Filtres"}
+          </button>
+          <button
+            type="button"
+            className="journal-primary"
+            title="Nouvelle entrée (N)"
+            onClick={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
+          >
+            + Nouvelle entrée
           </button>
         </header>
         <SummaryLine
@@ -339,10 +404,29 @@ export default function JournalModule({ active, open }: ModuleProps) {
             onClose={() => setFiltersOpen(false)}
           />
         )}
-        {opened && (
-          <p className="journal-notice" role="status">
-            Entrée ouverte : {opened}
-          </p>
+        {overlay && (
+          <JournalOverlay
+            overlay={overlay}
+            overview={overview}
+            timeZone={timeZone}
+            refresh={refresh}
+            lastTemplateId={lastTemplateId}
+            strategies={strategies}
+            onReload={reload}
+            onClose={() => {
+              overlayDirty.current = false;
+              setOverlay(null);
+            }}
+            onOpen={openOverlay}
+            onTemplateUsed={(id) => {
+              rememberLastTemplateId(id);
+              setLastTemplateId(id);
+            }}
+            onDirty={(d) => {
+              overlayDirty.current = d;
+            }}
+            isDirty={() => overlayDirty.current}
+          />
         )}
         {result && result.total === 0 && overview.counts.entries === 0 && view.kind !== "table" ? (
           <div className="journal-empty">
@@ -378,7 +462,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
             onSort={(k) =>
               setSort((s) => ({ key: k, dir: s.key === k && s.dir === "desc" ? "asc" : "desc" }))
             }
-            onOpen={setOpened}
+            onOpen={openEntry}
             onTrash={onTrash}
           />
         ) : null}

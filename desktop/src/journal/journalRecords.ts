@@ -391,6 +391,11 @@ export interface JournalOverview {
   readonly sources: { id: Source; label: string }[];
   readonly lowSampleThreshold: number;
   readonly hasKey: boolean;
+  /** The template editor's offer: types in order, roles with the types that may bear them. */
+  readonly fieldTypes: { id: FieldType; label: string }[];
+  readonly roles: { id: Role; label: string; types: FieldType[] }[];
+  readonly formulas: { id: Formula; label: string }[];
+  readonly colors: Color[];
 }
 
 const LIMIT_KEYS = [
@@ -419,18 +424,19 @@ export function readOverview(v: unknown): JournalOverview {
   const limitsRecord = field(v, "limits");
   const limits: Record<string, number> = {};
   for (const key of LIMIT_KEYS) limits[key] = number(field(limitsRecord, key));
-  listOf((t) => ({ id: fieldType(field(t, "id")), label: text(field(t, "label")) }))(
-    field(v, "fieldTypes"),
-  );
-  listOf((r) => ({
+  const fieldTypes = listOf((t) => ({
+    id: fieldType(field(t, "id")),
+    label: text(field(t, "label")),
+  }))(field(v, "fieldTypes"));
+  const roles = listOf((r) => ({
     id: role(field(r, "id")),
     label: text(field(r, "label")),
     types: listOf(fieldType)(field(r, "types")),
   }))(field(v, "roles"));
-  listOf((f) => ({ id: formula(field(f, "id")), label: text(field(f, "label")) }))(
+  const formulas = listOf((f) => ({ id: formula(field(f, "id")), label: text(field(f, "label")) }))(
     field(v, "formulas"),
   );
-  listOf(color)(field(v, "colors"));
+  const colors = listOf(color)(field(v, "colors"));
   const counts = field(v, "counts");
   return {
     empty: flag(field(v, "empty")),
@@ -462,6 +468,10 @@ export function readOverview(v: unknown): JournalOverview {
     ),
     lowSampleThreshold: number(field(v, "lowSampleThreshold")),
     hasKey: flag(field(v, "hasKey")),
+    fieldTypes,
+    roles,
+    formulas,
+    colors,
   };
 }
 

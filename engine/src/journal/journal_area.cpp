@@ -10,6 +10,7 @@
 #include "journal/journal_ids.h"
 #include "journal/journal_image.h"
 #include "journal/journal_query.h"
+#include "journal/journal_proposals.h"
 #include "journal/journal_records.h"
 #include "journal/journal_seed.h"
 #include "journal/journal_store.h"
@@ -135,12 +136,21 @@ void installEntryRoutes(app::Areas& a) {
     r.post("/api/journal/entries", entryBody, [&store, &clock](const http::Request& req) {
         const auto body = req.object();
         const auto& user = req.user().value;
-        const auto entry = store.write([&](SQLite::Database& db) {
+        const auto proposal = proposalOf(body);
+        std::optional<std::string> given;
+        const auto entry = store.write([&](SQLite::Database& db) -> std::optional<JournalEntry> {
+            if (proposal && (given = entryOfProposal(db, user, *proposal))) return std::nullopt;
             const auto shape = loadShape(db, user);
             const auto in = readEntryInput(body, shape, ownedLookup(db, user), nullptr);
-            return createEntry(db, user, shape, in, "manual", clock.nowMs());
+            auto made = createEntry(db, user, shape, in, "manual", clock.nowMs());
+            if (proposal) rememberProposal(db, user, *proposal, made.id);
+            return made;
         });
-        return http::Response::json(entryJson(entry));
+        if (!entry)
+            return http::Response::json(
+                {{"error", "Cette proposition a déjà donné une entrée."}, {"issues", json::array()}, {"entryId", *given}},
+                409);
+        return http::Response::json(entryJson(*entry));
     });
 
     r.post("/api/journal/entries/save", small, [&store, &clock](const http::Request& req) {
@@ -406,6 +416,14 @@ void installJournalRoutes(app::Areas& a) {
 
 std::optional<std::string> fileName(const std::optional<std::string>& header);
 
+// The name never decides the type: whatever extension it carries, the bytes' own is put on.
+std::string withSniffedExtension(const std::string& name, const std::string& mediaType) {
+    const std::string ext = mediaType == "image/jpeg" ? "jpg" : mediaType.substr(mediaType.find('/') + 1);
+    const auto dot = name.rfind('.');
+    const auto base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return (base.empty() ? std::string("capture") : base) + "." + ext;
+}
+
 void installFileRoutes(app::Areas& a) {
     auto& store = a.store;
     const auto& clock = a.clock;
@@ -422,7 +440,7 @@ void installFileRoutes(app::Areas& a) {
                const auto name = fileName(req.header("X-File-Name"));
                if (!name) throw http::HttpError(400, "Le nom du fichier est mal encodé.");
                Attachment meta;
-               meta.name = *name;
+               meta.name = withSniffedExtension(*name, info->mediaType);
                meta.mediaType = info->mediaType;
                meta.width = info->width;
                meta.height = info->height;
@@ -481,6 +499,7 @@ std::optional<std::string> fileName(const std::optional<std::string>& header) {
 
 void install(app::Areas& a) {
     installJournalRoutes(a);
+    installShapeRoutes(a);
     installEntryRoutes(a);
     installQueryRoutes(a);
     installFileRoutes(a);

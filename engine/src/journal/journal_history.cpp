@@ -89,6 +89,22 @@ std::vector<HistoryRecord> historyOfBatch(SQLite::Database& db, const std::strin
     return out;
 }
 
+std::optional<HistoryRecord> historyById(SQLite::Database& db, const std::string& userId,
+                                         const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + kColumns + " FROM journal_history WHERE user_id = ? AND id = ?");
+    q.bind(1, userId);
+    q.bind(2, id);
+    if (!q.executeStep()) return std::nullopt;
+    return readRow(q);
+}
+
+void markUndone(SQLite::Database& db, const std::string& recordId, const std::string& undoId) {
+    SQLite::Statement q(db, "UPDATE journal_history SET undone_by = ? WHERE id = ?");
+    q.bind(1, undoId);
+    q.bind(2, recordId);
+    q.exec();
+}
+
 json historyJson(const HistoryRecord& r) {
     json changes = json::array();
     for (const auto& c : r.changes)

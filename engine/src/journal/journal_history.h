@@ -38,6 +38,9 @@ std::vector<HistoryRecord> historyOfTarget(SQLite::Database& db, const std::stri
 std::vector<HistoryRecord> historyOfBatch(SQLite::Database& db, const std::string& userId,
                                           const std::string& batchId);
 nlohmann::json historyJson(const HistoryRecord& r);
+std::optional<HistoryRecord> historyById(SQLite::Database& db, const std::string& userId,
+                                         const std::string& id);
+void markUndone(SQLite::Database& db, const std::string& recordId, const std::string& undoId);
 
 // The changed paths between two JSON objects, at the first level and per value of `values`.
 std::vector<HistoryChange> diffPaths(const nlohmann::json& before, const nlohmann::json& after);

@@ -172,4 +172,13 @@ CREATE INDEX journal_history_target ON journal_history(user_id, target_kind, tar
 CREATE INDEX journal_history_batch ON journal_history(user_id, batch_id) WHERE batch_id IS NOT NULL;
 )sql";
 
+const std::string_view journalProposalsSql = R"sql(
+CREATE TABLE journal_proposal_entries (
+  user_id TEXT NOT NULL,
+  proposal_id TEXT NOT NULL,
+  entry_id TEXT NOT NULL,
+  PRIMARY KEY (user_id, proposal_id)
+) WITHOUT ROWID;
+)sql";
+
 }  // namespace tavro::journal

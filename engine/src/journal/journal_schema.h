@@ -7,5 +7,7 @@ namespace tavro::journal {
 // index of their queried values and tags, saved views, settings, attachments, imports and the
 // history of every change.
 extern const std::string_view journalSchemaSql;
+// Which entry each agent proposal gave, so a proposal never gives two.
+extern const std::string_view journalProposalsSql;
 
 }  // namespace tavro::journal

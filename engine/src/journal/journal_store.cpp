@@ -164,6 +164,36 @@ void setStatus(SQLite::Database& db, const std::string& id, const std::string& s
 
 std::string inQuotes(const std::string& title) { return "« " + title + " »"; }
 
+// The captures an entry holds: its joined ones and those of its image fields.
+std::vector<std::string> capturesOf(const JournalEntry& e) {
+    std::vector<std::string> out = e.attachments;
+    for (const auto& [k, v] : e.values.items())
+        if (v.is_array())
+            for (const auto& item : v)
+                if (item.is_string() && isJournalId("ja_", item.get<std::string>())) out.push_back(item);
+    return out;
+}
+
+// Erases those of `ids` that no entry of the user holds any more (trash included). An id is 19
+// characters that occur nowhere else, so a text search of the stored lists is exact.
+void dropOrphanCaptures(SQLite::Database& db, const std::string& userId, const std::vector<std::string>& ids) {
+    SQLite::Statement used(db,
+                           "SELECT 1 FROM journal_entries WHERE user_id = ?1 AND (instr(attachments, ?2) > 0 "
+                           "OR instr(entry_values, ?2) > 0) LIMIT 1");
+    SQLite::Statement del(db, "DELETE FROM journal_attachments WHERE id = ? AND user_id = ?");
+    for (const auto& id : ids) {
+        used.bind(1, userId);
+        used.bind(2, id);
+        const bool stillUsed = used.executeStep();
+        used.reset();
+        if (stillUsed) continue;
+        del.bind(1, id);
+        del.bind(2, userId);
+        del.exec();
+        del.reset();
+    }
+}
+
 }  // namespace
 
 JournalShape loadShape(SQLite::Database& db, const std::string& userId) {
@@ -493,7 +523,8 @@ std::vector<JournalEntry> readEntries(SQLite::Database& db, const std::string& u
 
 std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string& userId,
                                         const JournalShape& shape, const std::string& entryId,
-                                        const EntryInput& in, std::int64_t nowMs) {
+                                        const EntryInput& in, std::int64_t nowMs,
+                                        const ChangeMark* mark) {
     auto before = readEntry(db, userId, entryId);
     if (!before || before->status == "deleted") return std::nullopt;
     const auto* version = shape.version(before->templateId, before->templateVersion);
@@ -538,13 +569,33 @@ std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string&
     q.exec();
     writeIndex(db, e.id, d, e.tags);
     writeHistory(db, userId,
-                 {.atMs = nowMs,
-                  .action = "update",
+                 {.id = mark ? mark->historyId : "",
+                  .atMs = nowMs,
+                  .action = mark ? mark->action : "update",
                   .targetKind = "entry",
                   .targetId = e.id,
-                  .summary = "Entrée " + inQuotes(e.title) + " modifiée.",
-                  .changes = changes});
+                  .batchId = mark ? mark->batchId : std::nullopt,
+                  .summary = mark && !mark->summary.empty() ? mark->summary
+                                                            : "Entrée " + inQuotes(e.title) + " modifiée.",
+                  .changes = changes,
+                  .undoable = !mark || mark->action != "undo"});
     return e;
+}
+
+EntryInput entryInputOf(const JournalEntry& e) {
+    EntryInput in;
+    in.templateId = e.templateId;
+    in.templateVersion = e.templateVersion;
+    in.eventMs = e.eventMs;
+    in.values = e.values;
+    in.tags = e.tags;
+    in.status = e.status;
+    in.attachments = e.attachments;
+    const auto& s = e.links.value("strategy", json(nullptr));
+    if (s.is_object())
+        in.strategy = StrategyLink{s["strategyId"].get<std::string>(),
+                                   s["version"].is_number_integer() ? std::optional(s["version"].get<int>()) : std::nullopt};
+    return in;
 }
 
 std::optional<JournalEntry> trashEntry(SQLite::Database& db, const std::string& userId,
@@ -596,6 +647,7 @@ Purge purgeEntry(SQLite::Database& db, const std::string& userId, const std::str
     SQLite::Statement q(db, "DELETE FROM journal_entries WHERE id = ?");
     q.bind(1, e->id);
     q.exec();
+    dropOrphanCaptures(db, userId, capturesOf(*e));
     writeHistory(db, userId,
                  {.atMs = nowMs,
                   .action = "purge",
@@ -608,9 +660,18 @@ Purge purgeEntry(SQLite::Database& db, const std::string& userId, const std::str
 }
 
 void purgeExpired(SQLite::Database& db, std::int64_t nowMs) {
+    // The captures of the entries purged go with them once nothing else uses them.
+    SQLite::Statement expired(db, "SELECT user_id, id FROM journal_entries WHERE deleted_ms IS NOT NULL AND deleted_ms <= ?");
+    expired.bind(1, nowMs - Limits::trashDays * kDayMs);
+    std::vector<std::pair<std::string, std::string>> gone;
+    while (expired.executeStep()) gone.emplace_back(expired.getColumn(0).getString(), expired.getColumn(1).getString());
+    std::vector<std::pair<std::string, std::vector<std::string>>> captures;
+    for (const auto& [user, id] : gone)
+        if (const auto e = readEntry(db, user, id)) captures.emplace_back(user, capturesOf(*e));
     SQLite::Statement q(db, "DELETE FROM journal_entries WHERE deleted_ms IS NOT NULL AND deleted_ms <= ?");
     q.bind(1, nowMs - Limits::trashDays * kDayMs);
     q.exec();
+    for (const auto& [user, ids] : captures) dropOrphanCaptures(db, user, ids);
 }
 
 Saved saveEntries(SQLite::Database& db, const std::string& userId, const JournalShape& shape,
@@ -621,7 +682,7 @@ Saved saveEntries(SQLite::Database& db, const std::string& userId, const Journal
     for (std::size_t i = 0; i < entryIds.size(); ++i) {
         const auto e = readEntry(db, userId, entryIds[i]);
         if (!e) {
-            issues.push_back({"entryIds." + std::to_string(i), "Cette entrée n'existe pas."});
+            issues.push_back({"entryIds." + std::to_string(i), "Entrée introuvable."});
             continue;
         }
         if (e->status != "draft") continue;
@@ -866,7 +927,8 @@ void eraseUser(SQLite::Database& db, const std::string& userId) {
                             "DELETE FROM journal_settings WHERE user_id = ?",
                             "DELETE FROM journal_attachments WHERE user_id = ?",
                             "DELETE FROM journal_imports WHERE user_id = ?",
-                            "DELETE FROM journal_history WHERE user_id = ?"}) {
+                            "DELETE FROM journal_history WHERE user_id = ?",
+                            "DELETE FROM journal_proposal_entries WHERE user_id = ?"}) {
         SQLite::Statement q(db, sql);
         q.bind(1, userId);
         q.exec();

@@ -53,9 +53,20 @@ std::optional<JournalEntry> readEntry(SQLite::Database& db, const std::string& u
 // Entries by id, in the order asked, skipping unknown ones.
 std::vector<JournalEntry> readEntries(SQLite::Database& db, const std::string& userId,
                                       const std::vector<std::string>& entryIds);
+// How a change other than the user's own edit is recorded (a merge, an undo): its history id,
+// action, batch and sentence; empty ones keep the defaults.
+struct ChangeMark {
+    std::string historyId;
+    std::string action = "update";
+    std::optional<std::string> batchId;
+    std::string summary;
+};
 std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string& userId,
                                         const JournalShape& shape, const std::string& entryId,
-                                        const EntryInput& in, std::int64_t nowMs);
+                                        const EntryInput& in, std::int64_t nowMs,
+                                        const ChangeMark* mark = nullptr);
+// The entry as a body of update reads it back (what an undo or a merge rewrites).
+EntryInput entryInputOf(const JournalEntry& e);
 // Moves to the trash / restores the status it had / erases for good (from the trash only).
 std::optional<JournalEntry> trashEntry(SQLite::Database& db, const std::string& userId,
                                        const std::string& entryId, std::int64_t nowMs);

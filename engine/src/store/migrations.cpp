@@ -34,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {16, "journal", journal::journalProposalsSql},
         {21, "archive", archive::archiveSchemaSql},
     };
     return list;

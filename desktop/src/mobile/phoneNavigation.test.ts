@@ -26,7 +26,10 @@ function fakeHistory() {
     at -= 1;
     for (const listener of [...listeners]) listener(entries[at]);
   };
-  return { history, entries, back, position: () => at };
+  const pop = (state: unknown) => {
+    for (const listener of [...listeners]) listener(state);
+  };
+  return { history, entries, back, pop };
 }
 
 function started(first: unknown = "today") {
@@ -90,15 +93,11 @@ describe("PhoneNavigation", () => {
   });
 
   it("ignores entries that name no page", () => {
-    const { navigation, history } = started("today");
-    const listeners: ((state: unknown) => void)[] = [];
-    history.onPop = (listener) => {
-      listeners.push(listener);
-      return () => undefined;
-    };
-    navigation.startHistory();
-    for (const listener of listeners) listener({ tavroPage: "nowhere" });
-    for (const listener of listeners) listener(null);
+    const { navigation, pop } = started("today");
+    pop({ tavroPage: "nowhere" });
+    pop(null);
     expect(navigation.getState().page).toBe("today");
+    pop({ tavroPage: "more" });
+    expect(navigation.getState().page).toBe("more");
   });
 });

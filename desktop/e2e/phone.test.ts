@@ -36,15 +36,36 @@ const shownPane = () =>
     .locator("section.phone-pane:not([hidden]), section.phone-plus")
     .evaluateAll((panes) => panes.map((pane) => pane.getAttribute("aria-label") ?? "Plus"));
 
-/** How far the page or the frame's content reaches past the screen's width, in pixels. */
-function overflow(): Promise<number> {
+/**
+ * What reaches past the screen's right edge: the page's own overflow, and every shown element
+ * that sticks out of it (what a strip scrolls or clips on its own is the strip's business).
+ */
+function overflow(): Promise<string[]> {
   return page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const found: string[] = [];
     const root = document.documentElement;
+    if (root.scrollWidth > width) found.push(`page ${root.scrollWidth - width} px`);
     const content = document.querySelector(".phone-content");
-    return Math.max(
-      root.scrollWidth - root.clientWidth,
-      content ? content.scrollWidth - content.clientWidth : 0,
-    );
+    const heldWithin = (element: Element) => {
+      for (let parent = element.parentElement; parent && parent !== content; ) {
+        if (getComputedStyle(parent).overflowX !== "visible") return true;
+        parent = parent.parentElement;
+      }
+      return false;
+    };
+    for (const element of content?.querySelectorAll("*") ?? []) {
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.right <= width + 1 || heldWithin(element)) continue;
+      const outer = element.parentElement?.getBoundingClientRect();
+      if (outer && outer.right > width + 1) continue;
+      let name = `${element.tagName.toLowerCase()}.${element.className}`;
+      // Its ancestors' classes, to find the module it belongs to.
+      for (let up = element.parentElement; up && up !== content; up = up.parentElement)
+        name += ` < ${up.className}`;
+      found.push(`${name} ${Math.round(box.right - width)} px`);
+    }
+    return found;
   });
 }
 
@@ -171,8 +192,7 @@ describe("the phone frame", () => {
       await expect.poll(shownPane).toEqual([shown]);
       await page.waitForTimeout(600);
       await screenshot(page, `phone-module-${shown.replaceAll(" ", "-").toLowerCase()}`);
-      const past = await overflow();
-      if (past > 0) wide.push(`${shown}: ${past} px`);
+      for (const past of await overflow()) wide.push(`${shown}: ${past}`);
     }
     expect(wide).toEqual([]);
     expect(errors).toEqual([]);

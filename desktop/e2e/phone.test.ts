@@ -72,9 +72,11 @@ function overflow(): Promise<string[]> {
 describe("the phone frame", () => {
   it("signs in with Google through the host's in-app browser", async () => {
     await page.goto(`${appOrigin}/`);
+    const google = page.getByRole("button", { name: "Continuer avec Google" });
+    await google.waitFor();
     await screenshot(page, "phone-sign-in");
     const popup = stage.context.waitForEvent("page");
-    await page.getByRole("button", { name: "Continuer avec Google" }).click();
+    await google.tap();
     const provider = await popup;
     const opened = await page.evaluate(() => window.phoneTestHost.opened);
     expect(opened).toHaveLength(1);

@@ -60,7 +60,7 @@ function useBackGesture(host: PhoneHost | null) {
 function useUpdateOffer(host: PhoneHost | null): UpdateOffer | null {
   const [offer, setOffer] = useState<UpdateOffer | null>(null);
   useEffect(() => {
-    if (!host || host.os !== "android") return;
+    if (host?.os !== "android") return;
     let live = true;
     void checkForUpdate(buildSettings.phone.updateManifest, host.build, (address) =>
       host.fetchJson(address),

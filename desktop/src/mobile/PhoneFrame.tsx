@@ -8,7 +8,6 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
-import { useAccount } from "../account";
 import type { ApiClient } from "../foundation/apiClient";
 import type { BackgroundTask } from "../foundation/frame/backgroundTask";
 import { ModuleIcon } from "../foundation/frame/ModuleIcon";

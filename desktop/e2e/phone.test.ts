@@ -11,6 +11,8 @@ const engine = new TestEngine();
 let stage: Stage;
 let page: Page;
 let errors: string[];
+// The provider page signs in an account that already has a library, to see it at phone width.
+const email = uniqueEmail("phone");
 
 beforeAll(async () => {
   await engine.start();
@@ -22,6 +24,15 @@ beforeAll(async () => {
   await installPhoneTestHost(stage.context, "ios");
   page = await stage.context.newPage();
   errors = collectConsoleErrors(page);
+  const userId = engine.tool(
+    "user",
+    "create",
+    "--email",
+    email,
+    "--password",
+    "Soleil-levant-2026!",
+  );
+  engine.tool("seed", "strategies", "--user", userId);
 });
 
 afterAll(async () => {
@@ -84,7 +95,7 @@ describe("the phone frame", () => {
     expect(new URL(address).searchParams.get("redirect_to")).toBe("tavro://auth/callback");
     expect(toolbar).toBe("#120d0a");
 
-    await provider.getByLabel("Adresse e-mail").fill(uniqueEmail("phone"));
+    await provider.getByLabel("Adresse e-mail").fill(email);
     await provider.getByRole("button", { name: "Autoriser Tavro" }).click();
     await provider.getByText("Retour vers Tavro").waitFor();
     expect(stage.callback).toMatch(/^tavro:\/\/auth\/callback\?code=/u);

@@ -20,10 +20,10 @@ import type { ModuleId } from "../foundation/moduleIds";
 import { platform } from "../foundation/platform";
 import { preferences } from "../foundation/preferences";
 import { Icon } from "../kit/icons";
-import { prefersReducedMotion } from "../kit/reducedMotion";
 import { SegmentedControl } from "../kit/SegmentedControl";
 import { SkeletonCard } from "../kit/Skeleton";
 import { StatusDot } from "../kit/StatusDot";
+import { scrollIntoStrip } from "../kit/stripScroll";
 import { Wordmark } from "../kit/Wordmark";
 import { PlusPage } from "./PlusPage";
 import { PhoneNavigation } from "./phoneNavigation";
@@ -52,11 +52,7 @@ function useSelectedInView(
   // biome-ignore lint/correctness/useExhaustiveDependencies: follows the selection
   useEffect(() => {
     const element = strip.current?.querySelector<HTMLElement>(selector);
-    element?.scrollIntoView?.({
-      block: "nearest",
-      inline: "nearest",
-      behavior: prefersReducedMotion() ? "auto" : "smooth",
-    });
+    if (element) scrollIntoStrip(element);
   }, [key]);
 }
 
@@ -109,8 +105,6 @@ export function PhoneFrame({
   const tab = tabOf(page);
   const tabs = useRef<HTMLElement>(null);
   useSelectedInView(tabs, "[aria-current='page']", tab?.id ?? "more");
-  const segments = useRef<HTMLDivElement>(null);
-  useSelectedInView(segments, "[aria-pressed='true']", page);
 
   const panes: ModuleId[] = [
     ...modules.kept,
@@ -152,7 +146,7 @@ export function PhoneFrame({
       ) : null}
       <div ref={content} className="phone-content">
         {tab && tab.pages.length > 1 && page !== "more" ? (
-          <div ref={segments} className="phone-segments">
+          <div className="phone-segments">
             <SegmentedControl
               label={`Pages de l'onglet ${tab.label}`}
               options={tab.pages.map((id) => ({ value: id, label: moduleEntry(id).label }))}

@@ -207,6 +207,17 @@ describe("the phone frame", () => {
       await screenshot(page, `phone-module-${shown.replaceAll(" ", "-").toLowerCase()}`);
       for (const past of await overflow()) wide.push(`${shown}: ${past}`);
     }
+    // A strategy's own page, its tabs and its rules, at the same width.
+    await tab("Stratégies").tap();
+    await page.locator("[data-strategy-row]").filter({ hasText: /^Rebond/u }).first().tap();
+    await page.getByRole("tab", { name: "Règles" }).tap();
+    await page.waitForTimeout(600);
+    await screenshot(page, "phone-strategy-rules");
+    for (const past of await overflow()) wide.push(`Stratégie, règles: ${past}`);
+    await page.getByRole("tab", { name: "Backtests" }).tap();
+    await page.waitForTimeout(600);
+    await screenshot(page, "phone-strategy-backtests");
+    for (const past of await overflow()) wide.push(`Stratégie, backtests: ${past}`);
     expect(wide).toEqual([]);
     expect(errors).toEqual([]);
   });

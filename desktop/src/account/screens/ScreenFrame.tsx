@@ -29,9 +29,12 @@ export function ScreenFrame({ title, movingMark, children }: Props) {
           {children}
         </div>
       </main>
-      <p className="account-screen__foot">
-        Phase 1 · apprentissage. Ton compte est gardé {accountPlace} ; {wording.strategies}.
-      </p>
+      {/* The phone's entry screen has no foot line. */}
+      {isPhoneShell() ? null : (
+        <p className="account-screen__foot">
+          Phase 1 · apprentissage. Ton compte est gardé {accountPlace} ; {wording.strategies}.
+        </p>
+      )}
     </div>
   );
 }

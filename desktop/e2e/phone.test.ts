@@ -48,33 +48,43 @@ const shownPane = () =>
     .evaluateAll((panes) => panes.map((pane) => pane.getAttribute("aria-label") ?? "Plus"));
 
 /**
- * What reaches past the screen's right edge: the page's own overflow, and every shown element
- * that sticks out of it (what a strip scrolls or clips on its own is the strip's business).
+ * What reaches past the screen's right edge: the page's own overflow, and the innermost shown
+ * elements whose box or text sticks out of it (what a strip scrolls or clips on its own is the
+ * strip's business).
  */
 function overflow(): Promise<string[]> {
   return page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
+    const width = document.documentElement.clientWidth + 1;
     const found: string[] = [];
     const root = document.documentElement;
     if (root.scrollWidth > width) found.push(`page ${root.scrollWidth - width} px`);
     const content = document.querySelector(".phone-content");
+    const clips = (element: Element) => getComputedStyle(element).overflowX !== "visible";
+    // The page's own clip stops the shift, not the overflow: only what lies inside it counts.
     const heldWithin = (element: Element) => {
-      for (let parent = element.parentElement; parent && parent !== content; ) {
-        if (getComputedStyle(parent).overflowX !== "visible") return true;
-        parent = parent.parentElement;
+      const pane = element.closest(".phone-pane, .phone-plus");
+      for (let up = element.parentElement; up && up !== pane; up = up.parentElement) {
+        if (clips(up)) return true;
       }
       return false;
     };
-    for (const element of content?.querySelectorAll("*") ?? []) {
+    const reach = (element: HTMLElement) => {
       const box = element.getBoundingClientRect();
-      if (box.width === 0 || box.right <= width + 1 || heldWithin(element)) continue;
-      const outer = element.parentElement?.getBoundingClientRect();
-      if (outer && outer.right > width + 1) continue;
+      // A visible overflow still counts in scrollWidth: text too long for its box shows there.
+      return clips(element) ? box.right : Math.max(box.right, box.left + element.scrollWidth);
+    };
+    const past = [
+      ...(content?.querySelectorAll<HTMLElement>(".phone-pane *, .phone-plus *") ?? []),
+    ].filter(
+      (element) => element.offsetWidth > 0 && !heldWithin(element) && reach(element) > width,
+    );
+    for (const element of past) {
+      if (past.some((other) => other !== element && element.contains(other))) continue;
       let name = `${element.tagName.toLowerCase()}.${element.className}`;
       // Its ancestors' classes, to find the module it belongs to.
       for (let up = element.parentElement; up && up !== content; up = up.parentElement)
         name += ` < ${up.className}`;
-      found.push(`${name} ${Math.round(box.right - width)} px`);
+      found.push(`${name} ${Math.round(reach(element) - width)} px`);
     }
     return found;
   });
@@ -209,7 +219,11 @@ describe("the phone frame", () => {
     }
     // A strategy's own page, its tabs and its rules, at the same width.
     await tab("Stratégies").tap();
-    await page.locator("[data-strategy-row]").filter({ hasText: /^Rebond/u }).first().tap();
+    await page
+      .locator("[data-strategy-row]")
+      .filter({ hasText: /^Rebond/u })
+      .first()
+      .tap();
     await page.getByRole("tab", { name: "Règles" }).tap();
     await page.waitForTimeout(600);
     await screenshot(page, "phone-strategy-rules");

@@ -103,12 +103,18 @@ export interface Stage {
   close(): Promise<void>;
 }
 
-export async function openStage(engine: TestEngine): Promise<Stage> {
+export async function openStage(
+  engine: TestEngine,
+  contextOptions: Parameters<typeof newContext>[1] = {},
+): Promise<Stage> {
   if (!existsSync(join(distDir, "index.html"))) {
     throw new Error("build the interface first (./tavro build)");
   }
   const browser = await launchChromium();
-  const context = await newContext(browser, { viewport: { width: 1280, height: 800 } });
+  const context = await newContext(browser, {
+    viewport: { width: 1280, height: 800 },
+    ...contextOptions,
+  });
   const stage: Stage = {
     browser,
     context,

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { ApiClient } from "../foundation/apiClient";
-import type { AccountState } from "./accountSession";
+import type { AccountState, PhoneOpener } from "./accountSession";
 import { DeletionBanner } from "./screens/DeletionBanner";
 import { OpeningScreen } from "./screens/OpeningScreen";
 import { OtherAccountScreen } from "./screens/OtherAccountScreen";
@@ -13,16 +13,26 @@ type Props = {
   /** Preview without service: one computer belongs to the first account that signs in. */
   claimComputer: boolean;
   inShell: boolean;
+  /** Inside the phone frame, with its provider-page opener in the native application. */
+  phone?: boolean;
+  opener?: PhoneOpener;
   children: ReactNode;
 };
 
 /** Nothing of the interface shows without an account once the auth project is configured. */
-export function Gate({ client, claimComputer, inShell, children }: Props) {
+export function Gate({ client, claimComputer, inShell, phone, opener, children }: Props) {
   const account = useAccount();
   if (account.status === "unconfigured") return children;
   if (account.status === "loading") return <OpeningScreen />;
   if (account.status === "signed-out")
-    return <SignInForm notice={account.notice} inShell={inShell} />;
+    return (
+      <SignInForm
+        notice={account.notice}
+        inShell={inShell}
+        {...(phone ? { phone } : {})}
+        {...(opener ? { opener } : {})}
+      />
+    );
   if (claimComputer) {
     return (
       <ClaimedFrame client={client} account={account}>

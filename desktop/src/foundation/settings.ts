@@ -10,6 +10,8 @@ export interface BuildSettings {
     readonly projectOriginPattern: string;
   };
   readonly updates: { readonly endpoints: readonly string[]; readonly publicKey: string };
+  /** The phone application's update manifest (Android outside a store): an https address or empty. */
+  readonly phone: { readonly updateManifest: string };
 }
 
 declare const __TAVRO_SETTINGS__: BuildSettings;

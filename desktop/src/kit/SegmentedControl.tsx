@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import { isPhoneShell } from "./phoneShell";
+import { scrollIntoStrip } from "./stripScroll";
 import "./segmentedControl.css";
 
 type Option<T extends string> = { value: T; label: string };
@@ -28,7 +29,10 @@ export function SegmentedControl<T extends string>({ label, options, value, onCh
       return;
     }
     // No glide in the phone's forms, where a segment change is a page change.
-    setGlides(!isPhoneShell() && !element.closest(".kit-sheet"));
+    const phone = isPhoneShell();
+    setGlides(!phone && !element.closest(".kit-sheet"));
+    // On the phone a long group scrolls sideways: the chosen option comes into view.
+    if (phone) scrollIntoStrip(pressed);
     setMark({ left: pressed.offsetLeft, width: pressed.offsetWidth });
   }, [value]);
 

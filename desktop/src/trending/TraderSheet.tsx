@@ -11,6 +11,8 @@ import {
 } from "../kit/formats/numberFormats";
 import { Notice } from "../kit/Notice";
 import { ProgressPanel } from "../kit/ProgressPanel";
+import { isPhoneShell } from "../kit/phoneShell";
+import { Sheet } from "../kit/Sheet";
 import { SkeletonChart, SkeletonText } from "../kit/Skeleton";
 import { AnswerGuard } from "./answerGuard";
 import { copyHandOff } from "./copyHandOff";
@@ -182,7 +184,7 @@ export function TraderSheet({
     [detail],
   );
 
-  return (
+  const sheet = (
     <section className="trending-sheet" aria-labelledby="trending-sheet-title">
       <header className="trending-sheet__head">
         <p className="trending-kicker">Fiche · Hyperliquid · {period} jours</p>
@@ -558,6 +560,14 @@ export function TraderSheet({
         </>
       )}
     </section>
+  );
+  // On the phone the sheet is a modal sheet, headed by the kit's title and close button.
+  return isPhoneShell() ? (
+    <Sheet title={shownTitle} eyebrow={`Fiche · Hyperliquid · ${period} jours`} onClose={onClose}>
+      {sheet}
+    </Sheet>
+  ) : (
+    sheet
   );
 }
 

@@ -1,3 +1,4 @@
+import { isPhoneShell } from "../../kit/phoneShell";
 import { moduleEntry } from "./moduleCatalogue";
 import type { ModuleProps } from "./moduleProps";
 import { PageBar } from "./PageBar";
@@ -7,7 +8,8 @@ export function PlaceholderModule({ id }: ModuleProps) {
   const entry = moduleEntry(id);
   return (
     <div className="frame-placeholder">
-      {entry.layout === "own-head" ? <PageBar label={entry.label} /> : null}
+      {/* The phone frame heads every page itself. */}
+      {entry.layout === "own-head" && !isPhoneShell() ? <PageBar label={entry.label} /> : null}
       <section className="frame-placeholder__card">
         <p className="frame-placeholder__eyebrow">Pas encore dans cette version</p>
         <p>{entry.hint}</p>

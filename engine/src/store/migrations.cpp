@@ -11,6 +11,7 @@
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
 #include "traders/trader_schema.h"
+#include "traders/longrun/longrun_schema.h"
 
 namespace tavro::store {
 
@@ -33,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {20, "traders", traders::longrun::longRunSchemaSql},
     };
     return list;
 }

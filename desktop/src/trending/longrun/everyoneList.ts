@@ -1,7 +1,7 @@
 import { compactDollars } from "../../kit/formats/numberFormats";
 import type { TraderSource } from "../traderRecords";
-import type { EveryoneTrader, LongRunRead, ReadQueue } from "./longRunRecords";
 import { monthlyRegularity } from "./longRunList";
+import type { EveryoneTrader, LongRunRead, ReadQueue } from "./longRunRecords";
 import { counted, wordsOf } from "./platformWords";
 
 // The full list's filters, sort, read batches and the marks of asked reads.
@@ -17,7 +17,13 @@ export interface EveryoneFilters {
   readonly read: ReadFilter;
 }
 export function defaultEveryoneFilters(source: TraderSource): EveryoneFilters {
-  return { search: "", activeOnly: source === "hyperliquid", gainedOnly: false, minValue: null, read: "all" };
+  return {
+    search: "",
+    activeOnly: source === "hyperliquid",
+    gainedOnly: false,
+    minValue: null,
+    read: "all",
+  };
 }
 
 export type EveryoneSortKey = "value" | "months" | "drawdown" | `figure:${string}`;
@@ -36,7 +42,11 @@ export function isEveryoneSortKey(key: unknown): key is EveryoneSortKey {
 type NameOf = (id: string) => string | null;
 
 /** The trimmed search, lower-cased, found in the id, the public name or the private name, all lower-cased. */
-export function matchesSearch(trader: EveryoneTrader, search: string, privateName: NameOf): boolean {
+export function matchesSearch(
+  trader: EveryoneTrader,
+  search: string,
+  privateName: NameOf,
+): boolean {
   const needle = search.trim().toLowerCase();
   if (!needle) return true;
   return [trader.id, trader.name, privateName(trader.id)].some(
@@ -61,7 +71,11 @@ export function filterEveryone(
   );
 }
 
-function sortValue(t: EveryoneTrader, key: EveryoneSortKey, reads: ReadonlyMap<string, LongRunRead>) {
+function sortValue(
+  t: EveryoneTrader,
+  key: EveryoneSortKey,
+  reads: ReadonlyMap<string, LongRunRead>,
+) {
   if (key === "value") return t.value;
   if (key === "months" || key === "drawdown") {
     const r = reads.get(t.id);
@@ -97,7 +111,8 @@ export function everyoneFilterParts(f: EveryoneFilters, source: TraderSource): s
   if (f.search.trim()) parts.push(`« ${f.search.trim()} »`);
   if (f.activeOnly && source === "hyperliquid") parts.push("actifs sur 30 jours");
   if (f.gainedOnly) parts.push("gagnants");
-  if (f.minValue !== null) parts.push(`${wordsOf(source).valueLabel.toLowerCase()} ≥ ${compactDollars(f.minValue)}`);
+  if (f.minValue !== null)
+    parts.push(`${wordsOf(source).valueLabel.toLowerCase()} ≥ ${compactDollars(f.minValue)}`);
   if (f.read === "read") parts.push("lus");
   if (f.read === "unread") parts.push("non lus");
   return parts;
@@ -146,7 +161,8 @@ export function markAsked(
   asked: ReadQueue,
 ): Map<string, number> {
   const next = new Map(marks);
-  if (asked.askedAt !== null && asked.pending > 0) for (const id of ids) next.set(id, asked.askedAt);
+  if (asked.askedAt !== null && asked.pending > 0)
+    for (const id of ids) next.set(id, asked.askedAt);
   return next;
 }
 export function settleMarks(
@@ -164,10 +180,7 @@ export function settleMarks(
 }
 
 export type ReadCell =
-  | { kind: "reading" }
-  | { kind: "queued" }
-  | { kind: "ask" }
-  | { kind: "read"; at: number };
+  { kind: "reading" } | { kind: "queued" } | { kind: "ask" } | { kind: "read"; at: number };
 export function readCell(
   id: string,
   reads: ReadonlyMap<string, LongRunRead>,
@@ -185,7 +198,12 @@ export function afterReads(wasListing: boolean, asked: ReadQueue): "reload" | "m
   return wasListing && !asked.listing ? "reload" : "merge";
 }
 
-export function everyoneCount(shown: number, total: number, reads: number, source: TraderSource): string {
+export function everyoneCount(
+  shown: number,
+  total: number,
+  reads: number,
+  source: TraderSource,
+): string {
   const w = wordsOf(source);
   return `${counted(shown, w.unit, w.units)} affiché${shown > 1 ? "s" : ""} sur ${total.toLocaleString("fr-FR")} · ${reads.toLocaleString("fr-FR")} lus dans la durée`;
 }

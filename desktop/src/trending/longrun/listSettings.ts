@@ -26,8 +26,7 @@ const isObject = (v: unknown): v is Loose =>
 const amount = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v) && v >= 0;
 const orNullAmount = (v: unknown, fallback: number | null) =>
   v === null ? null : amount(v) ? v : fallback;
-const sourceOf = (v: unknown): TraderSource =>
-  TRADER_SOURCES.find((s) => s === v) ?? "hyperliquid";
+const sourceOf = (v: unknown): TraderSource => TRADER_SOURCES.find((s) => s === v) ?? "hyperliquid";
 const direction = (v: unknown) => (v === "asc" ? "asc" : "desc");
 
 export interface ListSettings<S, F> {
@@ -90,39 +89,54 @@ export type EveryoneSettings = ListSettings<EveryoneSort, EveryoneFilters>;
 export function readLongRunSettings(raw: string | null): LongRunSettings {
   const v = parse(raw);
   const source = sourceOf(v.source);
-  const bySource: Partial<Record<TraderSource, { sort: LongRunSort; filters: LongRunFilters }>> = {};
+  const bySource: Partial<Record<TraderSource, { sort: LongRunSort; filters: LongRunFilters }>> =
+    {};
   const stored = isObject(v.bySource) ? v.bySource : {};
   for (const s of TRADER_SOURCES) {
     const entry = stored[s];
     if (isObject(entry)) {
-      bySource[s] = { sort: readLongRunSort(entry.sort), filters: readLongRunFilters(entry.filters, s) };
+      bySource[s] = {
+        sort: readLongRunSort(entry.sort),
+        filters: readLongRunFilters(entry.filters, s),
+      };
     }
   }
   // The older form kept one sort and one set of filters, those of the stored source.
   if (!bySource[source] && ("sort" in v || "filters" in v)) {
-    bySource[source] = { sort: readLongRunSort(v.sort), filters: readLongRunFilters(v.filters, source) };
+    bySource[source] = {
+      sort: readLongRunSort(v.sort),
+      filters: readLongRunFilters(v.filters, source),
+    };
   }
   return { source, bySource };
 }
 
 export function readEveryoneSettings(raw: string | null): EveryoneSettings {
   const v = parse(raw);
-  const bySource: Partial<Record<TraderSource, { sort: EveryoneSort; filters: EveryoneFilters }>> = {};
+  const bySource: Partial<Record<TraderSource, { sort: EveryoneSort; filters: EveryoneFilters }>> =
+    {};
   const stored = isObject(v.bySource) ? v.bySource : {};
   for (const s of TRADER_SOURCES) {
     const entry = stored[s];
     if (isObject(entry)) {
-      bySource[s] = { sort: readEveryoneSort(entry.sort), filters: readEveryoneFilters(entry.filters, s) };
+      bySource[s] = {
+        sort: readEveryoneSort(entry.sort),
+        filters: readEveryoneFilters(entry.filters, s),
+      };
     }
   }
   return { source: sourceOf(v.source), bySource };
 }
 
 export function longRunOf(s: LongRunSettings, source: TraderSource) {
-  return s.bySource[source] ?? { sort: DEFAULT_LONG_RUN_SORT, filters: defaultLongRunFilters(source) };
+  return (
+    s.bySource[source] ?? { sort: DEFAULT_LONG_RUN_SORT, filters: defaultLongRunFilters(source) }
+  );
 }
 export function everyoneOf(s: EveryoneSettings, source: TraderSource) {
-  return s.bySource[source] ?? { sort: DEFAULT_EVERYONE_SORT, filters: defaultEveryoneFilters(source) };
+  return (
+    s.bySource[source] ?? { sort: DEFAULT_EVERYONE_SORT, filters: defaultEveryoneFilters(source) }
+  );
 }
 
 export function loadStored(key: string): string | null {

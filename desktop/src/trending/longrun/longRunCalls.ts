@@ -45,7 +45,12 @@ export async function startScreen(
   fresh: boolean,
   signal?: AbortSignal,
 ): Promise<ScreenJob> {
-  const body = await client.sendJson("POST", "/api/traders/longrun/screen", { source, fresh }, signal);
+  const body = await client.sendJson(
+    "POST",
+    "/api/traders/longrun/screen",
+    { source, fresh },
+    signal,
+  );
   return readScreenJob(field(body, "screen"));
 }
 

@@ -1,4 +1,10 @@
-import type { EveryoneTrader, LongRunMeasures, LongRunRead, LongRunRow, ReadQueue } from "./longRunRecords";
+import type {
+  EveryoneTrader,
+  LongRunMeasures,
+  LongRunRead,
+  LongRunRow,
+  ReadQueue,
+} from "./longRunRecords";
 
 // Small records for the list tests.
 

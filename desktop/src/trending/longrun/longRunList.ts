@@ -40,7 +40,11 @@ const HYPERLIQUID_SORT: Record<LongRunSortKey, Words> = {
     desc: "les plus gros PnL des 90 derniers jours d'abord",
     asc: "les plus petits d'abord",
   },
-  drawdown: { label: "Drawdown max", desc: "les plus profonds d'abord", asc: "les moins profonds d'abord" },
+  drawdown: {
+    label: "Drawdown max",
+    desc: "les plus profonds d'abord",
+    asc: "les moins profonds d'abord",
+  },
   currentDrawdown: {
     label: "Drawdown actuel",
     desc: "les plus profonds d'abord",
@@ -61,7 +65,11 @@ const HYPERLIQUID_SORT: Record<LongRunSortKey, Words> = {
     desc: "les courbes les plus droites d'abord",
     asc: "les moins droites d'abord",
   },
-  history: { label: "Ancienneté", desc: "les plus anciens d'abord", asc: "les plus récents d'abord" },
+  history: {
+    label: "Ancienneté",
+    desc: "les plus anciens d'abord",
+    asc: "les plus récents d'abord",
+  },
   pnl: {
     label: "PnL des perpétuels",
     desc: "les plus gros PnL depuis l'ouverture d'abord",
@@ -74,7 +82,11 @@ const HYPERLIQUID_SORT: Record<LongRunSortKey, Words> = {
   },
 };
 const PLATFORM_SORT: Partial<Record<LongRunSortKey, Words>> = {
-  pnl: { label: "PnL sur la période", desc: "les plus gros PnL d'abord", asc: "les plus petits d'abord" },
+  pnl: {
+    label: "PnL sur la période",
+    desc: "les plus gros PnL d'abord",
+    asc: "les plus petits d'abord",
+  },
   accountValue: {
     label: "Copié par",
     desc: "les plus copiés d'abord",
@@ -172,8 +184,10 @@ export function sortLongRun(rows: readonly LongRunRow[], sort: LongRunSort): Lon
 }
 
 function passes(row: LongRunRow, m: LongRunMeasures, f: LongRunFilters): boolean {
-  const atLeast = (v: number | null, limit: number | null) => limit === null || (v !== null && v >= limit);
-  const atMost = (v: number | null, limit: number | null) => limit === null || (v !== null && v <= limit);
+  const atLeast = (v: number | null, limit: number | null) =>
+    limit === null || (v !== null && v >= limit);
+  const atMost = (v: number | null, limit: number | null) =>
+    limit === null || (v !== null && v <= limit);
   const pct = (v: number | null) => (v === null ? null : v / 100);
   return (
     (!f.historyEnabled || atLeast(m.historyDays, f.minHistoryDays)) &&
@@ -209,15 +223,16 @@ export function partitionLongRun(
   return { shown, failed, read: read.length, excluded: read.length - shown.length };
 }
 
-const upTo4 = (n: number) =>
-  new Intl.NumberFormat("fr-FR", { maximumFractionDigits: 4 }).format(n);
+const upTo4 = (n: number) => new Intl.NumberFormat("fr-FR", { maximumFractionDigits: 4 }).format(n);
 
 export function longRunFilterParts(f: LongRunFilters): string[] {
   const parts: string[] = [];
   if (f.historyEnabled) parts.push(`ancienneté ≥ ${upTo4(f.minHistoryDays)} j`);
-  if (f.minPositiveMonthsPct !== null) parts.push(`mois positifs ≥ ${upTo4(f.minPositiveMonthsPct)} %`);
+  if (f.minPositiveMonthsPct !== null)
+    parts.push(`mois positifs ≥ ${upTo4(f.minPositiveMonthsPct)} %`);
   if (f.maxDrawdownPct !== null) parts.push(`drawdown max ≤ ${upTo4(f.maxDrawdownPct)} %`);
-  if (f.maxCurrentDrawdownPct !== null) parts.push(`drawdown actuel ≤ ${upTo4(f.maxCurrentDrawdownPct)} %`);
+  if (f.maxCurrentDrawdownPct !== null)
+    parts.push(`drawdown actuel ≤ ${upTo4(f.maxCurrentDrawdownPct)} %`);
   if (f.maxUnderwaterDays !== null) parts.push(`sous un sommet ≤ ${upTo4(f.maxUnderwaterDays)} j`);
   if (f.maxBestMonthPct !== null) parts.push(`meilleur mois ≤ ${upTo4(f.maxBestMonthPct)} %`);
   if (f.minLinearity !== null) parts.push(`linéarité ≥ ${upTo4(f.minLinearity)}`);

@@ -89,7 +89,9 @@ describe("the screen's start", () => {
       "Reprendre le crible",
       "Repasser au crible",
     ]);
-    expect(screenStarts(list({ source: "okx", screen: { ...screen, state: "running" } }))).toEqual([]);
+    expect(screenStarts(list({ source: "okx", screen: { ...screen, state: "running" } }))).toEqual(
+      [],
+    );
   });
 });
 
@@ -97,20 +99,30 @@ describe("the full list", () => {
   it("finds a mixed-case code by any case, and a trader by its private name", () => {
     const rows = [trader("AbCdEf12"), trader("zzzz9999", { name: "Nord" }), trader("yyyy8888")];
     const names = (id: string) => (id === "yyyy8888" ? "Mon 0xAB repère" : null);
-    const f = { search: " abcD ", activeOnly: false, gainedOnly: false, minValue: null, read: "all" as const };
+    const f = {
+      search: " abcD ",
+      activeOnly: false,
+      gainedOnly: false,
+      minValue: null,
+      read: "all" as const,
+    };
     expect(filterEveryone(rows, new Map(), f, "okx", names).map((t) => t.id)).toEqual(["AbCdEf12"]);
-    expect(filterEveryone(rows, new Map(), { ...f, search: "0XAB" }, "okx", names).map((t) => t.id)).toEqual([
-      "yyyy8888",
-    ]);
+    expect(
+      filterEveryone(rows, new Map(), { ...f, search: "0XAB" }, "okx", names).map((t) => t.id),
+    ).toEqual(["yyyy8888"]);
   });
 
   it("asks at most 2 000 of 2 500 unread traders and says how many there were", () => {
-    const shown = Array.from({ length: 2600 }, (_, k) => trader(`code${String(k).padStart(5, "0")}`));
+    const shown = Array.from({ length: 2600 }, (_, k) =>
+      trader(`code${String(k).padStart(5, "0")}`),
+    );
     const reads = new Map(shown.slice(0, 100).map((t) => [t.id, read(1)]));
     const batch = readBatch(shown, reads, new Map(), "okx");
     expect(batch?.ids).toHaveLength(READ_BATCH_MAX);
     expect(batch?.ids[0]).toBe("code00100");
-    expect(batch?.label).toBe("Lire dans la durée les 2\u202f000 affichés non lus (sur 2\u202f500)");
+    expect(batch?.label).toBe(
+      "Lire dans la durée les 2\u202f000 affichés non lus (sur 2\u202f500)",
+    );
     expect(batch?.help).toContain("environ 17 min");
     expect(readBatch(shown.slice(100, 101), new Map(), new Map(), "okx")?.label).toBe(
       "Lire dans la durée le 1 affiché non lu",
@@ -137,7 +149,11 @@ describe("the marks of asked reads", () => {
     vi.setSystemTime(service + skew);
     const reads = new Map([["kept0001", read(service - 60_000)]]);
     // The ask, answered with the service's instant.
-    let marks = markAsked(new Map(), ["kept0001", "drop0001", "next0001"], queue({ pending: 3, askedAt: service }));
+    let marks = markAsked(
+      new Map(),
+      ["kept0001", "drop0001", "next0001"],
+      queue({ pending: 3, askedAt: service }),
+    );
     expect(readCell("kept0001", reads, marks, queue({ pending: 3 })).kind).toBe("queued");
     // A read older than the ask leaves the trader queued; a newer one clears it.
     vi.setSystemTime(service + skew + 5000);
@@ -146,9 +162,15 @@ describe("the marks of asked reads", () => {
     const newer = new Map([...reads, ["kept0001", read(service + 2000)]]);
     marks = settleMarks(marks, newer, queue({ pending: 1, current: "next0001" }));
     expect([...marks.keys()]).toEqual(["drop0001", "next0001"]);
-    expect(readCell("next0001", newer, marks, queue({ pending: 1, current: "next0001" })).kind).toBe("reading");
+    expect(
+      readCell("next0001", newer, marks, queue({ pending: 1, current: "next0001" })).kind,
+    ).toBe("reading");
     // The service dropped one id and has nothing pending: no mark stays.
-    marks = settleMarks(marks, new Map([...newer, ["next0001", read(service + 3000)]]), queue({ pending: 0 }));
+    marks = settleMarks(
+      marks,
+      new Map([...newer, ["next0001", read(service + 3000)]]),
+      queue({ pending: 0 }),
+    );
     expect(marks.size).toBe(0);
     expect(readCell("drop0001", newer, marks, queue()).kind).toBe("ask");
   });
@@ -157,7 +179,11 @@ describe("the marks of asked reads", () => {
 describe("the stored settings", () => {
   it("read the older long-run form as the stored source's settings and drop bad numbers", () => {
     const s = readLongRunSettings(
-      JSON.stringify({ source: "okx", sort: { key: "drawdown", direction: "asc" }, filters: { maxDrawdownPct: -3, minLinearity: 0.5 } }),
+      JSON.stringify({
+        source: "okx",
+        sort: { key: "drawdown", direction: "asc" },
+        filters: { maxDrawdownPct: -3, minLinearity: 0.5 },
+      }),
     );
     expect(s.source).toBe("okx");
     expect(s.bySource.okx?.sort).toEqual({ key: "drawdown", direction: "asc" });
@@ -167,7 +193,9 @@ describe("the stored settings", () => {
   });
   it("keep a full-list sort on a published figure and refuse unknown keys", () => {
     const s = readEveryoneSettings(
-      JSON.stringify({ bySource: { bitget: { sort: { key: "figure:roi" } }, okx: { sort: { key: "bogus" } } } }),
+      JSON.stringify({
+        bySource: { bitget: { sort: { key: "figure:roi" } }, okx: { sort: { key: "bogus" } } },
+      }),
     );
     expect(s.bySource.bitget?.sort).toEqual({ key: "figure:roi", direction: "desc" });
     expect(s.bySource.okx?.sort.key).toBe("value");

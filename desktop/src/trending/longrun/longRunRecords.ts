@@ -1,5 +1,13 @@
-import { field, flag, isPlainObject, number, oneOf, text, unexpected } from "../../foundation/readers";
-import { array } from "../../foundation/readers";
+import {
+  array,
+  field,
+  flag,
+  isPlainObject,
+  number,
+  oneOf,
+  text,
+  unexpected,
+} from "../../foundation/readers";
 import { integer, listOf, optionalField, orNull } from "../../foundation/recordReaders";
 import {
   type CaptureInfo,

@@ -49,7 +49,8 @@ export interface PlatformWords extends SourceWords {
   readonly noCopy: string;
 }
 
-const BITGET_NO_MONEY = "Non calculé : Bitget ne publie pas l'argent derrière le PnL de ses traders.";
+const BITGET_NO_MONEY =
+  "Non calculé : Bitget ne publie pas l'argent derrière le PnL de ses traders.";
 const noCopy = (who: string) =>
   `Ni backtest fantôme ni copie en direct ${who} pour l'instant : ils lisent les exécutions publiques d'Hyperliquid. Tavro ne copie personne depuis cet onglet.`;
 

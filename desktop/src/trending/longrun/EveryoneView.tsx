@@ -82,6 +82,7 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
   const [selected, setSelected] = useState<string | null>(null);
   const [marks, setMarks] = useState<ReadonlyMap<string, number>>(new Map());
   const [listAsking, setListAsking] = useState(false);
+  const [foldChoice, setFoldChoice] = useState<boolean | null>(null);
   const guard = useRef(new AnswerGuard(source));
   useSyncExternalStore(traderNames.subscribe, traderNames.snapshot);
 
@@ -138,6 +139,7 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
     setSelected(null);
     setMarks(new Map());
     setPages(1);
+    setFoldChoice(null);
   };
 
   const privateName = useCallback((id: string) => traderNames.lookup(source, id), [source]);
@@ -483,7 +485,12 @@ function EveryoneLine({
   return (
     <tr className="trending__row">
       <th scope="row">
-        <button type="button" data-address={t.id} onClick={() => onOpen(t.id)}>
+        <button
+          type="button"
+          className="trending__open"
+          data-address={t.id}
+          onClick={() => onOpen(t.id)}
+        >
           <strong>{who.title}</strong>
           {who.second ? <small>{who.second}</small> : null}
         </button>

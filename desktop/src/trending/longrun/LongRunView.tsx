@@ -124,6 +124,8 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
   const [selected, setSelected] = useState<string | null>(null);
   const [starting, setStarting] = useState(false);
   const [startError, setStartError] = useState<string | null>(null);
+  // The data fold follows its default until the user opens or closes it.
+  const [foldChoice, setFoldChoice] = useState<boolean | null>(null);
   useSyncExternalStore(traderNames.subscribe, traderNames.snapshot);
 
   const poll = usePoll<LongRunList>(`longrun:${source}:${reload}`, {
@@ -173,6 +175,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
             setSelected(null);
             setPages(1);
             setStartError(null);
+            setFoldChoice(null);
           }}
         />
         <label>
@@ -236,9 +239,9 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
                 : `classement capturé le ${dateTimeText(list.capture.capturedAt)} · ${list.universe.size.toLocaleString("fr-FR")} compte${list.universe.size > 1 ? "s" : ""} actif${list.universe.size > 1 ? "s" : ""} et gagnant${list.universe.size > 1 ? "s" : ""} depuis l'ouverture`}
           </p>
           <FoldableSection
-            key={`${source}:${foldOpen}`}
             title="Données et crible"
-            defaultOpen={foldOpen}
+            open={foldChoice ?? foldOpen}
+            onToggle={setFoldChoice}
             level={3}
           >
             <p>{p?.spanText ?? HL_SPAN}</p>
@@ -511,7 +514,12 @@ function LongRunLine({
   return (
     <tr className={`trending__row${selected ? " is-selected" : ""}`}>
       <th scope="row">
-        <button type="button" data-address={row.address} onClick={() => onOpen(row.address)}>
+        <button
+          type="button"
+          className="trending__open"
+          data-address={row.address}
+          onClick={() => onOpen(row.address)}
+        >
           <strong>{who.title}</strong>
           {who.second ? <small>{who.second}</small> : null}
         </button>

@@ -91,6 +91,10 @@ const std::vector<LongRunService::Member>& LongRunService::membersLocked(const s
     auto& st = states_[source];
     std::string key;
     if (source == "hyperliquid") {
+        // The capture changes once a day: a screen's many steps look it up once a second at most.
+        const auto now = std::chrono::steady_clock::now();
+        if (!st.membersKey.empty() && now - st.keyCheckedAt < std::chrono::seconds(1)) return st.members;
+        st.keyCheckedAt = now;
         const auto c = traders_.latestCapture();
         key = c.is_null() ? "" : c["day"].get<std::string>();
     } else {

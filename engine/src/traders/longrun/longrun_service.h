@@ -1,6 +1,7 @@
 #pragma once
 // The long-run screen of each source (one at a time per source, resumed after a restart), the full
 // lists, and the queue of reads the users ask for. Every read is shared by all users.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -82,6 +83,7 @@ class LongRunService {
         // The full list, cached for the day (or capture) it was built from.
         std::string membersKey;
         std::vector<Member> members;
+        std::chrono::steady_clock::time_point keyCheckedAt{};
     };
 
     const std::vector<Member>& membersLocked(const std::string& source);

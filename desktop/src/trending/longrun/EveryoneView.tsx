@@ -119,11 +119,15 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
               setReload((n) => n + 1);
               return;
             }
-            setList({ ...list, reads: answer.reads, asked: answer.asked });
+            // Merged into the list held now, which may be newer than the one this timer saw.
+            setList((l) =>
+              l && l.source === source ? { ...l, reads: answer.reads, asked: answer.asked } : l,
+            );
             setMarks((m) => settleMarks(m, answer.reads, answer.asked));
           })
           .catch(() => {
-            if (request.current()) setList({ ...list });
+            // A failure re-arms the timer.
+            if (request.current()) setList((l) => (l ? { ...l } : l));
           });
       },
       busy ? 5000 : 60000,

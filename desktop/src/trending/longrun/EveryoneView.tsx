@@ -322,9 +322,9 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
               : `${p ? "liste lue" : "classement capturé"} le ${dateTimeText(held.listedAt)} · ${counted(held.rows.length, words.unit, words.units)}`}
           </p>
           <FoldableSection
-            key={`${source}:${foldOpen}`}
             title="Données et lecture"
-            defaultOpen={foldOpen}
+            open={foldChoice ?? foldOpen}
+            onToggle={setFoldChoice}
             level={3}
           >
             <p>

@@ -1,4 +1,4 @@
-import { type ReactElement, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { type ReactElement, useMemo, useState, useSyncExternalStore } from "react";
 import { errorText } from "../../foundation/errorText";
 import type { Navigate } from "../../foundation/frame/navigation";
 import { apiClient } from "../../foundation/service";
@@ -326,7 +326,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
                       selected={selected === r.address}
                     />
                   ))}
-                  {allShown && parts && parts.failed.length ? (
+                  {allShown && parts?.failed.length ? (
                     <>
                       <tr className="trending__group">
                         <th colSpan={columns.length + 1} scope="rowgroup">

@@ -50,7 +50,7 @@ export function matchesSearch(
   const needle = search.trim().toLowerCase();
   if (!needle) return true;
   return [trader.id, trader.name, privateName(trader.id)].some(
-    (s) => s !== null && s.toLowerCase().includes(needle),
+    (s) => s?.toLowerCase().includes(needle) ?? false,
   );
 }
 

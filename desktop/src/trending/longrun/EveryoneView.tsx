@@ -80,6 +80,15 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
   const [reload, setReload] = useState(0);
   const [pages, setPages] = useState(1);
   const [selected, setSelected] = useState<string | null>(null);
+  // Closing a sheet gives the focus back to the row it was opened from.
+  const closeSheet = () => {
+    const id = selected;
+    setSelected(null);
+    window.setTimeout(
+      () => document.querySelector<HTMLElement>(`.longrun [data-address="${id}"]`)?.focus(),
+      0,
+    );
+  };
   const [marks, setMarks] = useState<ReadonlyMap<string, number>>(new Map());
   const [listAsking, setListAsking] = useState(false);
   const [foldChoice, setFoldChoice] = useState<boolean | null>(null);
@@ -440,7 +449,7 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
                   navigate={navigate}
                   focus="longrun"
                   screenFigures={null}
-                  onClose={() => setSelected(null)}
+                  onClose={closeSheet}
                   onFollowChanged={() => {}}
                   onReanalysed={() => {}}
                 />
@@ -450,7 +459,7 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
                   code={selected}
                   name={selectedTrader?.name ?? null}
                   row={null}
-                  onClose={() => setSelected(null)}
+                  onClose={closeSheet}
                 />
               )
             ) : null}

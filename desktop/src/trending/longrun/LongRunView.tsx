@@ -122,6 +122,15 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
   const [reload, setReload] = useState(0);
   const [pages, setPages] = useState(1);
   const [selected, setSelected] = useState<string | null>(null);
+  // Closing a sheet gives the focus back to the row it was opened from.
+  const closeSheet = () => {
+    const id = selected;
+    setSelected(null);
+    window.setTimeout(
+      () => document.querySelector<HTMLElement>(`.longrun [data-address="${id}"]`)?.focus(),
+      0,
+    );
+  };
   const [starting, setStarting] = useState(false);
   const [startError, setStartError] = useState<string | null>(null);
   // The data fold follows its default until the user opens or closes it.
@@ -365,7 +374,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
                   screenFigures={
                     row?.longRun ? { measures: row.longRun, readAt: row.readAt } : null
                   }
-                  onClose={() => setSelected(null)}
+                  onClose={closeSheet}
                   onFollowChanged={() => {}}
                   onReanalysed={() => {}}
                 />
@@ -375,7 +384,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
                   code={selected}
                   name={row?.displayName ?? null}
                   row={row}
-                  onClose={() => setSelected(null)}
+                  onClose={closeSheet}
                 />
               )
             ) : null}

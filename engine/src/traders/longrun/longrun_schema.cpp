@@ -2,8 +2,9 @@
 
 namespace tavro::traders::longrun {
 
-// Shared by every user: one read per trader and source (the latest, from a screen or an ask), one
-// screen per source, and the day each platform's full list was last read.
+// Shared by every user: one read per trader and source (the latest, from a screen or an ask), the
+// reads asked for and not yet made, one screen per source, and the day each platform's full list
+// was last read.
 const std::string_view longRunSchemaSql = R"sql(
 CREATE TABLE trader_longrun_reads (
   source TEXT NOT NULL,
@@ -14,6 +15,12 @@ CREATE TABLE trader_longrun_reads (
   measures TEXT,
   display_name TEXT,
   account_value REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY (source, id)
+);
+CREATE TABLE trader_longrun_asks (
+  source TEXT NOT NULL,
+  id TEXT NOT NULL,
+  asked_at INTEGER NOT NULL,
   PRIMARY KEY (source, id)
 );
 CREATE TABLE trader_longrun_screens (

@@ -77,6 +77,15 @@ LongRunService::LongRunService(store::Store& store, const clock::Clock& clock, T
             if (!s.getColumn(5).isNull()) sc.error = s.getColumn(5).getString();
             f->second.screen = sc;
         }
+        // Reads asked for before a restart are still owed, in the order they were asked.
+        SQLite::Statement k(db, "SELECT source, id, asked_at FROM trader_longrun_asks ORDER BY asked_at, rowid");
+        while (k.executeStep()) {
+            auto f = states_.find(k.getColumn(0).getString());
+            if (f == states_.end()) continue;
+            const auto id = k.getColumn(1).getString();
+            if (f->second.queued.insert(id).second) f->second.queue.push_back(id);
+            f->second.askedAt = std::max(f->second.askedAt.value_or(0), k.getColumn(2).getInt64());
+        }
         SQLite::Statement l(db, "SELECT source, day, listed_at FROM trader_longrun_lists");
         while (l.executeStep()) {
             auto f = states_.find(l.getColumn(0).getString());
@@ -206,6 +215,10 @@ LongRunService::Read LongRunService::readTrader(const std::string& source, const
 
 void LongRunService::keep(const std::string& source, const std::string& id, const Read& r) {
     store_.write([&](SQLite::Database& db) {
+        SQLite::Statement done(db, "DELETE FROM trader_longrun_asks WHERE source = ? AND id = ?");
+        done.bind(1, source);
+        done.bind(2, id);
+        done.exec();
         SQLite::Statement q(db,
                             "INSERT OR REPLACE INTO trader_longrun_reads(source, id, read_at, status, error,"
                             " measures, display_name, account_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -457,9 +470,24 @@ json LongRunService::startListing(const std::string& source) {
 json LongRunService::queueReads(const std::string& source, const std::vector<std::string>& ids) {
     std::lock_guard lock(mutex_);
     auto& st = states_[source];
+    const auto now = clock_.nowMs();
+    std::vector<std::string> added;
     for (const auto& id : ids)
-        if (st.asking != id && st.queued.insert(id).second) st.queue.push_back(id);
-    st.askedAt = clock_.nowMs();
+        if (st.asking != id && st.queued.insert(id).second) {
+            st.queue.push_back(id);
+            added.push_back(id);
+        }
+    store_.write([&](SQLite::Database& db) {
+        SQLite::Statement q(db, "INSERT OR IGNORE INTO trader_longrun_asks(source, id, asked_at) VALUES (?, ?, ?)");
+        for (const auto& id : added) {
+            q.bind(1, source);
+            q.bind(2, id);
+            q.bind(3, static_cast<std::int64_t>(now));
+            q.exec();
+            q.reset();
+        }
+    });
+    st.askedAt = now;
     wake_.notify_all();
     return {{"asked", askedJsonLocked(source)}};
 }

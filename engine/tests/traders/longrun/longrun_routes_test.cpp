@@ -159,6 +159,19 @@ TEST_F(LongRunRoutes, FullListQueueAndSearch) {
     }
 }
 
+TEST_F(LongRunRoutes, AskedReadsOutliveARestart) {
+    call("POST", "/api/traders/everyone/read", R"({"source":"binance","ids":["12345678","87654321"]})");
+    LongRunService again(*store_, clock_, *traders_, 0);
+    auto reads = again.reads("binance");
+    EXPECT_EQ(reads["asked"]["pending"], 2);
+    EXPECT_EQ(reads["asked"]["askedAt"], kNow);
+    while (again.step()) {}
+    reads = again.reads("binance");
+    EXPECT_EQ(reads["asked"]["pending"], 0);
+    EXPECT_EQ(reads["reads"]["12345678"][1], 0);  // not in Binance's list: a failed read, said so
+    EXPECT_EQ(LongRunService(*store_, clock_, *traders_, 0).reads("binance")["asked"]["pending"], 0);
+}
+
 TEST_F(LongRunRoutes, ReadBatchesAreCappedAtTwoThousand) {
     auto batch = [](int n) {
         json ids = json::array();

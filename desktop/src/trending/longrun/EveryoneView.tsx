@@ -34,7 +34,7 @@ import {
   settleMarks,
   sortEveryone,
 } from "./everyoneList";
-import { MoreButton, NumberField, PAGE, SourceControl } from "./listControls";
+import { DEFAULT_DISCLAIMER, MoreButton, NumberField, PAGE, SourceControl } from "./listControls";
 import {
   EVERYONE_KEY,
   type EveryoneSettings,
@@ -466,6 +466,7 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
           </div>
         </>
       )}
+      <p className="trending-disclaimer">{held?.disclaimer ?? DEFAULT_DISCLAIMER}</p>
     </div>
   );
 }

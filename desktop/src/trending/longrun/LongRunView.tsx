@@ -21,7 +21,7 @@ import {
 } from "../traderFormats";
 import { traderNames } from "../traderNames";
 import type { CopyWallet, TraderSource } from "../traderRecords";
-import { MoreButton, NumberField, PAGE, SourceControl } from "./listControls";
+import { DEFAULT_DISCLAIMER, MoreButton, NumberField, PAGE, SourceControl } from "./listControls";
 import {
   LONG_RUN_KEY,
   type LongRunSettings,
@@ -391,6 +391,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
           </div>
         </>
       )}
+      <p className="trending-disclaimer">{list?.disclaimer ?? DEFAULT_DISCLAIMER}</p>
     </div>
   );
 }

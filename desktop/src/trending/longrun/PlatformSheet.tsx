@@ -9,12 +9,10 @@ import { RenameControl } from "../TraderSheet";
 import { dateTimeText } from "../traderFormats";
 import { traderNames } from "../traderNames";
 import { LongRunBlock } from "./LongRunBlock";
+import { DEFAULT_DISCLAIMER } from "./listControls";
 import { readLongRunCurve } from "./longRunCalls";
 import type { LongRunRow, LongRunTrader } from "./longRunRecords";
 import { PLATFORM_WORDS, type Platform } from "./platformWords";
-
-const DISCLAIMER =
-  "Performances passées : aucune garantie de résultats futurs. Ni conseil en investissement, ni recommandation de copier un trader.";
 
 /** The long-run sheet of an OKX, Binance or Bitget trader. */
 export function PlatformSheet({
@@ -127,7 +125,7 @@ export function PlatformSheet({
         </div>
       )}
       <p>{words.noCopy}</p>
-      <p className="trending-disclaimer">{trader?.disclaimer ?? DISCLAIMER}</p>
+      <p className="trending-disclaimer">{trader?.disclaimer ?? DEFAULT_DISCLAIMER}</p>
     </section>
   );
 }

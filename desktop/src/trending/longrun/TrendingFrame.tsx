@@ -18,9 +18,6 @@ export const MODE_HELP: Record<Mode, string> = {
     "Tous les traders d'une plateforme, sans attendre aucune analyse : 47 000 comptes pour Hyperliquid. Tu choisis ensuite qui lire.",
 };
 
-const DISCLAIMER =
-  "Performances passées : aucune garantie de résultats futurs. Ni conseil en investissement, ni recommandation de copier un trader.";
-
 /** The module's three lists behind one switch; only the chosen list runs its requests. */
 export function TrendingFrame({ navigate }: ModuleProps) {
   const [mode, setMode] = useState<Mode>(() => loadSettings().mode);
@@ -57,7 +54,6 @@ export function TrendingFrame({ navigate }: ModuleProps) {
       ) : (
         <EveryoneView wallet={wallet} navigate={navigate} />
       )}
-      <p className="trending-disclaimer">{DISCLAIMER}</p>
     </div>
   );
 }

@@ -64,6 +64,10 @@ export function NumberField({
 
 export const PAGE = 100;
 
+/** Shown at the bottom of a list before its first answer; the answer's own replaces it. */
+export const DEFAULT_DISCLAIMER =
+  "Performances passées : aucune garantie de résultats futurs. Ni conseil en investissement, ni recommandation de copier un trader.";
+
 export function MoreButton({
   shown,
   total,

@@ -4,7 +4,8 @@ import { openNewUser, type Stage, TestEngine } from "./accountStage";
 import { screenshot } from "./browser";
 
 // A signed-in user analyses the trending traders, sorts and filters them, opens a sheet, follows
-// and names a trader; the worst edge is a filter that excludes every analysed trader.
+// and names a trader; the worst edge is a filter that excludes every analysed trader. Then the
+// user screens traders over their long run on two platforms and opens one.
 
 const engine = new TestEngine();
 let stage: Stage;
@@ -12,6 +13,8 @@ let page: Page;
 let errors: string[];
 
 beforeAll(async () => {
+  // The long-run screen reads without the platforms' pace, so a whole screen takes seconds.
+  process.env.TAVRO_LONGRUN_PACE_MS = "2";
   await engine.start();
   ({ stage, page, errors } = await openNewUser(engine, "trending"));
 }, 120_000);
@@ -97,4 +100,34 @@ describe("the trending traders", () => {
     await screenshot(page, "trending-sheet", { fullPage: true });
     expect(errors).toEqual([]);
   }, 60_000);
+
+  it("screens traders over their long run on two platforms and opens one", async () => {
+    await page.getByRole("button", { name: "Dans la durée" }).click();
+    await page
+      .getByText(/classement capturé le .* actifs? et gagnants? depuis l'ouverture/)
+      .waitFor();
+    await page.getByRole("button", { name: "Passer le classement au crible" }).click();
+    await page
+      .getByText(/^Crible terminé : [\d\u202f ]+ comptes lus\./)
+      .waitFor({ state: "attached", timeout: 90_000 });
+    await page.getByText(/^[\d\u202f ]+ comptes? affichés? sur [\d\u202f ]+ lus?/).waitFor();
+    await screenshot(page, "longrun-hyperliquid", { fullPage: true });
+
+    await page.getByRole("button", { name: "OKX", exact: true }).click();
+    await page.getByText(/sa liste de traders leaders sera lue au premier crible/).waitFor();
+    await page.getByRole("button", { name: "Passer les traders d'OKX au crible" }).click();
+    await page
+      .getByText(/^Crible terminé : [\d\u202f ]+ traders lus\./)
+      .waitFor({ state: "attached", timeout: 90_000 });
+    const first = page.locator("table[aria-label='Traders dans la durée'] tbody button").first();
+    const code = await first.getAttribute("data-address");
+    await first.click();
+    const sheet = page.locator("section.trending-sheet");
+    await sheet.getByText(/Fiche · OKX · dans la durée/).waitFor();
+    await sheet.getByText(/PnL quotidien lu le/).waitFor({ timeout: 30_000 });
+    await sheet.getByRole("img", { name: /Courbe du PnL cumulé/ }).waitFor();
+    expect(await sheet.textContent()).toContain(code ?? "missing");
+    await screenshot(page, "longrun-okx-sheet", { fullPage: true });
+    expect(errors).toEqual([]);
+  }, 240_000);
 });

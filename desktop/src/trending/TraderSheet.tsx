@@ -16,6 +16,7 @@ import { Sheet } from "../kit/Sheet";
 import { SkeletonChart, SkeletonText } from "../kit/Skeleton";
 import { AnswerGuard } from "./answerGuard";
 import { copyHandOff } from "./copyHandOff";
+import { type ScreenFigures, WalletLongRun } from "./longrun/LongRunBlock";
 import { PnlChart } from "./PnlChart";
 import { readDetail, reanalyse, setFollowing, writeFiche } from "./traderCalls";
 import {
@@ -36,6 +37,7 @@ import {
   CATEGORY_LABELS,
   type CopyWallet,
   type TraderDetail,
+  type TraderSource,
   type TrendingPeriod,
 } from "./traderRecords";
 
@@ -51,6 +53,9 @@ type Props = {
   readonly onClose: () => void;
   readonly onFollowChanged: (address: string, following: boolean) => void;
   readonly onReanalysed: () => void;
+  /** `longrun` when opened from the long-run or full lists: the long-run block comes first. */
+  readonly focus?: "period" | "longrun";
+  readonly screenFigures?: ScreenFigures | null;
 };
 
 function Fact({ label, value, help }: { label: string; value: string | null; help?: string }) {
@@ -72,6 +77,8 @@ export function TraderSheet({
   onClose,
   onFollowChanged,
   onReanalysed,
+  focus = "period",
+  screenFigures = null,
 }: Props) {
   const inputs = `${address}|${period}|${wallet.capital}|${wallet.maxLeverage}`;
   const guard = useRef(new AnswerGuard(inputs));
@@ -225,6 +232,9 @@ export function TraderSheet({
         <code>{address}</code> <CopyAddress address={address} />
       </p>
       <RenameControl address={address} current={privateName} />
+      {focus === "longrun" ? (
+        <WalletLongRun address={address} screenFigures={screenFigures} />
+      ) : null}
       {loadError ? (
         <div>
           <Notice tone="error">{loadError}</Notice>
@@ -670,7 +680,15 @@ function CopyAddress({ address }: { address: string }) {
   );
 }
 
-function RenameControl({ address, current }: { address: string; current: string | null }) {
+export function RenameControl({
+  address,
+  current,
+  source = "hyperliquid",
+}: {
+  address: string;
+  current: string | null;
+  source?: TraderSource;
+}) {
   const [open, setOpen] = useState(false);
   const [value, setValue] = useState(current ?? "");
   const [saving, setSaving] = useState(false);
@@ -686,7 +704,7 @@ function RenameControl({ address, current }: { address: string; current: string 
     setError(null);
     try {
       await traderNames.set(
-        "hyperliquid",
+        source,
         address,
         name === null || name.trim() === "" ? null : name.trim(),
       );

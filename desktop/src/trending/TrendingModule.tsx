@@ -89,7 +89,10 @@ const COPY_COLUMNS: readonly { key: SortKey; label: string }[] = [
 
 type Group = { kind: "head"; label: string } | { kind: "row"; row: TrendingRow };
 
-export function TrendingModule({ navigate }: ModuleProps) {
+export function TrendingModule({
+  navigate,
+  modeSwitch,
+}: Pick<ModuleProps, "navigate"> & { modeSwitch?: ReactElement }) {
   const [settings, setSettings] = useState<TrendingSettings>(loadSettings);
   const update = useCallback((change: Partial<TrendingSettings>) => {
     setSettings((s) => {
@@ -181,6 +184,7 @@ export function TrendingModule({ navigate }: ModuleProps) {
       <header className="trending__head">
         <p className="trending-kicker">Classements publics</p>
         <h1>Traders en vogue</h1>
+        {modeSwitch}
         <p>
           Les traders qui montent sur les plateformes publiques, Hyperliquid d'abord, que tu tries
           et filtres toi-même : régularité, drawdown, levier, ancienneté, calculés par le code.

@@ -1,5 +1,5 @@
 import { lazy } from "react";
 
 export const TrendingPage = lazy(() =>
-  import("./TrendingModule").then((chunk) => ({ default: chunk.TrendingModule })),
+  import("./longrun/TrendingFrame").then((chunk) => ({ default: chunk.TrendingFrame })),
 );

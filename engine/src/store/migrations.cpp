@@ -11,6 +11,7 @@
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/longrun/longrun_schema.h"
 #include "traders/trader_schema.h"
 
 namespace tavro::store {
@@ -35,6 +36,7 @@ std::span<const Migration> migrations() {
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
         {16, "journal", journal::journalProposalsSql},
+        {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},
     };
     return list;

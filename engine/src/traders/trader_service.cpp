@@ -484,6 +484,18 @@ json TraderService::captureInfo(const std::string& day) {
     });
 }
 
+TraderService::DailySeries TraderService::dailySeries(int wallet) {
+    std::lock_guard lock(mutex_);
+    if (wallet < 0 || static_cast<std::size_t>(wallet) >= stats_.pnl.size()) return {};
+    return {stats_.firstDay * kDayMs, stats_.pnl[static_cast<std::size_t>(wallet)],
+            stats_.volume[static_cast<std::size_t>(wallet)]};
+}
+
+json TraderService::latestCapture() {
+    const auto days = captureDays();
+    return days.empty() ? json() : captureInfo(days.back());
+}
+
 json TraderService::captureStateJson() {
     const auto days = captureDays();
     std::lock_guard lock(mutex_);

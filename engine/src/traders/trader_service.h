@@ -93,6 +93,16 @@ class TraderService {
     Analysis analysisOf(const std::string& address, int period);
     nlohmann::json jobJson();
 
+    // One wallet's daily PnL and volume in the latest capture, oldest day first; empty before the
+    // first capture.
+    struct DailySeries {
+        std::int64_t firstDayMs = 0;
+        std::vector<float> pnl, volume;
+    };
+    DailySeries dailySeries(int wallet);
+    // The latest capture as sent (`CaptureInfo`), null before the first.
+    nlohmann::json latestCapture();
+
   private:
     struct Run {
         std::int64_t startedAt = 0;

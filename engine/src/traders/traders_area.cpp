@@ -10,6 +10,7 @@
 #include "archive/past_fills.h"
 #include "http/error.h"
 #include "log/log.h"
+#include "traders/longrun/longrun_routes.h"
 #include "traders/trader_fiche.h"
 #include "traders/trader_records.h"
 #include "traders/trader_service.h"
@@ -165,6 +166,7 @@ void install(app::Areas& a) {
     }();
     auto& service = a.own<TraderService>(store, clock, size);
     const http::RouteOptions small{.maxBody = 4096};
+    longrun::install(a, service);  // before the routes whose first segment is an address
 
     r.get("/api/traders/trending", {}, [&service](const http::Request& req) {
         requireHyperliquid(req.query("source").value_or(""));

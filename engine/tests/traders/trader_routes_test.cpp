@@ -20,8 +20,9 @@ class TraderRoutes : public support::EngineFixture {
     TraderRoutes() : EngineFixture(kNow) {}
     void plugIn(app::Areas& areas) override {
         setenv("TAVRO_TRADER_UNIVERSE", "120", 1);
+        const auto before = areas.owned.size();
         install(areas);
-        service_ = const_cast<TraderService*>(static_cast<const TraderService*>(areas.owned.back().get()));
+        service_ = const_cast<TraderService*>(static_cast<const TraderService*>(areas.owned[before].get()));
     }
     TraderService* service_ = nullptr;
 };

@@ -12,6 +12,8 @@ export type DialogProps = {
   title: string;
   eyebrow?: string;
   size?: "normal" | "wide";
+  /** The close button's name when "Fermer" says too little. */
+  closeLabel?: string;
   onClose: () => void;
   /** Answers false while closing must wait (a save running). */
   canClose?: () => boolean;
@@ -27,6 +29,7 @@ export function Dialog(props: DialogProps) {
 function DesktopDialog({
   title,
   eyebrow,
+  closeLabel,
   size = "normal",
   onClose,
   canClose,
@@ -73,6 +76,7 @@ function DesktopDialog({
           titleId={titleId}
           title={title}
           eyebrow={eyebrow}
+          closeLabel={closeLabel}
           onClose={() => close.request()}
         />
         <div className="kit-dialog__body">{children}</div>

@@ -5,11 +5,13 @@ type Props = {
   titleId: string;
   title: string;
   eyebrow?: string | undefined;
+  /** What the close button says to a screen reader; "Fermer" unless the dialog names it. */
+  closeLabel?: string | undefined;
   onClose: () => void;
 };
 
 /** The head of a dialog or a sheet: its eyebrow, its title, and the close button. */
-export function DialogHead({ className, titleId, title, eyebrow, onClose }: Props) {
+export function DialogHead({ className, titleId, title, eyebrow, closeLabel, onClose }: Props) {
   return (
     <header className={className}>
       <div>
@@ -18,7 +20,13 @@ export function DialogHead({ className, titleId, title, eyebrow, onClose }: Prop
           {title}
         </h2>
       </div>
-      <button type="button" className="kit-dialog__close" aria-label="Fermer" onClick={onClose}>
+      <button
+        type="button"
+        className="kit-dialog__close"
+        aria-label={closeLabel ?? "Fermer"}
+        title={closeLabel ?? "Fermer"}
+        onClick={onClose}
+      >
         <Icon name="x" size={18} />
       </button>
     </header>

@@ -12,6 +12,7 @@ let lastSheet = 0;
 export type SheetProps = {
   title: string;
   eyebrow?: string;
+  closeLabel?: string;
   onClose: () => void;
   canClose?: () => boolean;
   footer?: ReactNode;
@@ -32,6 +33,7 @@ type Drag = {
 export function Sheet({
   title,
   eyebrow,
+  closeLabel,
   onClose,
   canClose,
   footer,
@@ -176,6 +178,7 @@ export function Sheet({
           titleId={titleId}
           title={title}
           eyebrow={eyebrow}
+          closeLabel={closeLabel}
           onClose={() => close.request()}
         />
         <div className="kit-sheet__body">{children}</div>

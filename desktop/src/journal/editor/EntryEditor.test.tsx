@@ -121,7 +121,7 @@ describe("the entry editor", () => {
   it("asks before a dirty form is closed, and stays when told to", async () => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
     const { onClose } = open(false);
-    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    fireEvent.click(screen.getByRole("button", { name: "Fermer l'entrée" }));
     expect(confirm).not.toHaveBeenCalled();
     await act(async () => {
       vi.advanceTimersByTime(500);
@@ -132,7 +132,8 @@ describe("the entry editor", () => {
     fireEvent.change(screen.getAllByLabelText("Actif")[1] as HTMLElement, {
       target: { value: "SOL" },
     });
-    fireEvent.click(screen.getAllByRole("button", { name: "Fermer" })[1] as HTMLElement);
+    // A changed form says what closing it does.
+    fireEvent.click(screen.getByRole("button", { name: "Fermer sans enregistrer" }));
     expect(confirm).toHaveBeenCalledWith(
       "Quitter sans enregistrer ? Tes changements seront perdus.",
     );

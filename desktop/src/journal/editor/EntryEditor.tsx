@@ -410,6 +410,7 @@ function EntryForm(props: FormProps) {
       title={title}
       eyebrow={eyebrow}
       size="wide"
+      closeLabel={dirty ? "Fermer sans enregistrer" : "Fermer l'entrée"}
       onClose={props.onClose}
       canClose={props.canClose}
       footer={

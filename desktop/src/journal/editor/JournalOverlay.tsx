@@ -65,7 +65,14 @@ export function JournalOverlay(p: Props) {
   } as const;
   const [eyebrow, title] = heads[overlay.kind];
   return (
-    <Dialog title={title} eyebrow={eyebrow} size="wide" onClose={p.onClose} canClose={canClose}>
+    <Dialog
+      title={title}
+      eyebrow={eyebrow}
+      size="wide"
+      closeLabel={overlay.kind === "templates" ? "Fermer les modèles" : undefined}
+      onClose={p.onClose}
+      canClose={canClose}
+    >
       {overlay.kind === "templates" ? (
         <TemplatesPanel
           overview={p.overview}

@@ -9,6 +9,7 @@
 #include "store/migration.h"
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
+#include "strategies/profiles/profile_schema.h"
 #include "strategies/runs/run_schema.h"
 #include "traders/trader_schema.h"
 
@@ -33,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {22, "profiles", profiles::profileSchemaSql},
     };
     return list;
 }

@@ -24,11 +24,8 @@ export function readProfileSummary(value: unknown): ProfileSummary {
   };
 }
 
-/**
- * Whether the service keeps old profiles. They come with the trials of old profiles, which the
- * service does not hold yet; until then the paper clip asks for no list and opens the picker.
- */
-export const oldProfilesServed = false;
+/** The service keeps old profiles: the paper clip lists them to join one. */
+export const oldProfilesServed = true;
 
 export async function listProfiles(
   client: Pick<ApiClient, "getJson">,

@@ -1,6 +1,13 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openSignedIn, type Stage, TestEngine, uniqueEmail } from "./accountStage";
+import {
+  configuredOrigin,
+  openSignedIn,
+  type Stage,
+  submitSignIn,
+  TestEngine,
+  uniqueEmail,
+} from "./accountStage";
 import { screenshot } from "./browser";
 
 // Old profiles: make one, try it blind against the simulated models, backtest it, lock it and join
@@ -10,11 +17,11 @@ const engine = new TestEngine();
 let stage: Stage;
 let page: Page;
 let errors: string[];
+const email = uniqueEmail("profiles");
+const password = "Soleil-levant-2026!";
 
 beforeAll(async () => {
   await engine.start();
-  const email = uniqueEmail("profiles");
-  const password = "Soleil-levant-2026!";
   const userId = engine.tool("user", "create", "--email", email, "--password", password);
   engine.tool("seed", "strategies", "--user", userId);
   engine.tool("seed", "profiles", "--user", userId);
@@ -112,5 +119,21 @@ describe("old profiles", () => {
       .waitFor();
     await screenshot(page, "profiles-maker-import");
     expect(errors).toEqual([]);
+  });
+
+  it("reads the locked profile in the preview", async () => {
+    const preview = await stage.context.newPage();
+    await preview.goto(`${configuredOrigin}/`);
+    await submitSignIn(preview, email, password);
+    await preview
+      .getByRole("navigation", { name: "Modules" })
+      .getByRole("button", { name: "Stratégies", exact: true })
+      .click();
+    await preview.getByRole("button", { name: "Anciens profils (v0)" }).click();
+    await preview.getByText("Anciens profils · v0").waitFor();
+    // The profile touched last opens first: the one just locked.
+    await preview.getByRole("button", { name: "Créer la version 2" }).waitFor();
+    await screenshot(preview, "profiles-preview");
+    await preview.close();
   });
 });

@@ -21,6 +21,7 @@ import {
   moneyText,
   pctText,
   periodLabel,
+  priceText,
 } from "./profileLabels";
 import type { AiBacktest, Estimate, PassDecision, PassReport } from "./profileRecords";
 
@@ -221,8 +222,9 @@ function BacktestDetail({
         <>
           <p className="profiles-faint">
             Capital {moneyText(b.settings.capital)} · frais{" "}
-            {pctText(String(Number(b.settings.feeRate) * 100))} par côté · glissement{" "}
-            {pctText(String(Number(b.settings.slippage) * 100))} · coût {costText(b.costUsd)}
+            {pctText(String(Number(b.settings.feeRate) * 100), false, null)} par côté · glissement{" "}
+            {pctText(String(Number(b.settings.slippage) * 100), false, null)} · coût{" "}
+            {costText(b.costUsd)}
             {b.consistency
               ? ` · constance : ${b.consistency.identical} décision(s) identiques sur ${b.consistency.shared}`
               : ""}
@@ -328,8 +330,8 @@ function PassReportView({
                 <td>{t.market}</td>
                 <td>{t.side === "long" ? "Achat" : "Vente"}</td>
                 <td>{t.openedLabel}</td>
-                <td>{t.entryPrice}</td>
-                <td>{t.exitPrice}</td>
+                <td>{priceText(t.entryPrice)}</td>
+                <td>{priceText(t.exitPrice)}</td>
                 <td>{exitReasonLabel[t.exitReason]}</td>
                 <td>{moneyText(t.netUsd, true)}</td>
                 <td>

@@ -7,7 +7,7 @@ import {
   type UTCTimestamp,
 } from "lightweight-charts";
 import { useLayoutEffect, useRef } from "react";
-import { intervalLabel } from "./profileLabels";
+import { intervalLabel, priceText } from "./profileLabels";
 import type { MarketSnapshot, SnapshotSeries } from "./profileRecords";
 import { linePoints, snapshotPanes } from "./snapshotPanes";
 
@@ -104,7 +104,7 @@ export function SnapshotChart({ snapshot }: { snapshot: MarketSnapshot }) {
   return (
     <div className="profiles-snapshot">
       <p>
-        {snapshot.market} · {snapshot.atLabel} · prix {snapshot.price} (
+        {snapshot.market} · {snapshot.atLabel} · prix {priceText(snapshot.price)} (
         {intervalLabel[snapshot.priceInterval]})
         {snapshot.funding ? ` · financement ${snapshot.funding.ratePct.replace(".", ",")} %` : ""}
       </p>

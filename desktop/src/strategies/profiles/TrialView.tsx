@@ -12,7 +12,7 @@ import {
   runTrial,
   startTrial,
 } from "./profileCalls";
-import { costText, entryLabel } from "./profileLabels";
+import { costText, entryLabel, priceText } from "./profileLabels";
 import type { MarketSnapshot, ProfileDetail, Rule, Situation, Trial } from "./profileRecords";
 import { SnapshotChart } from "./SnapshotChart";
 import { decisionFrom, trialNext } from "./trialState";
@@ -191,7 +191,7 @@ function SituationCard({
   return (
     <li className="profiles-item profiles-situation">
       <h4>
-        Situation {n} · {situation.market} · {situation.atLabel} · prix {situation.price}
+        Situation {n} · {situation.market} · {situation.atLabel} · prix {priceText(situation.price)}
         {revealed
           ? ` · ${revealed.kind === "move" ? "un mouvement marqué" : "un tirage au hasard"}`
           : ""}

@@ -68,8 +68,13 @@ export function moneyText(value: string, plus = false): string {
   return `${formatDecimal(value, { decimals: 2, plus }) ?? value}\u00a0$`;
 }
 
-export function pctText(value: string, plus = false): string {
-  return `${formatDecimal(value, { decimals: 2, plus }) ?? value}\u00a0%`;
+export function pctText(value: string, plus = false, decimals: number | null = 2): string {
+  return `${formatDecimal(value, { decimals: decimals ?? undefined, plus }) ?? value}\u00a0%`;
+}
+
+/** A price as the service wrote it, in French form. */
+export function priceText(value: string): string {
+  return formatDecimal(value) ?? value;
 }
 
 /** A simulated call's cost: 0 is "0 $". */

@@ -425,6 +425,9 @@ export function ProfileWorkspace({
             take(d);
             onChanged();
           }}
+          onRevealed={() => {
+            void readProfileVersion(apiClient, profileId, version).then(setDetail, setError);
+          }}
         />
       ) : null}
       {tab === "backtest" ? (

@@ -23,10 +23,12 @@ type Props = {
   active: boolean;
   rules: Rule[];
   onProfile: (detail: ProfileDetail) => void;
+  /** The trial was revealed: the version's tried contents and AI spend changed. */
+  onRevealed: () => void;
 };
 
 /** "Épreuve": 8 past situations, the trader first and blind, then the AI models. */
-export function TrialView({ profileId, version, active, rules, onProfile }: Props) {
+export function TrialView({ profileId, version, active, rules, onProfile, onRevealed }: Props) {
   const [trial, setTrial] = useState<Trial | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<unknown>(null);
@@ -100,7 +102,13 @@ export function TrialView({ profileId, version, active, rules, onProfile }: Prop
               type="button"
               className="kit-button kit-button--primary"
               disabled={busy}
-              onClick={() => void act(() => runTrial(apiClient, profileId, shown.trialId))}
+              onClick={() =>
+                void act(async () => {
+                  const out = await runTrial(apiClient, profileId, shown.trialId);
+                  onRevealed();
+                  return out;
+                })
+              }
             >
               {busy ? "Les modèles décident…" : "Dévoiler les décisions de l'IA"}
             </button>

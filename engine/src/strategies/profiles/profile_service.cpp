@@ -654,6 +654,10 @@ struct ProfileService::Job {
     std::map<std::string, Histories> histories;
     std::vector<Instant> instants;
     int triggered = 0;
+    // What is already decided, read once when the job starts (a resumed run asks only for the
+    // rest), then kept as the decisions commit.
+    std::set<std::tuple<int, std::string, std::int64_t>> done;
+    std::size_t cursor = 0;
 };
 
 ProfileService::ProfileService(store::Store& store, const clock::Clock& clock)
@@ -1225,16 +1229,17 @@ bool ProfileService::step(int limit) {
     if (!j.ready) {
         j.histories = historiesOf(b.content, b.startMs, b.endMs);
         j.instants = instantsOf(b.content, b.startMs, b.endMs, j.histories, &j.triggered);
+        j.done = store_.read([&](Database& db) {
+            std::set<std::tuple<int, std::string, std::int64_t>> out;
+            Statement q(db, "SELECT pass, market, at FROM profile_decisions WHERE backtest_id = ?");
+            q.bind(1, b.id);
+            while (q.executeStep())
+                out.insert({q.getColumn(0).getInt(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
+            return out;
+        });
         j.ready = true;
     }
-    // What is already decided, so a resumed run asks only for the rest.
-    const auto done = store_.read([&](Database& db) {
-        std::set<std::tuple<int, std::string, std::int64_t>> out;
-        Statement q(db, "SELECT pass, market, at FROM profile_decisions WHERE backtest_id = ?");
-        q.bind(1, b.id);
-        while (q.executeStep()) out.insert({q.getColumn(0).getInt(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
-        return out;
-    });
+    const auto& done = j.done;
     struct Made {
         int pass;
         Instant at;
@@ -1243,18 +1248,21 @@ bool ProfileService::step(int limit) {
         std::int64_t in, out, duration;
     };
     std::vector<Made> made;
-    for (int p = 1; p <= b.passes && static_cast<int>(made.size()) < limit; ++p)
-        for (const auto& ins : j.instants) {
-            if (static_cast<int>(made.size()) >= limit) break;
-            if (done.count({p, ins.market, ins.at})) continue;
-            const auto started = std::chrono::steady_clock::now();
-            const auto& h = j.histories.at(ins.market);
-            const auto text = profiles::snapshot(spec(ins.market), b.content, h, ins.at)["text"].get<std::string>();
-            const auto d = decide(p - 1, b.content, h, ins.at, text);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-            made.push_back({p, ins, {{"decision", d.decision}, {"refusals", d.refusals}, {"effectiveEntry", d.effectiveEntry}},
-                            kDecisionModels[static_cast<std::size_t>(p - 1)], d.inputTokens, d.outputTokens, ms});
-        }
+    // Every (pass, instant) before the cursor is decided; a step goes on from there.
+    const std::size_t n = j.instants.size(), total = n * static_cast<std::size_t>(b.passes);
+    std::size_t k = j.cursor;
+    for (; k < total && static_cast<int>(made.size()) < limit; ++k) {
+        const int p = static_cast<int>(k / n) + 1;
+        const auto& ins = j.instants[k % n];
+        if (done.count({p, ins.market, ins.at})) continue;
+        const auto started = std::chrono::steady_clock::now();
+        const auto& h = j.histories.at(ins.market);
+        const auto text = profiles::snapshot(spec(ins.market), b.content, h, ins.at)["text"].get<std::string>();
+        const auto d = decide(p - 1, b.content, h, ins.at, text);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        made.push_back({p, ins, {{"decision", d.decision}, {"refusals", d.refusals}, {"effectiveEntry", d.effectiveEntry}},
+                        kDecisionModels[static_cast<std::size_t>(p - 1)], d.inputTokens, d.outputTokens, ms});
+    }
     const auto now = clock_.nowMs();
     const bool finished = static_cast<std::int64_t>(done.size() + made.size()) >= b.expected;
     json reports;
@@ -1304,6 +1312,8 @@ bool ProfileService::step(int limit) {
             q.exec();
             countCall(db, b.user, b.profileId, "backtest", m.model, m.in, m.out, m.duration, now, false);
         }
+        for (const auto& m : made) j.done.insert({m.pass, m.at.market, m.at.at});
+        j.cursor = k;
         if (finished) {
             Statement q(db, "UPDATE profile_backtests SET status = 'done', finished_at = ?, reports = ? WHERE id = ?");
             q.bind(1, now);
@@ -1326,6 +1336,11 @@ void ProfileService::work(std::stop_token stop) {
         try {
             worked = step(48);
         } catch (const std::exception&) {
+            {
+                // Its progress is read again from the store when it resumes.
+                std::lock_guard lock(jobsMutex_);
+                jobs_.clear();
+            }
             // A run the engine cannot go on with waits, incomplete, for the user to resume it.
             store_.write([&](Database& db) {
                 Statement q(db, "UPDATE profile_backtests SET status = 'incomplete', last_error = ? "

@@ -180,11 +180,11 @@ void installRoutes(app::Areas& a, ProfileService& s) {
            });
 }
 
-void installSeed(app::Areas& a, ProfileService& s) {
+void installSeed(app::Areas& a) {
     a.tools.add({"seed", "profiles"},
                 "seed profiles --user ID  adds an old profile (v0) with validated rules, one locked "
                 "version and a draft",
-                [&s](app::ToolContext& ctx) {
+                [](app::ToolContext& ctx) {
                     std::string error;
                     if (!ctx.args.parse({"--user"}, error)) {
                         ctx.err << "tavro-engine: " << error << "\n";
@@ -211,8 +211,19 @@ void installSeed(app::Areas& a, ProfileService& s) {
                         {{"id", "R2"}, {"kind", "exit"}, {"text", "Je sors si le RSI 14 dépasse 75."},
                          {"status", "validated"}, {"origin", "trader"}, {"replaces", nullptr}, {"source", ""}}};
                     tool.save(user->value, id, 1, content, "");
+                    // Backtested over a day, locked, then a draft of version 2 with a wider stop.
+                    const auto b = tool.startBacktest(user->value, id, 1, 1, 1);
+                    while (tool.step(1000)) {
+                    }
+                    if (tool.backtest(user->value, id, b["backtestId"].get<std::string>())["status"] != "done") {
+                        ctx.err << "tavro-engine: the seeded profile's backtest did not finish\n";
+                        return 1;
+                    }
+                    tool.lock(user->value, id, 1);
+                    tool.newVersion(user->value, id);
+                    content["guide"]["summary"] = content["guide"]["summary"].get<std::string>() + " Stop plus large.";
+                    tool.save(user->value, id, 2, content, "Stop plus large");
                     ctx.out << id << "\n";
-                    (void)s;
                     return 0;
                 });
 }
@@ -222,7 +233,7 @@ void installSeed(app::Areas& a, ProfileService& s) {
 void install(app::Areas& areas) {
     auto& service = areas.own<ProfileService>(areas.store, areas.clock);
     installRoutes(areas, service);
-    installSeed(areas, service);
+    installSeed(areas);
     areas.workers.push_back([&service](std::stop_token stop) {
         service.recover();
         service.work(stop);

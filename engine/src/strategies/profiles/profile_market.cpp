@@ -165,7 +165,7 @@ std::string frenchNumber(double v, int decimals) {
 }
 
 json snapshot(const market::MarketSpec& m, const json& content, const Histories& h,
-              std::int64_t t, std::int64_t shift) {
+              std::int64_t t, std::int64_t shift, bool withSeries) {
     json out;
     out["market"] = std::string(m.coin);
     out["at"] = t - shift;
@@ -200,7 +200,7 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
         const long first = std::max(0L, last - kShownCandles + 1);
         json s{{"interval", hist.interval}, {"candles", json::array()}, {"lines", json::array()},
                {"warming", json::array()}};
-        for (long i = first; i <= last; ++i) {
+        for (long i = withSeries ? first : last + 1; i <= last; ++i) {
             const auto& c = hist.candles[i];
             s["candles"].push_back({{"t", c.t - shift}, {"o", hist.open[i]}, {"h", hist.high[i]},
                                     {"l", hist.low[i]}, {"c", hist.close[i]}, {"v", hist.volume[i]}});
@@ -221,7 +221,7 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
         }
         for (const auto& line : hist.lines) {
             json values = json::array();
-            for (long i = first; i <= last; ++i)
+            for (long i = withSeries ? first : last + 1; i <= last; ++i)
                 values.push_back(std::isnan(line.values[i]) ? json(nullptr) : json(line.values[i]));
             s["lines"].push_back({{"key", line.key}, {"label", line.label}, {"overlay", line.overlay},
                                   {"group", line.group}, {"values", values}});
@@ -238,6 +238,11 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
     out["series"] = series;
     out["text"] = text;
     return out;
+}
+
+std::string snapshotText(const market::MarketSpec& m, const json& content, const Histories& h,
+                         std::int64_t at, std::int64_t shift) {
+    return snapshot(m, content, h, at, shift, false)["text"].get<std::string>();
 }
 
 bool triggerHolds(const json& trigger, const Histories& h, std::int64_t t) {

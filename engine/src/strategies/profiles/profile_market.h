@@ -43,7 +43,11 @@ Histories histories(const market::MarketSpec& m, const nlohmann::json& content,
 // `MarketSnapshot` at `at` (the last 120 candles of each interval); `shift` is taken from every
 // time shown, so a blind situation does not tell its date.
 nlohmann::json snapshot(const market::MarketSpec& m, const nlohmann::json& content,
-                        const Histories& h, std::int64_t at, std::int64_t shift = 0);
+                        const Histories& h, std::int64_t at, std::int64_t shift = 0,
+                        bool withSeries = true);
+// Only the text the AI reads, for the decisions that need nothing else.
+std::string snapshotText(const market::MarketSpec& m, const nlohmann::json& content,
+                         const Histories& h, std::int64_t at, std::int64_t shift = 0);
 
 // "21/12/2026 07:00 UTC".
 std::string utcLabel(std::int64_t ms);

@@ -936,7 +936,7 @@ json ProfileService::runTrial(const std::string& user, const std::string& id, co
         const auto& m = spec(s["market"].get<std::string>());
         const auto at = s["at"].get<std::int64_t>();
         const auto h = histories(m, content, at - kDay, at);
-        const auto text = profiles::snapshot(m, content, h, at, at)["text"].get<std::string>();
+        const auto text = snapshotText(m, content, h, at, at);
         json ai = json::array();
         std::map<std::string, int> votes;
         for (std::size_t k = 0; k < kDecisionModels.size(); ++k) {
@@ -1257,7 +1257,7 @@ bool ProfileService::step(int limit) {
         if (done.count({p, ins.market, ins.at})) continue;
         const auto started = std::chrono::steady_clock::now();
         const auto& h = j.histories.at(ins.market);
-        const auto text = profiles::snapshot(spec(ins.market), b.content, h, ins.at)["text"].get<std::string>();
+        const auto text = snapshotText(spec(ins.market), b.content, h, ins.at);
         const auto d = decide(p - 1, b.content, h, ins.at, text);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         made.push_back({p, ins, {{"decision", d.decision}, {"refusals", d.refusals}, {"effectiveEntry", d.effectiveEntry}},

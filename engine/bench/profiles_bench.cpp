@@ -19,11 +19,17 @@ constexpr std::int64_t kHour = 3'600'000;
 json profile() {
     auto c = profiles::templates()[0].content;
     c["frame"]["intervals"] = {"1h", "4h"};
-    c["guide"]["indicators"] = {{{"kind", "ema"}, {"interval", "1h"}, {"period", 50}},
-                                {{"kind", "rsi"}, {"interval", "1h"}, {"period", 14}},
-                                {{"kind", "bollinger"}, {"interval", "4h"}, {"period", 20}, {"stddev", 2}}};
-    c["guide"]["rules"] = {{{"id", "R1"}, {"kind", "entry_long"}, {"text", "Achat en tendance."}, {"status", "validated"},
-                            {"origin", "trader"}, {"replaces", nullptr}, {"source", ""}}};
+    c["guide"]["indicators"] = {
+        {{"kind", "ema"}, {"interval", "1h"}, {"period", 50}},
+        {{"kind", "rsi"}, {"interval", "1h"}, {"period", 14}},
+        {{"kind", "bollinger"}, {"interval", "4h"}, {"period", 20}, {"stddev", 2}}};
+    c["guide"]["rules"] = {{{"id", "R1"},
+                            {"kind", "entry_long"},
+                            {"text", "Achat en tendance."},
+                            {"status", "validated"},
+                            {"origin", "trader"},
+                            {"replaces", nullptr},
+                            {"source", ""}}};
     return c;
 }
 
@@ -57,7 +63,8 @@ BENCHMARK(modelAlone);
 void fourteenDaysOfOneMarket(benchmark::State& state) {
     const auto c = profile();
     const auto& btc = *market::findMarket("BTC");
-    for (auto _ : state) benchmark::DoNotOptimize(profiles::histories(btc, c, kNow - 14 * 24 * kHour, kNow));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(profiles::histories(btc, c, kNow - 14 * 24 * kHour, kNow));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(fourteenDaysOfOneMarket);

@@ -17,16 +17,16 @@ using nlohmann::json;
 const std::vector<std::string> kIntervals = {"1m", "5m", "15m", "1h", "4h", "1d"};
 const std::vector<std::string> kDecisionIntervals = {"5m", "15m", "1h", "4h", "1d"};
 const std::vector<std::string> kDirections = {"long", "short", "both"};
-const std::vector<std::string> kRuleKinds = {"entry_long", "entry_short", "exit",
-                                             "invalidation", "avoid", "other"};
+const std::vector<std::string> kRuleKinds = {"entry_long",   "entry_short", "exit",
+                                             "invalidation", "avoid",       "other"};
 const std::vector<std::string> kRuleStatuses = {"proposed", "validated"};
 const std::vector<std::string> kOrigins = {"trader", "ai", "test"};
 const std::vector<std::string> kActions = {"long", "short", "none", "exit"};
 const std::vector<std::string> kIndicatorKinds = {"sma",       "ema",  "rsi",      "atr",
                                                   "bollinger", "macd", "donchian", "volume_sma"};
 const std::vector<std::string> kFields = {"open", "high", "low", "close", "volume"};
-const std::vector<std::string> kComparisons = {">", ">=", "<", "<=", "crosses_above",
-                                               "crosses_below"};
+const std::vector<std::string> kComparisons = {
+    ">", ">=", "<", "<=", "crosses_above", "crosses_below"};
 
 bool among(const std::vector<std::string>& list, const json& v) {
     return v.is_string() && std::find(list.begin(), list.end(), v.get<std::string>()) != list.end();
@@ -66,13 +66,13 @@ class Checker {
             return false;
         }
         if (required && trimmedEmpty(s)) fault(path, "Ce champ ne peut pas rester vide.");
-        if (chars(s) > max)
-            fault(path, "Au plus " + std::to_string(max) + " caractères.");
+        if (chars(s) > max) fault(path, "Au plus " + std::to_string(max) + " caractères.");
         return true;
     }
     void number(const json& v, const std::string& path, double lo, double hi, bool integer) {
         if (!v.is_number() || (integer && !v.is_number_integer())) {
-            fault(path, integer ? "Un nombre entier est attendu ici." : "Un nombre est attendu ici.");
+            fault(path,
+                  integer ? "Un nombre entier est attendu ici." : "Un nombre est attendu ici.");
             return;
         }
         const double d = v.get<double>();
@@ -217,7 +217,8 @@ void checkOperand(Checker& c, const json& op, const std::string& path,
         if (op.contains("back")) c.number(op["back"], path + ".back", 0, 200, true);
     } else if (kind == "indicator") {
         if (!c.object(op, path, {"kind", "line", "back"})) return;
-        if (op.contains("line") && (!op["line"].is_string() || !lines.count(op["line"].get<std::string>())))
+        if (op.contains("line") &&
+            (!op["line"].is_string() || !lines.count(op["line"].get<std::string>())))
             c.fault(path + ".line", "Cette ligne ne vient d'aucun indicateur du profil.");
         if (op.contains("back")) c.number(op["back"], path + ".back", 0, 200, true);
     } else {
@@ -259,7 +260,8 @@ void checkGuide(Checker& c, const json& g) {
         for (std::size_t i = 0; i < g["rules"].size(); ++i) {
             const auto& r = g["rules"][i];
             const auto path = Checker::at("guide.rules", i);
-            if (!c.object(r, path, {"id", "kind", "text", "status", "origin", "replaces", "source"}))
+            if (!c.object(r, path,
+                          {"id", "kind", "text", "status", "origin", "replaces", "source"}))
                 continue;
             if (r.contains("id") && c.text(r["id"], path + ".id", 20, true) &&
                 !ruleIds.insert(r["id"].get<std::string>()).second)
@@ -355,7 +357,8 @@ void checkGuide(Checker& c, const json& g) {
                     if (cond.contains("left")) checkOperand(c, cond["left"], cp + ".left", lines);
                     if (cond.contains("comparison"))
                         c.choice(cond["comparison"], cp + ".comparison", kComparisons);
-                    if (cond.contains("right")) checkOperand(c, cond["right"], cp + ".right", lines);
+                    if (cond.contains("right"))
+                        checkOperand(c, cond["right"], cp + ".right", lines);
                     if (cond.contains("factor"))
                         c.number(cond["factor"], cp + ".factor", 0.01, 100, false);
                 }
@@ -377,7 +380,8 @@ std::vector<http::Issue> validateContent(const json& content) {
     if (c.issues.empty()) {
         // Intervals named elsewhere must be the frame's: the snapshot reads only those.
         std::set<std::string> frameIntervals;
-        for (const auto& i : content["frame"]["intervals"]) frameIntervals.insert(i.get<std::string>());
+        for (const auto& i : content["frame"]["intervals"])
+            frameIntervals.insert(i.get<std::string>());
         const auto& ind = content["guide"]["indicators"];
         for (std::size_t i = 0; i < ind.size(); ++i)
             if (!frameIntervals.count(ind[i]["interval"].get<std::string>()))
@@ -392,8 +396,8 @@ std::string contentFingerprint(const json& content) { return rules::fingerprint(
 int pendingQuestions(const json& content) {
     int n = 0;
     for (const auto& q : content["guide"]["clarifications"])
-        if (q["askedBy"] == "ai" && q["answer"].get<std::string>().find_first_not_of(" \t\n\r") ==
-                                        std::string::npos)
+        if (q["askedBy"] == "ai" &&
+            q["answer"].get<std::string>().find_first_not_of(" \t\n\r") == std::string::npos)
             ++n;
     return n;
 }
@@ -423,8 +427,8 @@ std::vector<Check> readiness(const json& content, bool issuesFree, bool backtest
         const auto& summary = content["guide"]["summary"].get_ref<const std::string&>();
         out.push_back({"described", "La stratégie est décrite dans tes mots",
                        summary.find_first_not_of(" \t\n\r") != std::string::npos});
-        out.push_back({"rules", "Au moins une règle d'entrée est validée",
-                       validatedEntryRules(content) > 0});
+        out.push_back(
+            {"rules", "Au moins une règle d'entrée est validée", validatedEntryRules(content) > 0});
         out.push_back({"questions", "Les questions de l'IA ont leur réponse",
                        pendingQuestions(content) == 0});
     }
@@ -455,8 +459,9 @@ std::string indicatorKey(const json& ind) {
         }();
         params = std::to_string(ind["period"].get<int>()) + "_" + sdText;
     } else if (kind == "macd") {
-        params = std::to_string(ind["fast"].get<int>()) + "_" + std::to_string(ind["slow"].get<int>()) +
-                 "_" + std::to_string(ind["signal"].get<int>());
+        params = std::to_string(ind["fast"].get<int>()) + "_" +
+                 std::to_string(ind["slow"].get<int>()) + "_" +
+                 std::to_string(ind["signal"].get<int>());
     } else {
         params = std::to_string(ind["period"].get<int>());
     }
@@ -512,7 +517,8 @@ json baseContent(const std::string& name) {
 const std::vector<Template>& templates() {
     static const std::vector<Template> list = [] {
         std::vector<Template> out;
-        out.push_back({"blank", "Profil vide", "Un cadre par défaut (BTC, 1 h) et rien d'autre : tu décris tout.",
+        out.push_back({"blank", "Profil vide",
+                       "Un cadre par défaut (BTC, 1 h) et rien d'autre : tu décris tout.",
                        baseContent("Nouveau profil")});
         auto trend = baseContent("Suivi de tendance");
         trend["frame"]["markets"] = {"BTC", "ETH"};
@@ -520,10 +526,9 @@ const std::vector<Template>& templates() {
         trend["guide"]["summary"] =
             "J'achète quand le prix repasse au-dessus de sa moyenne exponentielle 50 en 4 h. "
             "Je vends à découvert quand il repasse dessous. Je sors si le RSI 14 dépasse 75.";
-        trend["guide"]["indicators"] = {
-            {{"kind", "ema"}, {"interval", "4h"}, {"period", 50}},
-            {{"kind", "rsi"}, {"interval", "1h"}, {"period", 14}},
-            {{"kind", "atr"}, {"interval", "1h"}, {"period", 14}}};
+        trend["guide"]["indicators"] = {{{"kind", "ema"}, {"interval", "4h"}, {"period", 50}},
+                                        {{"kind", "rsi"}, {"interval", "1h"}, {"period", 14}},
+                                        {{"kind", "atr"}, {"interval", "1h"}, {"period", 14}}};
         out.push_back({"trend", "Suivi de tendance",
                        "Deux marchés, une moyenne en 4 h, un RSI en 1 h : un exemple à adapter.",
                        trend});

@@ -27,7 +27,8 @@ void addLines(History& h, const json& ind) {
         h.lines.push_back({k, label + suffix, key, overlay, std::move(v)});
     };
     if (kind == "bollinger") {
-        const auto b = rules::bollinger(h.close, ind["period"].get<int>(), ind["stddev"].get<double>());
+        const auto b =
+            rules::bollinger(h.close, ind["period"].get<int>(), ind["stddev"].get<double>());
         const auto name = "Bollinger " + std::to_string(ind["period"].get<int>());
         add(key + ".upper", name + " haute", true, b.upper);
         add(key + ".middle", name + " médiane", true, b.middle);
@@ -45,20 +46,30 @@ void addLines(History& h, const json& ind) {
         add(key + ".lower", name + " plus bas", true, d.lower);
     } else {
         const int p = ind["period"].get<int>();
-        const auto name = (kind == "volume_sma" ? std::string("Volume moyen") : kind == "sma" ? "SMA"
-                           : kind == "ema" ? "EMA" : kind == "rsi" ? "RSI" : "ATR") +
+        const auto name = (kind == "volume_sma" ? std::string("Volume moyen")
+                           : kind == "sma"      ? "SMA"
+                           : kind == "ema"      ? "EMA"
+                           : kind == "rsi"      ? "RSI"
+                                                : "ATR") +
                           " " + std::to_string(p);
         std::vector<double> v;
-        if (kind == "sma") v = rules::sma(h.close, p);
-        else if (kind == "ema") v = rules::ema(h.close, p);
-        else if (kind == "rsi") v = rules::rsi(h.close, p);
-        else if (kind == "atr") v = rules::atr(h.high, h.low, h.close, p);
-        else v = rules::sma(h.volume, p);
+        if (kind == "sma")
+            v = rules::sma(h.close, p);
+        else if (kind == "ema")
+            v = rules::ema(h.close, p);
+        else if (kind == "rsi")
+            v = rules::rsi(h.close, p);
+        else if (kind == "atr")
+            v = rules::atr(h.high, h.low, h.close, p);
+        else
+            v = rules::sma(h.volume, p);
         add(key, name, kind == "sma" || kind == "ema", std::move(v));
     }
 }
 
-double at(const std::vector<double>& v, long i) { return i >= 0 && i < static_cast<long>(v.size()) ? v[i] : kNaN; }
+double at(const std::vector<double>& v, long i) {
+    return i >= 0 && i < static_cast<long>(v.size()) ? v[i] : kNaN;
+}
 
 double operand(const json& op, const Histories& h, std::int64_t t, int extraBack) {
     const auto kind = op["kind"].get<std::string>();
@@ -69,8 +80,12 @@ double operand(const json& op, const Histories& h, std::int64_t t, int extraBack
         const long i = it->second.indexAt(t) - op["back"].get<int>() - extraBack;
         const auto f = op["field"].get<std::string>();
         const auto& hist = it->second;
-        return at(f == "open" ? hist.open : f == "high" ? hist.high : f == "low" ? hist.low
-                  : f == "close" ? hist.close : hist.volume, i);
+        return at(f == "open"    ? hist.open
+                  : f == "high"  ? hist.high
+                  : f == "low"   ? hist.low
+                  : f == "close" ? hist.close
+                                 : hist.volume,
+                  i);
     }
     const auto key = op["line"].get<std::string>();
     const auto it = h.find(key.substr(0, key.find('.')));
@@ -164,8 +179,8 @@ std::string frenchNumber(double v, int decimals) {
     return s;
 }
 
-json snapshot(const market::MarketSpec& m, const json& content, const Histories& h,
-              std::int64_t t, std::int64_t shift, bool withSeries) {
+json snapshot(const market::MarketSpec& m, const json& content, const Histories& h, std::int64_t t,
+              std::int64_t shift, bool withSeries) {
     json out;
     out["market"] = std::string(m.coin);
     out["at"] = t - shift;
@@ -174,7 +189,8 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
     const auto& intervals = content["frame"]["intervals"];
     std::string priceInterval = intervals[0].get<std::string>();
     for (const auto& i : intervals)
-        if (intervalMs(i.get<std::string>()) < intervalMs(priceInterval)) priceInterval = i.get<std::string>();
+        if (intervalMs(i.get<std::string>()) < intervalMs(priceInterval))
+            priceInterval = i.get<std::string>();
     out["priceInterval"] = priceInterval;
     const auto& ph = h.at(priceInterval);
     const long pi = ph.indexAt(t);
@@ -184,11 +200,13 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
     out["funding"] = nullptr;
     std::string text = "Marché " + std::string(m.coin) + ", " +
                        (shift ? std::string("à une date tenue cachée") : "au " + utcLabel(t)) +
-                       ". Prix : " + (pi >= 0 ? priceText(m, ph.candles[pi].close) : "inconnu") + ".\n";
+                       ". Prix : " + (pi >= 0 ? priceText(m, ph.candles[pi].close) : "inconnu") +
+                       ".\n";
     if (fundingRead) {
         const std::int64_t hour = t / 3'600'000 * 3'600'000 - 3'600'000;
         const auto rate = market::fundingRate(m, hour);
-        const auto pct = decimal::Decimal(rate.units(), rate.scale() - 2 < 0 ? 0 : rate.scale() - 2);
+        const auto pct =
+            decimal::Decimal(rate.units(), rate.scale() - 2 < 0 ? 0 : rate.scale() - 2);
         // A rate of 10^-scale per hour is 10^-(scale-2) percent.
         out["funding"] = {{"time", hour - shift}, {"ratePct", pct.trimmed().text()}};
         text += "Financement de l'heure : " + pct.trimmed().text() + " %.\n";
@@ -198,12 +216,18 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
         const auto& hist = h.at(iv.get<std::string>());
         const long last = hist.indexAt(t);
         const long first = std::max(0L, last - kShownCandles + 1);
-        json s{{"interval", hist.interval}, {"candles", json::array()}, {"lines", json::array()},
+        json s{{"interval", hist.interval},
+               {"candles", json::array()},
+               {"lines", json::array()},
                {"warming", json::array()}};
         for (long i = withSeries ? first : last + 1; i <= last; ++i) {
             const auto& c = hist.candles[i];
-            s["candles"].push_back({{"t", c.t - shift}, {"o", hist.open[i]}, {"h", hist.high[i]},
-                                    {"l", hist.low[i]}, {"c", hist.close[i]}, {"v", hist.volume[i]}});
+            s["candles"].push_back({{"t", c.t - shift},
+                                    {"o", hist.open[i]},
+                                    {"h", hist.high[i]},
+                                    {"l", hist.low[i]},
+                                    {"c", hist.close[i]},
+                                    {"v", hist.volume[i]}});
         }
         const std::int64_t spanStart = t / hist.ms * hist.ms - kShownCandles * hist.ms;
         long present = 0;
@@ -223,8 +247,11 @@ json snapshot(const market::MarketSpec& m, const json& content, const Histories&
             json values = json::array();
             for (long i = withSeries ? first : last + 1; i <= last; ++i)
                 values.push_back(std::isnan(line.values[i]) ? json(nullptr) : json(line.values[i]));
-            s["lines"].push_back({{"key", line.key}, {"label", line.label}, {"overlay", line.overlay},
-                                  {"group", line.group}, {"values", values}});
+            s["lines"].push_back({{"key", line.key},
+                                  {"label", line.label},
+                                  {"overlay", line.overlay},
+                                  {"group", line.group},
+                                  {"values", values}});
             const double v = last >= 0 ? line.values[last] : kNaN;
             if (std::isnan(v)) {
                 s["warming"].push_back(line.label);
@@ -252,12 +279,17 @@ bool triggerHolds(const json& trigger, const Histories& h, std::int64_t t) {
         if (std::isnan(l) || std::isnan(r)) return false;
         const auto cmp = c["comparison"].get<std::string>();
         bool ok;
-        if (cmp == ">") ok = l > r;
-        else if (cmp == ">=") ok = l >= r;
-        else if (cmp == "<") ok = l < r;
-        else if (cmp == "<=") ok = l <= r;
+        if (cmp == ">")
+            ok = l > r;
+        else if (cmp == ">=")
+            ok = l >= r;
+        else if (cmp == "<")
+            ok = l < r;
+        else if (cmp == "<=")
+            ok = l <= r;
         else {
-            const double pl = operand(c["left"], h, t, 1), pr = operand(c["right"], h, t, 1) * factor;
+            const double pl = operand(c["left"], h, t, 1),
+                         pr = operand(c["right"], h, t, 1) * factor;
             if (std::isnan(pl) || std::isnan(pr)) return false;
             ok = cmp == "crosses_above" ? (pl <= pr && l > r) : (pl >= pr && l < r);
         }

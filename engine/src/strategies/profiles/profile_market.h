@@ -37,8 +37,8 @@ History history(const market::MarketSpec& m, const std::string& interval,
 
 // Every interval of the profile's frame (and its decision interval) for one market.
 using Histories = std::map<std::string, History>;
-Histories histories(const market::MarketSpec& m, const nlohmann::json& content,
-                    std::int64_t fromMs, std::int64_t toMs);
+Histories histories(const market::MarketSpec& m, const nlohmann::json& content, std::int64_t fromMs,
+                    std::int64_t toMs);
 
 // `MarketSnapshot` at `at` (the last 120 candles of each interval); `shift` is taken from every
 // time shown, so a blind situation does not tell its date.

@@ -34,7 +34,8 @@ long find(const std::vector<std::string>& w, std::initializer_list<const char*> 
     const std::vector<std::string> s(seq.begin(), seq.end());
     if (s.empty() || w.size() < s.size()) return -1;
     for (std::size_t i = 0; i + s.size() <= w.size(); ++i)
-        if (std::equal(s.begin(), s.end(), w.begin() + static_cast<long>(i))) return static_cast<long>(i);
+        if (std::equal(s.begin(), s.end(), w.begin() + static_cast<long>(i)))
+            return static_cast<long>(i);
     return -1;
 }
 
@@ -54,17 +55,21 @@ std::vector<std::string> summarySentences(const json& content) {
 
 std::string frameText(const json& f) {
     std::string markets;
-    for (const auto& m : f["markets"]) markets += (markets.empty() ? "" : ", ") + m.get<std::string>();
+    for (const auto& m : f["markets"])
+        markets += (markets.empty() ? "" : ", ") + m.get<std::string>();
     std::string intervals;
     for (const auto& i : f["intervals"])
         intervals += (intervals.empty() ? "" : ", ") + intervalLabel(i.get<std::string>());
     const auto dir = f["directions"].get<std::string>();
-    return "Marchés : " + markets + ". Intervalles : " + intervals + ". Décision : " +
-           intervalLabel(f["decisionInterval"].get<std::string>()) + ". Sens : " +
-           (dir == "long" ? "achat seulement" : dir == "short" ? "vente seulement" : "les deux") +
+    return "Marchés : " + markets + ". Intervalles : " + intervals +
+           ". Décision : " + intervalLabel(f["decisionInterval"].get<std::string>()) + ". Sens : " +
+           (dir == "long"    ? "achat seulement"
+            : dir == "short" ? "vente seulement"
+                             : "les deux") +
            ". Risque par trade : " + frenchNumber(f["riskPerTradePct"].get<double>(), 2) +
            " %, levier au plus " + frenchNumber(f["maxLeverage"].get<double>(), 1) + ", " +
-           std::to_string(f["maxOpenPositions"].get<int>()) + " position(s) au plus, perte du jour au plus " +
+           std::to_string(f["maxOpenPositions"].get<int>()) +
+           " position(s) au plus, perte du jour au plus " +
            frenchNumber(f["maxDailyLossPct"].get<double>(), 2) + " %. Objectif " +
            (f["takeProfitRequired"].get<bool>() ? "obligatoire" : "facultatif") + ".";
 }
@@ -151,12 +156,18 @@ ReadComparison comparisonIn(const std::vector<std::string>& w) {
         const char* comparison;
     };
     static const Form forms[] = {
-        {{"repasse", "au", "dessus"}, "crosses_above"}, {{"croise", "au", "dessus"}, "crosses_above"},
-        {{"repasse", "en", "dessous"}, "crosses_below"}, {{"repasse", "dessous"}, "crosses_below"},
-        {{"croise", "sous"}, "crosses_below"},          {{"passe", "sous"}, "crosses_below"},
-        {{"au", "dessus"}, ">"},                        {{"depasse"}, ">"},
-        {{"superieur"}, ">"},                           {{"en", "dessous"}, "<"},
-        {{"sous"}, "<"},                                {{"inferieur"}, "<"},
+        {{"repasse", "au", "dessus"}, "crosses_above"},
+        {{"croise", "au", "dessus"}, "crosses_above"},
+        {{"repasse", "en", "dessous"}, "crosses_below"},
+        {{"repasse", "dessous"}, "crosses_below"},
+        {{"croise", "sous"}, "crosses_below"},
+        {{"passe", "sous"}, "crosses_below"},
+        {{"au", "dessus"}, ">"},
+        {{"depasse"}, ">"},
+        {{"superieur"}, ">"},
+        {{"en", "dessous"}, "<"},
+        {{"sous"}, "<"},
+        {{"inferieur"}, "<"},
     };
     for (const auto& f : forms)
         if (const long i = find(w, f.words); i >= 0) return {f.comparison, i};
@@ -170,13 +181,21 @@ const json* indicatorIn(const std::vector<std::string>& w, const json& indicator
     for (const auto& ind : indicators) {
         const auto kind = ind["kind"].get<std::string>();
         std::vector<std::vector<std::string>> names;
-        if (kind == "rsi") names = {{"rsi"}};
-        else if (kind == "ema") names = {{"ema"}, {"moyenne", "exponentielle"}, {"moyenne", "mobile", "exponentielle"}};
-        else if (kind == "sma") names = {{"sma"}, {"moyenne", "simple"}, {"moyenne", "mobile", "simple"}, {"moyenne", "mobile"}};
-        else continue;
+        if (kind == "rsi")
+            names = {{"rsi"}};
+        else if (kind == "ema")
+            names = {{"ema"}, {"moyenne", "exponentielle"}, {"moyenne", "mobile", "exponentielle"}};
+        else if (kind == "sma")
+            names = {{"sma"},
+                     {"moyenne", "simple"},
+                     {"moyenne", "mobile", "simple"},
+                     {"moyenne", "mobile"}};
+        else
+            continue;
         const auto period = ind.contains("period") ? std::to_string(ind["period"].get<int>()) : "";
         for (const auto& n : names) {
-            for (std::size_t i = static_cast<std::size_t>(std::max(0L, after)); i + n.size() < w.size(); ++i) {
+            for (std::size_t i = static_cast<std::size_t>(std::max(0L, after));
+                 i + n.size() < w.size(); ++i) {
                 if (!std::equal(n.begin(), n.end(), w.begin() + static_cast<long>(i))) continue;
                 if (w[i + n.size()] == period) found.push_back(&ind);
             }
@@ -220,7 +239,10 @@ std::optional<json> readCondition(const std::string& text, const json& content, 
     }
     if (right && has(w, {"prix", "cours", "cloture"})) {
         return json{{"left",
-                     {{"kind", "candle"}, {"interval", (*right)["interval"]}, {"field", "close"}, {"back", 0}}},
+                     {{"kind", "candle"},
+                      {"interval", (*right)["interval"]},
+                      {"field", "close"},
+                      {"back", 0}}},
                     {"comparison", cmp.comparison},
                     {"right", {{"kind", "indicator"}, {"line", indicatorKey(*right)}, {"back", 0}}},
                     {"factor", 1}};
@@ -236,9 +258,13 @@ std::string operandText(const json& op) {
     const auto ago = back ? " il y a " + std::to_string(back) + " bougie(s)" : std::string();
     if (k == "candle") {
         const auto f = op["field"].get<std::string>();
-        const auto name = f == "open" ? "ouverture" : f == "high" ? "plus haut" : f == "low" ? "plus bas"
-                          : f == "close" ? "clôture" : "volume";
-        return std::string(name) + " (" + intervalLabel(op["interval"].get<std::string>()) + ")" + ago;
+        const auto name = f == "open"    ? "ouverture"
+                          : f == "high"  ? "plus haut"
+                          : f == "low"   ? "plus bas"
+                          : f == "close" ? "clôture"
+                                         : "volume";
+        return std::string(name) + " (" + intervalLabel(op["interval"].get<std::string>()) + ")" +
+               ago;
     }
     return op["line"].get<std::string>() + ago;
 }
@@ -274,12 +300,17 @@ AiView aiView(const json& content) {
     std::string answers;
     for (const auto& q : content["guide"]["clarifications"])
         if (!q["answer"].get<std::string>().empty())
-            answers += "Q : " + q["question"].get<std::string>() + "\nR : " + q["answer"].get<std::string>() + "\n";
+            answers += "Q : " + q["question"].get<std::string>() +
+                       "\nR : " + q["answer"].get<std::string>() + "\n";
     if (!answers.empty()) text += "\nPrécisions :\n" + answers;
     std::string examples;
     for (const auto& e : content["guide"]["examples"])
-        examples += "- " + e["market"].get<std::string>() + " " + utcLabel(e["time"].get<std::int64_t>()) +
-                    " : " + e["action"].get<std::string>() + (e["note"].get<std::string>().empty() ? "" : " (" + e["note"].get<std::string>() + ")") + "\n";
+        examples +=
+            "- " + e["market"].get<std::string>() + " " + utcLabel(e["time"].get<std::int64_t>()) +
+            " : " + e["action"].get<std::string>() +
+            (e["note"].get<std::string>().empty() ? ""
+                                                  : " (" + e["note"].get<std::string>() + ")") +
+            "\n";
     if (!examples.empty()) text += "\nExemples :\n" + examples;
     v.text = text;
     return v;
@@ -297,8 +328,9 @@ StepResult runStep(const std::string& task, const json& content) {
             "tranche jamais à la place du trader.";
         for (const auto& q : questionsFor(content)) {
             ++out.returned;
-            const bool known = std::any_of(guide["clarifications"].begin(), guide["clarifications"].end(),
-                                           [&](const json& c) { return c["question"] == q; });
+            const bool known =
+                std::any_of(guide["clarifications"].begin(), guide["clarifications"].end(),
+                            [&](const json& c) { return c["question"] == q; });
             if (known || guide["clarifications"].size() >= kMaxClarifications) continue;
             guide["clarifications"].push_back({{"question", q}, {"answer", ""}, {"askedBy", "ai"}});
             ++out.added;
@@ -314,18 +346,21 @@ StepResult runStep(const std::string& task, const json& content) {
             const auto read = kindOf(w);
             ++out.returned;
             if (read.mixed)
-                out.untranslatable.push_back("Phrase " + std::to_string(i + 1) + " : « " + sentences[i] +
-                                             " » mêle l'achat et la vente ; écris-la en deux phrases.");
-            const bool known = std::any_of(guide["rules"].begin(), guide["rules"].end(),
-                                           [&](const json& r) { return r["text"] == sentences[i]; });
+                out.untranslatable.push_back(
+                    "Phrase " + std::to_string(i + 1) + " : « " + sentences[i] +
+                    " » mêle l'achat et la vente ; écris-la en deux phrases.");
+            const bool known =
+                std::any_of(guide["rules"].begin(), guide["rules"].end(),
+                            [&](const json& r) { return r["text"] == sentences[i]; });
             if (known || guide["rules"].size() >= kMaxRules) continue;
-            guide["rules"].push_back({{"id", nextId(guide["rules"], 'R')},
-                                      {"kind", read.kind},
-                                      {"text", sentences[i]},
-                                      {"status", "proposed"},
-                                      {"origin", "ai"},
-                                      {"replaces", nullptr},
-                                      {"source", "Ta description, phrase " + std::to_string(i + 1)}});
+            guide["rules"].push_back(
+                {{"id", nextId(guide["rules"], 'R')},
+                 {"kind", read.kind},
+                 {"text", sentences[i]},
+                 {"status", "proposed"},
+                 {"origin", "ai"},
+                 {"replaces", nullptr},
+                 {"source", "Ta description, phrase " + std::to_string(i + 1)}});
             ++out.added;
             written += sentences[i] + "\n";
         }
@@ -337,7 +372,8 @@ StepResult runStep(const std::string& task, const json& content) {
         for (const auto& t : guide["triggers"])
             for (const auto& id : t["ruleIds"]) covered.insert(id.get<std::string>());
         for (const auto& r : content["guide"]["rules"]) {
-            if (r["status"] != "validated" || (r["kind"] != "entry_long" && r["kind"] != "entry_short"))
+            if (r["status"] != "validated" ||
+                (r["kind"] != "entry_long" && r["kind"] != "entry_short"))
                 continue;
             const auto id = r["id"].get<std::string>();
             if (covered.count(id)) continue;
@@ -371,9 +407,11 @@ json triggerTexts(const json& content) {
         std::string text;
         for (const auto& c : t["conditions"]) {
             if (!text.empty()) text += " et ";
-            text += operandText(c["left"]) + " " + comparisonText(c["comparison"].get<std::string>()) +
-                    " " + operandText(c["right"]);
-            if (c["factor"].get<double>() != 1) text += " × " + frenchNumber(c["factor"].get<double>(), 2);
+            text += operandText(c["left"]) + " " +
+                    comparisonText(c["comparison"].get<std::string>()) + " " +
+                    operandText(c["right"]);
+            if (c["factor"].get<double>() != 1)
+                text += " × " + frenchNumber(c["factor"].get<double>(), 2);
         }
         out[t["id"].get<std::string>()] = (t["side"] == "long" ? "Achat si " : "Vente si ") + text;
     }
@@ -387,7 +425,8 @@ std::vector<std::string> uncoveredRules(const json& content) {
             for (const auto& id : t["ruleIds"]) covered.insert(id.get<std::string>());
     std::vector<std::string> out;
     for (const auto& r : content["guide"]["rules"])
-        if (r["status"] == "validated" && (r["kind"] == "entry_long" || r["kind"] == "entry_short") &&
+        if (r["status"] == "validated" &&
+            (r["kind"] == "entry_long" || r["kind"] == "entry_short") &&
             !covered.count(r["id"].get<std::string>()))
             out.push_back(r["id"].get<std::string>());
     return out;
@@ -402,8 +441,9 @@ ModelDecision decide(int model, const json& content, const Histories& h, std::in
     const long i = hist.indexAt(t);
     const int period = periods[model % 3];
     const auto name = kDecisionModels[static_cast<std::size_t>(model) % kDecisionModels.size()];
-    json d{{"entry", "none"}, {"stopPrice", nullptr}, {"targetPrice", nullptr}, {"exitLong", false},
-           {"exitShort", false}, {"rulesCited", json::array()}, {"justification", ""}};
+    json d{{"entry", "none"},    {"stopPrice", nullptr}, {"targetPrice", nullptr},
+           {"exitLong", false},  {"exitShort", false},   {"rulesCited", json::array()},
+           {"justification", ""}};
     std::string why;
     if (i < period + 15) {
         why = "pas assez de bougies pour lire la tendance";
@@ -417,14 +457,18 @@ ModelDecision decide(int model, const json& content, const Histories& h, std::in
                      r = rules::rsi(close, 14).back(), a = rules::atr(high, low, close, 14).back();
         const int dec = hist.priceDecimals;
         std::string side = "none";
-        if (c > e && r < 70) side = "long";
-        else if (c < e && r > 30) side = "short";
+        if (c > e && r < 70)
+            side = "long";
+        else if (c < e && r > 30)
+            side = "short";
         const auto kind = side == "long" ? "entry_long" : "entry_short";
         std::vector<std::string> cited;
         for (const auto& rule : content["guide"]["rules"])
-            if (rule["status"] == "validated" && rule["kind"] == kind) cited.push_back(rule["id"].get<std::string>());
-        why = "clôture " + frenchNumber(c, dec) + (c > e ? " au-dessus de" : " sous") + " sa moyenne exponentielle " +
-              std::to_string(period) + " (" + frenchNumber(e, dec) + "), RSI 14 à " + frenchNumber(r, 1);
+            if (rule["status"] == "validated" && rule["kind"] == kind)
+                cited.push_back(rule["id"].get<std::string>());
+        why = "clôture " + frenchNumber(c, dec) + (c > e ? " au-dessus de" : " sous") +
+              " sa moyenne exponentielle " + std::to_string(period) + " (" + frenchNumber(e, dec) +
+              "), RSI 14 à " + frenchNumber(r, 1);
         if (side != "none" && cited.empty()) {
             why += " ; aucune règle d'entrée validée dans ce sens, donc rien";
             side = "none";
@@ -443,8 +487,10 @@ ModelDecision decide(int model, const json& content, const Histories& h, std::in
         d["entry"] = side;
         // The frame has the last word on what the model proposes.
         const auto dir = f["directions"].get<std::string>();
-        if (side == "long" && dir == "short") out.refusals.push_back("L'achat n'est pas permis par le cadre.");
-        if (side == "short" && dir == "long") out.refusals.push_back("La vente n'est pas permise par le cadre.");
+        if (side == "long" && dir == "short")
+            out.refusals.push_back("L'achat n'est pas permis par le cadre.");
+        if (side == "short" && dir == "long")
+            out.refusals.push_back("La vente n'est pas permise par le cadre.");
         if (side != "none" && !f["sessions"].empty()) {
             const std::time_t s = t / 1000;
             std::tm tm{};
@@ -456,15 +502,17 @@ ModelDecision decide(int model, const json& content, const Histories& h, std::in
             for (const auto& sess : f["sessions"]) {
                 const bool dayOk = std::any_of(sess["days"].begin(), sess["days"].end(),
                                                [&](const json& x) { return x.get<int>() == day; });
-                if (dayOk && sess["start"].get<std::string>() <= hhmm && hhmm < sess["end"].get<std::string>())
+                if (dayOk && sess["start"].get<std::string>() <= hhmm &&
+                    hhmm < sess["end"].get<std::string>())
                     inside = true;
             }
             if (!inside) out.refusals.push_back("Hors des plages horaires du cadre (UTC).");
         }
         out.effectiveEntry = out.refusals.empty() ? side : "none";
     }
-    d["justification"] = "Simulation " + name + " : " + why +
-                         ". Ce modèle simulé suit une tendance calculée ; il ne lit pas le texte de tes règles.";
+    d["justification"] =
+        "Simulation " + name + " : " + why +
+        ". Ce modèle simulé suit une tendance calculée ; il ne lit pas le texte de tes règles.";
     out.decision = d;
     out.inputTokens = ai::countTokens(snapshotText) + ai::countTokens(aiView(content).text);
     out.outputTokens = ai::countTokens(d.dump());

@@ -39,13 +39,13 @@ nlohmann::json triggerTexts(const nlohmann::json& content);
 std::vector<std::string> uncoveredRules(const nlohmann::json& content);
 
 struct ModelDecision {
-    nlohmann::json decision;             // `entry`, `stopPrice`, `targetPrice`, exits, citations
-    std::vector<std::string> refusals;   // what the frame refused of it
-    std::string effectiveEntry = "none"; // the entry once refused
+    nlohmann::json decision;              // `entry`, `stopPrice`, `targetPrice`, exits, citations
+    std::vector<std::string> refusals;    // what the frame refused of it
+    std::string effectiveEntry = "none";  // the entry once refused
     std::int64_t inputTokens = 0, outputTokens = 0;
 };
 // Decision model `model` (an index in kDecisionModels) on the decision interval's candles at `at`.
-ModelDecision decide(int model, const nlohmann::json& content, const Histories& h,
-                     std::int64_t at, const std::string& snapshotText);
+ModelDecision decide(int model, const nlohmann::json& content, const Histories& h, std::int64_t at,
+                     const std::string& snapshotText);
 
 }  // namespace tavro::profiles

@@ -17,15 +17,22 @@ namespace tavro::profiles {
 namespace texts {
 inline constexpr const char* unknownProfile = "Cet ancien profil est introuvable.";
 inline constexpr const char* unknownVersion = "Cette version du profil n'existe pas.";
-inline constexpr const char* locked = "Version verrouillée : crée une nouvelle version pour la modifier.";
-inline constexpr const char* lockedAi = "Version verrouillée : crée une nouvelle version pour demander à l'IA.";
-inline constexpr const char* fieldIssues = "Corrige d'abord les champs signalés : l'IA lit le profil enregistré.";
-inline constexpr const char* rulesPending = "Réponds d'abord aux questions en attente : l'IA s'en sert pour écrire les règles.";
-inline constexpr const char* noEntryRule = "Valide d'abord au moins une règle d'entrée : l'IA ne traduit en déclencheurs que les règles d'entrée validées.";
+inline constexpr const char* locked =
+    "Version verrouillée : crée une nouvelle version pour la modifier.";
+inline constexpr const char* lockedAi =
+    "Version verrouillée : crée une nouvelle version pour demander à l'IA.";
+inline constexpr const char* fieldIssues =
+    "Corrige d'abord les champs signalés : l'IA lit le profil enregistré.";
+inline constexpr const char* rulesPending =
+    "Réponds d'abord aux questions en attente : l'IA s'en sert pour écrire les règles.";
+inline constexpr const char* noEntryRule =
+    "Valide d'abord au moins une règle d'entrée : l'IA ne traduit en déclencheurs que les règles "
+    "d'entrée validées.";
 inline constexpr const char* notReady = "La version ne peut pas encore être verrouillée.";
 inline constexpr const char* unknownTrial = "Cette épreuve n'existe pas.";
 inline constexpr const char* unknownBacktest = "Ce backtest n'existe pas.";
-inline constexpr const char* interrupted = "Le moteur s'est arrêté pendant ce backtest : relance-le pour le terminer.";
+inline constexpr const char* interrupted =
+    "Le moteur s'est arrêté pendant ce backtest : relance-le pour le terminer.";
 }  // namespace texts
 
 // "Réponds d'abord à la question de l'IA…" with the count of questions pending.
@@ -49,8 +56,10 @@ class ProfileService {
 
     nlohmann::json trials(const std::string& user, const std::string& id, int version);
     nlohmann::json startTrial(const std::string& user, const std::string& id, int version);
-    nlohmann::json trial(const std::string& user, const std::string& id, const std::string& trialId);
-    nlohmann::json runTrial(const std::string& user, const std::string& id, const std::string& trialId);
+    nlohmann::json trial(const std::string& user, const std::string& id,
+                         const std::string& trialId);
+    nlohmann::json runTrial(const std::string& user, const std::string& id,
+                            const std::string& trialId);
     nlohmann::json situation(const std::string& user, const std::string& id,
                              const std::string& trialId, int n);
     nlohmann::json answer(const std::string& user, const std::string& id,
@@ -64,8 +73,10 @@ class ProfileService {
     nlohmann::json startBacktest(const std::string& user, const std::string& id, int version,
                                  int days, int passes);
     nlohmann::json estimate(const std::string& user, const std::string& id, int version, int days);
-    nlohmann::json backtest(const std::string& user, const std::string& id, const std::string& backtestId);
-    nlohmann::json resume(const std::string& user, const std::string& id, const std::string& backtestId);
+    nlohmann::json backtest(const std::string& user, const std::string& id,
+                            const std::string& backtestId);
+    nlohmann::json resume(const std::string& user, const std::string& id,
+                          const std::string& backtestId);
     nlohmann::json decisions(const std::string& user, const std::string& id,
                              const std::string& backtestId, int pass);
 

@@ -10,5 +10,4 @@ namespace tavro::profiles {
 // erases them with their user.
 void install(app::Areas& areas);
 
-
 }  // namespace tavro::profiles

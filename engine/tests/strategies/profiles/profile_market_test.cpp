@@ -1,10 +1,11 @@
+#include "strategies/profiles/profile_market.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "market/market_directory.h"
 #include "strategies/profiles/profile_content.h"
-#include "strategies/profiles/profile_market.h"
 
 namespace tavro::profiles {
 namespace {
@@ -37,7 +38,8 @@ TEST(ProfileMarket, SnapshotSaysWhichLinesStillWarmUp) {
     EXPECT_EQ(series["warming"], json::array({"SMA 500 (1 h)"}));
     EXPECT_TRUE(series["lines"][1]["values"].back().is_null());
     EXPECT_TRUE(series["lines"][0]["values"].back().is_number());
-    EXPECT_NE(s["text"].get<std::string>().find("SMA 500 (1 h) : pas encore calculable."), std::string::npos);
+    EXPECT_NE(s["text"].get<std::string>().find("SMA 500 (1 h) : pas encore calculable."),
+              std::string::npos);
     // A blind snapshot shifts every time so the instant reads 0.
     const auto blind = snapshot(btc, c, h, kNow, kNow);
     EXPECT_EQ(blind["at"], 0);
@@ -46,12 +48,17 @@ TEST(ProfileMarket, SnapshotSaysWhichLinesStillWarmUp) {
 }
 
 TEST(ProfileMarket, TriggersHoldExactlyWhereTheLinesCross) {
-    const json cross = {{"id", "D1"}, {"side", "long"}, {"ruleIds", json::array()}, {"status", "validated"}, {"note", ""},
-                        {"conditions",
-                         {{{"left", {{"kind", "candle"}, {"interval", "1h"}, {"field", "close"}, {"back", 0}}},
-                           {"comparison", "crosses_above"},
-                           {"right", {{"kind", "indicator"}, {"line", "1h.ema20"}, {"back", 0}}},
-                           {"factor", 1}}}}};
+    const json cross = {
+        {"id", "D1"},
+        {"side", "long"},
+        {"ruleIds", json::array()},
+        {"status", "validated"},
+        {"note", ""},
+        {"conditions",
+         {{{"left", {{"kind", "candle"}, {"interval", "1h"}, {"field", "close"}, {"back", 0}}},
+           {"comparison", "crosses_above"},
+           {"right", {{"kind", "indicator"}, {"line", "1h.ema20"}, {"back", 0}}},
+           {"factor", 1}}}}};
     const auto c = content({{{"kind", "ema"}, {"interval", "1h"}, {"period", 20}}}, {cross});
     ASSERT_TRUE(validateContent(c).empty()) << validateContent(c)[0].path;
     const auto& btc = *market::findMarket("BTC");

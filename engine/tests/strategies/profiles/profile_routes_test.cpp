@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
 
 #include "rules/canonical.h"
 #include "strategies/library/library_area.h"
@@ -35,9 +34,14 @@ class ProfileRoutes : public support::EngineFixture {
         EXPECT_EQ(made.status, 200) << made.body;
         const auto id = made.body["profile"]["profileId"].get<std::string>();
         auto c = made.body["profile"]["content"];
-        c["guide"]["rules"] = {{{"id", "R1"}, {"kind", "entry_long"},
-                                {"text", "J'achète quand le prix repasse au-dessus de sa moyenne exponentielle 50."},
-                                {"status", "validated"}, {"origin", "trader"}, {"replaces", nullptr}, {"source", ""}}};
+        c["guide"]["rules"] = {
+            {{"id", "R1"},
+             {"kind", "entry_long"},
+             {"text", "J'achète quand le prix repasse au-dessus de sa moyenne exponentielle 50."},
+             {"status", "validated"},
+             {"origin", "trader"},
+             {"replaces", nullptr},
+             {"source", ""}}};
         const auto saved = call("PUT", base(id), json{{"content", c}, {"changeNote", ""}}.dump());
         EXPECT_EQ(saved.status, 200) << saved.body;
         if (content) *content = c;
@@ -72,8 +76,10 @@ class ProfileRoutes : public support::EngineFixture {
 };
 
 TEST(ProfileFingerprint, IsTheRulesCanonicalHashAndIgnoresSpelling) {
-    const auto a = json::parse(R"({"name":"x","frame":{"maxLeverage":3,"markets":["BTC"]},"guide":{"summary":"é"}})");
-    const auto b = json::parse(R"({"guide":{"summary":"é"},"frame":{"markets":["BTC"],"maxLeverage":3.0},"name":"x"})");
+    const auto a = json::parse(
+        R"({"name":"x","frame":{"maxLeverage":3,"markets":["BTC"]},"guide":{"summary":"é"}})");
+    const auto b = json::parse(
+        R"({"guide":{"summary":"é"},"frame":{"markets":["BTC"],"maxLeverage":3.0},"name":"x"})");
     EXPECT_EQ(contentFingerprint(a), contentFingerprint(b));
     EXPECT_EQ(contentFingerprint(a), rules::fingerprint(a));
     auto c = a;
@@ -95,10 +101,18 @@ TEST_F(ProfileRoutes, RefusesFaultsByTheirPath) {
         {[](json& c) { c["frame"]["markets"] = {"NOPE"}; }, "content.frame.markets[0]"},
         {[](json& c) { c["guide"]["summary"] = std::string(4001, 'a'); }, "content.guide.summary"},
         {[](json& c) {
-             c["guide"]["rules"] = {{{"id", "R1"}, {"kind", "entry_long"}, {"text", " "}, {"status", "validated"},
-                                     {"origin", "trader"}, {"replaces", nullptr}, {"source", ""}}};
-         }, "content.guide.rules[0].text"},
-        {[](json& c) { c["guide"]["indicators"] = {{{"kind", "rsi"}, {"interval", "4h"}, {"period", 14}}}; },
+             c["guide"]["rules"] = {{{"id", "R1"},
+                                     {"kind", "entry_long"},
+                                     {"text", " "},
+                                     {"status", "validated"},
+                                     {"origin", "trader"},
+                                     {"replaces", nullptr},
+                                     {"source", ""}}};
+         },
+         "content.guide.rules[0].text"},
+        {[](json& c) {
+             c["guide"]["indicators"] = {{{"kind", "rsi"}, {"interval", "4h"}, {"period", 14}}};
+         },
          "content.guide.indicators[0].interval"},
         {[](json& c) { c["frame"]["riskPerTradePct"] = 40; }, "content.frame.riskPerTradePct"},
         {[](json& c) { c["extra"] = 1; }, "content.extra"},
@@ -179,7 +193,8 @@ TEST_F(ProfileRoutes, AiStepsRefuseWhatTheyCannotDoYetAndLogTheirCalls) {
     // Answered, the rules come from the trader's sentences as they stand.
     auto content = q.body["profile"]["content"];
     for (auto& c : content["guide"]["clarifications"]) c["answer"] = "Sous le dernier creux.";
-    ASSERT_EQ(call("PUT", base(id), json{{"content", content}, {"changeNote", ""}}.dump()).status, 200);
+    ASSERT_EQ(call("PUT", base(id), json{{"content", content}, {"changeNote", ""}}.dump()).status,
+              200);
     const auto r = call("POST", base(id) + "/ai/rules", "{}");
     ASSERT_EQ(r.status, 200) << r.body;
     const auto& rulesList = r.body["profile"]["content"]["guide"]["rules"];
@@ -192,7 +207,8 @@ TEST_F(ProfileRoutes, AiStepsRefuseWhatTheyCannotDoYetAndLogTheirCalls) {
     // Validated, the entry rules become triggers when they name the profile's own indicators.
     content = r.body["profile"]["content"];
     for (auto& rule : content["guide"]["rules"]) rule["status"] = "validated";
-    ASSERT_EQ(call("PUT", base(id), json{{"content", content}, {"changeNote", ""}}.dump()).status, 200);
+    ASSERT_EQ(call("PUT", base(id), json{{"content", content}, {"changeNote", ""}}.dump()).status,
+              200);
     const auto tr = call("POST", base(id) + "/ai/triggers", "{}");
     ASSERT_EQ(tr.status, 200) << tr.body;
     // "quand il repasse dessous" names no indicator: said, not guessed.
@@ -203,7 +219,8 @@ TEST_F(ProfileRoutes, AiStepsRefuseWhatTheyCannotDoYetAndLogTheirCalls) {
     EXPECT_EQ(trig["conditions"][0]["comparison"], "crosses_above");
     EXPECT_EQ(trig["conditions"][0]["right"]["line"], "4h.ema50");
 
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM ai_calls WHERE service = 'profiles' AND cost_micro_usd = 0"), 3);
+    EXPECT_EQ(
+        rows("SELECT COUNT(*) FROM ai_calls WHERE service = 'profiles' AND cost_micro_usd = 0"), 3);
     EXPECT_EQ(tr.body["aiUsage"]["calls"], 3);
 }
 
@@ -225,11 +242,18 @@ TEST_F(ProfileRoutes, KeepsTheAiOutOfATrialUntilItIsRevealed) {
     EXPECT_EQ(one["snapshot"]["series"][0]["candles"].back()["t"].get<std::int64_t>() % 1, 0);
 
     EXPECT_EQ(call("POST", path + "/run", "{}").status, 409);  // the trader answers first
-    const json decision{{"entry", "long"}, {"stopPrice", 1}, {"targetPrice", nullptr}, {"exitLong", false},
-                        {"exitShort", false}, {"rulesCited", {"R1"}}, {"justification", "Tendance."}};
-    EXPECT_EQ(call("PUT", path + "/situations/1/answer", json{{"entry", "long"}}.dump()).status, 422);
+    const json decision{{"entry", "long"},
+                        {"stopPrice", 1},
+                        {"targetPrice", nullptr},
+                        {"exitLong", false},
+                        {"exitShort", false},
+                        {"rulesCited", {"R1"}},
+                        {"justification", "Tendance."}};
+    EXPECT_EQ(call("PUT", path + "/situations/1/answer", json{{"entry", "long"}}.dump()).status,
+              422);
     for (int n = 1; n <= 8; ++n) {
-        const auto a = call("PUT", path + "/situations/" + std::to_string(n) + "/answer", decision.dump());
+        const auto a =
+            call("PUT", path + "/situations/" + std::to_string(n) + "/answer", decision.dump());
         ASSERT_EQ(a.status, 200) << a.body;
         EXPECT_FALSE(a.body["situations"][0].contains("ai"));
         EXPECT_FALSE(a.body["revealed"].get<bool>());
@@ -265,7 +289,8 @@ TEST_F(ProfileRoutes, ResumesAnIncompleteBacktestWithoutAskingTwice) {
     ASSERT_EQ(resumed["status"], "done");
     EXPECT_EQ(resumed["obtained"], 144);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM profile_decisions WHERE backtest_id = '" +
-                   b["backtestId"].get<std::string>() + "'"), 144);
+                   b["backtestId"].get<std::string>() + "'"),
+              144);
     EXPECT_EQ(resumed["passReports"], whole["passReports"]);
     EXPECT_EQ(resumed["consistency"], whole["consistency"]);
     ASSERT_EQ(whole["passReports"].size(), 3u);
@@ -278,8 +303,9 @@ TEST_F(ProfileRoutes, ResumesAnIncompleteBacktestWithoutAskingTwice) {
     const auto list = call("GET", base(id) + "/backtests").body;
     EXPECT_EQ(list["backtests"].size(), 2u);
     EXPECT_TRUE(list["backtests"][0]["current"].get<bool>());
-    const auto d = call("GET", "/api/profiles/" + id + "/backtests/" + a["backtestId"].get<std::string>() +
-                                   "/decisions?pass=2").body;
+    const auto d = call("GET", "/api/profiles/" + id + "/backtests/" +
+                                   a["backtestId"].get<std::string>() + "/decisions?pass=2")
+                       .body;
     EXPECT_EQ(d["decisions"].size(), 48u);
     EXPECT_EQ(d["decisions"][0]["model"], "tavro-sim-decision-swing-1");
 }
@@ -300,7 +326,8 @@ TEST_F(ProfileRoutes, JoinsAProfileToAStrategyAsText) {
     EXPECT_EQ(a.body["name"], "Ancien profil - Suivi de tendance (v1).txt");
     EXPECT_EQ(a.body["sent"], false);
     EXPECT_EQ(call("POST", path, json{{"profileId", id}, {"version", 4}}.dump()).status, 404);
-    EXPECT_EQ(call("POST", path, json{{"profileId", id}, {"version", 1}}.dump(), "bob").status, 404);
+    EXPECT_EQ(call("POST", path, json{{"profileId", id}, {"version", 1}}.dump(), "bob").status,
+              404);
 }
 
 }  // namespace

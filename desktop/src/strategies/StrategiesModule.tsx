@@ -65,14 +65,17 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
 
   return (
     <div ref={root} className="strategies">
-      {oldProfiles && openId === null ? (
-        <ProfilesView
-          active={active}
-          onBack={() => {
-            setOldProfiles(false);
-            reads.reload();
-          }}
-        />
+      {oldProfiles ? (
+        // Kept while a strategy opened from elsewhere is shown, so an unsaved profile waits.
+        <div hidden={openId !== null}>
+          <ProfilesView
+            active={active && openId === null}
+            onBack={() => {
+              setOldProfiles(false);
+              reads.reload();
+            }}
+          />
+        </div>
       ) : null}
       <div hidden={openId !== null || oldProfiles}>
         <StrategyLibrary

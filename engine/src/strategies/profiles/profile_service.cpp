@@ -130,6 +130,18 @@ std::set<std::string> backtested(Database& db, const std::string& id) {
                         "SELECT DISTINCT fingerprint FROM profile_backtests WHERE profile_id = ? "
                         "AND status = 'done'");
 }
+// Whether the profile's owner has a finished backtest of this content, in whichever profile: the
+// check the validation reads too.
+bool contentBacktested(Database& db, const std::string& id, const std::string& fp) {
+    Statement q(db,
+                "SELECT 1 FROM profile_backtests WHERE user_id = (SELECT user_id FROM profiles "
+                "WHERE id = ?) "
+                "AND fingerprint = ? AND status = 'done' LIMIT 1");
+    q.bind(1, id);
+    q.bind(2, fp);
+    return q.executeStep();
+}
+
 std::set<std::string> passed(Database& db, const std::string& id) {
     return fingerprints(
         db, id,
@@ -221,7 +233,8 @@ json detailIn(Database& db, const std::string& id, const VersionRow& r) {
               {"fingerprint", r.fingerprint ? json(*r.fingerprint) : json(nullptr)},
               {"content", r.content}}},
             {"fingerprint", fp},
-            {"readiness", checksJson(readiness(r.content, issues.empty(), done.count(fp) > 0))},
+            {"readiness",
+             checksJson(readiness(r.content, issues.empty(), contentBacktested(db, id, fp)))},
             {"passedFingerprints", setJson(passed(db, id))},
             {"backtestedFingerprints", setJson(done)},
             {"versions", versions},
@@ -923,8 +936,8 @@ json ProfileService::lock(const std::string& user, const std::string& id, int v)
         const auto r = mustVersion(db, user, id, v);
         if (r.status == "locked") throw http::HttpError(409, "Cette version est déjà verrouillée.");
         const auto fp = contentFingerprint(r.content);
-        const auto checks = readiness(r.content, validateContent(r.content).empty(),
-                                      backtested(db, id).count(fp) > 0);
+        const auto checks =
+            readiness(r.content, validateContent(r.content).empty(), contentBacktested(db, id, fp));
         if (!allOk(checks)) {
             std::vector<http::Issue> failing;
             for (const auto& c : checks)

@@ -160,6 +160,39 @@ describe("the library", () => {
   });
 });
 
+describe("the old profiles' foot link", () => {
+  const profile = {
+    id: "pf_1",
+    name: "Suivi de tendance",
+    latestVersion: 2,
+    status: "draft",
+    updatedAt: 1,
+    versionCount: 2,
+  };
+  it.each([
+    [[], false],
+    [[profile], true],
+  ])("with the profiles %j shows the link: %s", async (profiles, shown) => {
+    library(summaries(2));
+    answers.set("/api/profiles", { profiles });
+    renderModule();
+    await screen.findByRole("heading", { name: "Stratégies · 2" });
+    await act(async () => {});
+    expect(screen.queryByRole("button", { name: "Anciens profils (v0)" }) !== null).toBe(shown);
+  });
+
+  it("replaces the library with the old profiles and comes back", async () => {
+    library(summaries(2));
+    answers.set("/api/profiles", { profiles: [profile] });
+    renderModule();
+    await userEvent.click(await screen.findByRole("button", { name: "Anciens profils (v0)" }));
+    expect(screen.getByText("Anciens profils · v0")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Stratégies · 2", hidden: true })).not.toBeVisible();
+    await userEvent.click(screen.getByRole("button", { name: "← Retour aux stratégies" }));
+    expect(screen.getByRole("heading", { name: "Stratégies · 2" })).toBeVisible();
+  });
+});
+
 describe("a strategy's page", () => {
   const id = "st_0000000000000001";
   beforeEach(() => {

@@ -4,6 +4,7 @@ import { PageBar } from "../foundation/frame/PageBar";
 import { isPhoneShell } from "../kit/phoneShell";
 import { useLibraryReads } from "./library/libraryReads";
 import { StrategyLibrary } from "./library/StrategyLibrary";
+import { ProfilesView } from "./profiles/ProfilesView";
 import { StrategyPage } from "./StrategyPage";
 import { scrollParent } from "./scrollParent";
 import { isStrategyTab, type StrategyTab } from "./strategyTabs";
@@ -20,6 +21,7 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
   const [openId, setOpenId] = useState<string | null>(null);
   const [tabRequest, setTabRequest] = useState<TabRequest | null>(null);
   const [leftId, setLeftId] = useState<string | null>(null);
+  const [oldProfiles, setOldProfiles] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const savedScroll = useRef(0);
   const handledSequence = useRef(0);
@@ -63,8 +65,21 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
 
   return (
     <div ref={root} className="strategies">
-      <div hidden={openId !== null}>
+      {oldProfiles ? (
+        // Kept while a strategy opened from elsewhere is shown, so an unsaved profile waits.
+        <div hidden={openId !== null}>
+          <ProfilesView
+            active={active && openId === null}
+            onBack={() => {
+              setOldProfiles(false);
+              reads.reload();
+            }}
+          />
+        </div>
+      ) : null}
+      <div hidden={openId !== null || oldProfiles}>
         <StrategyLibrary
+          onOldProfiles={() => setOldProfiles(true)}
           reads={reads}
           onOpen={openStrategy}
           onOpenMaker={(strategyId) => navigate("maker", strategyId ?? "")}

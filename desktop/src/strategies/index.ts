@@ -1,6 +1,8 @@
 export { issuePlace } from "./issuePlace";
 export { foldText } from "./library/libraryList";
 export { StrategiesPage } from "./page";
+export { listProfiles } from "./profiles/profileCalls";
+export type { ProfileSummary } from "./profiles/profileRecords";
 export {
   createStrategy,
   listStrategies,

@@ -15,6 +15,7 @@
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
+#include "strategies/profiles/profiles_area.h"
 #include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
 #include "traders/traders_area.h"
@@ -32,6 +33,7 @@ void installAreas(Areas& a) {
     rules::replay::install(a);
     ai::install(a);
     agent::install(a);
+    profiles::install(a);
     routines::install(a);
     daily::install(a);
     execution::install(a);

@@ -10,6 +10,7 @@
 #include "store/migration.h"
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
+#include "strategies/profiles/profile_schema.h"
 #include "strategies/runs/run_schema.h"
 #include "traders/longrun/longrun_schema.h"
 #include "traders/trader_schema.h"
@@ -38,6 +39,7 @@ std::span<const Migration> migrations() {
         {16, "journal", journal::journalProposalsSql},
         {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},
+        {22, "profiles", profiles::profileSchemaSql},
     };
     return list;
 }

@@ -27,9 +27,10 @@ type Props = {
   onOpen: (strategyId: string) => void;
   onOpenMaker: (strategyId: string | null) => void;
   bar: (controls: ReactNode) => ReactNode;
+  onOldProfiles?: () => void;
 };
 
-export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
+export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar, onOldProfiles }: Props) {
   const { list, trash } = reads;
   const directory = useMarketDirectory();
   const [search, setSearch] = useState("");
@@ -201,6 +202,18 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar }: Props) {
       )}
       {trash.value && trash.value.strategies.length > 0 ? (
         <TrashSection trash={trash.value} onRestored={reads.reload} />
+      ) : null}
+      {onOldProfiles && (reads.profiles.value?.length ?? 0) > 0 ? (
+        <p className="strategies-foot">
+          <button
+            type="button"
+            className="kit-link-button"
+            title="Les profils d'avant le format de règles, avec leur assistant et leurs backtests où l'IA décide (ancien modèle) : ils ne sont pas convertis en règles."
+            onClick={onOldProfiles}
+          >
+            Anciens profils (v0)
+          </button>
+        </p>
       ) : null}
     </>
   );

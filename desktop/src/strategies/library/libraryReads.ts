@@ -1,5 +1,6 @@
 import { apiClient } from "../../foundation/service";
 import { usePoll } from "../../kit/poller";
+import { listProfiles } from "../profiles/profileCalls";
 import { listStrategies, readTrash } from "../strategyCalls";
 
 /** The library's list and trash, read while the module is shown and again each time it returns. */
@@ -16,11 +17,19 @@ export function useLibraryReads(active: boolean) {
     enabled: active,
     retry: false,
   });
+  // Whether old profiles exist is silent on failure too: the foot link then stays hidden.
+  const profiles = usePoll("strategies-old-profiles", {
+    read: (signal) => listProfiles(apiClient, signal),
+    next: () => null,
+    enabled: active,
+    retry: false,
+  });
   const reload = () => {
     list.refresh();
     trash.refresh();
+    profiles.refresh();
   };
-  return { list, trash, reload };
+  return { list, trash, profiles, reload };
 }
 
 export type LibraryReads = ReturnType<typeof useLibraryReads>;

@@ -41,14 +41,6 @@ void installRoutes(app::Areas& a, AgentService& agent) {
             return http::Response::json(body, 422);
         }
     });
-    r.post(base + "/import-profile", {.maxBody = 4096}, [&agent](const http::Request& req) {
-        const auto id = std::string(req.param("id"));
-        profileImport(req.object());
-        agent.read(req.user().value, id);  // 404 for a strategy that is not the user's
-        // The old profiles (v0) are not kept by this engine: none can be found.
-        throw http::HttpError(404, "Cet ancien profil est introuvable.");
-        return http::Response::json(json::object());
-    });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
+#include "strategies/live/live_area.h"
 #include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
 #include "traders/traders_area.h"
@@ -34,6 +35,7 @@ void installAreas(Areas& a) {
     routines::install(a);
     daily::install(a);
     execution::install(a);
+    live::install(a);
     journal::install(a);
     learning::install(a);
     traders::install(a);

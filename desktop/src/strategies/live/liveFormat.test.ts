@@ -49,22 +49,39 @@ describe("live formats", () => {
           entryId: "T1",
           price: "101",
           trigger: { direction: "above", level: 100 },
-          orders: [{ kind: "entry", status: "refused", message: "Refusé par les garde-fous", refusals: [] }],
+          orders: [
+            {
+              kind: "entry",
+              status: "refused",
+              message: "Refusé par les garde-fous",
+              refusals: [],
+            },
+          ],
         }),
       ),
     ).toBe("Entrée T1 : prix au-dessus de 100, à 101 (refusé : Refusé par les garde-fous)");
     const trade = {
-      entryId: "E1", side: "long", openedAt: 1, entryPrice: 1, size: 1, stop: 0.5, closedAt: 2,
-      exitPrice: 2, exitReason: "exit_rule", net: 1, fees: 0, r: 1.5,
+      entryId: "E1",
+      side: "long",
+      openedAt: 1,
+      entryPrice: 1,
+      size: 1,
+      stop: 0.5,
+      closedAt: 2,
+      exitPrice: 2,
+      exitReason: "exit_rule",
+      net: 1,
+      fees: 0,
+      r: 1.5,
     };
     expect(eventLine(event({ action: "exit", entryId: "E1", reason: "exit_rule", trade }))).toBe(
       "Sortie E1 : règle de sortie, +1,50\u00a0R",
     );
     expect(eventLine(event({ action: "skip", entryId: "E1" }))).toBe("Signal E1 non pris : —");
     expect(eventLine(event({ action: "levels" }))).toBe("Objectif suivi déplacé");
-    expect(eventLine(event({ kind: "closed_outside", trade: { ...trade, exitReason: "liquidation" } }))).toBe(
-      "Position fermée sur le compte : liquidation à 2, +1,50\u00a0R",
-    );
+    expect(
+      eventLine(event({ kind: "closed_outside", trade: { ...trade, exitReason: "liquidation" } })),
+    ).toBe("Position fermée sur le compte : liquidation à 2, +1,50\u00a0R");
     expect(eventLine(event({ kind: "note" }))).toBe("—");
   });
 

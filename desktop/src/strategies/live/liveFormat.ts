@@ -2,12 +2,7 @@
 import { dayMonth, hourMinute } from "../../kit/formats/dayTime";
 import { NBSP } from "../../kit/formats/frenchText";
 import { fixed, signed } from "../../kit/formats/numberFormats";
-import {
-  exitReasonLabel,
-  type LiveEvent,
-  type LiveRun,
-  orderStatusLabel,
-} from "./liveRecords";
+import { exitReasonLabel, type LiveEvent, type LiveRun, orderStatusLabel } from "./liveRecords";
 
 export const INTERVAL_MS: Readonly<Record<string, number>> = {
   "1m": 60_000,
@@ -30,7 +25,9 @@ function sameDay(a: number, b: number): boolean {
   const x = new Date(a);
   const y = new Date(b);
   return (
-    x.getFullYear() === y.getFullYear() && x.getMonth() === y.getMonth() && x.getDate() === y.getDate()
+    x.getFullYear() === y.getFullYear() &&
+    x.getMonth() === y.getMonth() &&
+    x.getDate() === y.getDate()
   );
 }
 
@@ -49,7 +46,9 @@ export function atTime(instant: number, now: number): string {
 
 /** "14:05" today, else "22/12 14:05". */
 export function eventTime(instant: number, now: number): string {
-  return sameDay(instant, now) ? hourMinute(instant) : `${dayMonth(instant)} ${hourMinute(instant)}`;
+  return sameDay(instant, now)
+    ? hourMinute(instant)
+    : `${dayMonth(instant)} ${hourMinute(instant)}`;
 }
 
 export function dayAt(instant: number): string {
@@ -116,7 +115,12 @@ const UTC_STAMP = /(\d{2})\/(\d{2}) (\d{2}):(\d{2})( \(UTC\))?/g;
 export function localStamps(text: string, eventMs: number): string {
   const year = new Date(eventMs).getUTCFullYear();
   return text.replace(UTC_STAMP, (all, dd, mm, hh, mi) => {
-    const [day, month, hour, minute] = [dd, mm, hh, mi].map(Number) as [number, number, number, number];
+    const [day, month, hour, minute] = [dd, mm, hh, mi].map(Number) as [
+      number,
+      number,
+      number,
+      number,
+    ];
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return all;
     let best: number | null = null;
     for (const y of [year - 1, year, year + 1]) {

@@ -20,10 +20,7 @@ export interface LiveOverviewState {
 
 /** The one overview poller of the Strategies module, shared by its list and its pages. */
 export function useLiveOverview(active: boolean, calls?: LiveCalls): LiveOverviewState {
-  const made = useMemo(
-    () => calls ?? liveCalls(apiClient, platform.copyServiceBase),
-    [calls],
-  );
+  const made = useMemo(() => calls ?? liveCalls(apiClient, platform.copyServiceBase), [calls]);
   const [readAtMs, setReadAtMs] = useState<number | null>(null);
   const last = useRef<LiveOverview | undefined>(undefined);
   const poll = usePoll("live-overview", {
@@ -41,7 +38,9 @@ export function useLiveOverview(active: boolean, calls?: LiveCalls): LiveOvervie
   const { offer, refresh } = poll;
   const accept = useCallback(
     (answer: LiveOverview) => {
-      offer(answer.service === null ? { ...answer, service: last.current?.service ?? null } : answer);
+      offer(
+        answer.service === null ? { ...answer, service: last.current?.service ?? null } : answer,
+      );
       setReadAtMs(Date.now());
     },
     [offer],
@@ -61,7 +60,8 @@ export interface StrategyRuns {
   readonly stopped: readonly (LiveRunSummary | LiveRun)[];
 }
 
-const latestFirst = (a: { createdMs: number }, b: { createdMs: number }) => b.createdMs - a.createdMs;
+const latestFirst = (a: { createdMs: number }, b: { createdMs: number }) =>
+  b.createdMs - a.createdMs;
 
 /**
  * One strategy's runs: a stop answer kept by the page wins over an overview that still lists the

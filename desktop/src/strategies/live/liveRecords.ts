@@ -1,4 +1,3 @@
-import { integer, listOf, object } from "../../foundation/recordReaders";
 import {
   array,
   decimalText,
@@ -10,6 +9,7 @@ import {
   text,
   unexpected,
 } from "../../foundation/readers";
+import { integer, listOf, object } from "../../foundation/recordReaders";
 import { type Report, readReport } from "../backtests/runRecords";
 
 export const LIVE_STATUSES = ["running", "stopped"] as const;
@@ -67,7 +67,8 @@ function optOr<T>(record: unknown, name: string, read: (value: unknown) => T, fa
   return opt(record, name, read) ?? fallback;
 }
 function whole(value: unknown): number {
-  if (typeof value !== "number" || !Number.isInteger(value)) throw unexpected("nombre entier attendu");
+  if (typeof value !== "number" || !Number.isInteger(value))
+    throw unexpected("nombre entier attendu");
   return value;
 }
 const enumOf =

@@ -19,6 +19,7 @@
 #include "rules/lines.h"
 #include "rules/strategy_type.h"
 #include "strategies/library/strategy_store.h"
+#include "strategies/live/live_journal.h"
 #include "strategies/live/live_records.h"
 #include "strategies/runs/candle_history.h"
 #include "strategies/runs/run_records.h"
@@ -180,7 +181,16 @@ void LiveService::save(Run& run) {
         u.bind(8, run.nextSeq);
         u.bind(9, run.id);
         u.exec();
-        for (const auto& e : run.newEvents) {
+        for (auto& e : run.newEvents) {
+            // A closed trade goes to the journal in the same write, as its automatic entries do.
+            if (e.contains("trade") && e["trade"].is_object()) {
+                const auto market = run.rules.value("market", std::string());
+                const auto timeframe = run.rules.value("timeframe", std::string());
+                const auto entry = journalClosedTrade(
+                    db, run.userId, {run.strategyId, run.version, market, timeframe, e["trade"]},
+                    clock_.nowMs());
+                if (entry) e["journalEntryId"] = *entry;
+            }
             SQLite::Statement i(db, "INSERT INTO live_events (run_id, seq, body) VALUES (?, ?, ?)");
             i.bind(1, run.id);
             i.bind(2, e.at("seq").get<std::int64_t>());

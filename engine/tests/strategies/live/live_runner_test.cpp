@@ -4,6 +4,7 @@
 
 #include "execution/execution_area.h"
 #include "execution/execution_service.h"
+#include "journal/journal_area.h"
 #include "market/market_directory.h"
 #include "rules/backtest/backtester.h"
 #include "rules/backtest/warmup.h"
@@ -59,6 +60,7 @@ class LiveRunner : public support::EngineFixture {
     void plugIn(app::Areas& areas) override {
         rules::install(areas);
         execution::install(areas);
+        journal::install(areas);
         live::install(areas);
     }
     void SetUp() override {
@@ -261,6 +263,34 @@ TEST_F(LiveRunner, TheEngineRunsOnlyItsStoredLockedSystematicVersion) {
     const auto overview = call("GET", "/api/live/strategies").body;
     EXPECT_EQ(overview["maxRunning"], 5);
     EXPECT_EQ(overview["running"].size(), 5u);
+}
+
+TEST_F(LiveRunner, AClosedTradeBecomesAJournalDraftUnlessTheStrategyIsSwitchedOff) {
+    // The journal's trade starter, then two runs: one strategy switched off in the setting.
+    ASSERT_EQ(call("POST", "/api/journal/starters", json{{"starterIds", {"trade"}}}.dump()).status, 200);
+    const auto on = start(crossingRules("Suivie"));
+    const auto off = start(crossingRules("Hors journal"));
+    ASSERT_EQ(call("PUT", "/api/journal/settings",
+                   json{{"autoEntries", {{"templateId", nullptr}, {"disabledStrategies", {off["strategyId"]}}}}}.dump())
+                  .status,
+              200);
+    runUntil(kStart + kDay / 2 + kDecisionDelayMs, kDecisionDelayMs);
+    const auto trades = run(on["id"])["trades"].size();
+    ASSERT_GT(trades, 0u);
+    ASSERT_GT(run(off["id"])["trades"].size(), 0u);
+    const auto listed = call("POST", "/api/journal/query", json{{"view", {{"kind", "chronological"}}}, {"limit", 200}, {"timeZone", "UTC"}}.dump());
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    std::size_t drafts = 0;
+    for (const auto& e : listed.body["entries"]) {
+        EXPECT_EQ(e["source"], "tavro_auto");
+        EXPECT_EQ(e["status"], "draft");
+        EXPECT_EQ(e["links"]["strategy"]["strategyId"], on["strategyId"]);
+        EXPECT_EQ(e["links"]["strategy"]["version"], 1);
+        // The code filled the figures: side, entry, stop and exit give the R.
+        EXPECT_TRUE(e["computed"]["r"].is_number()) << e.dump();
+        ++drafts;
+    }
+    EXPECT_EQ(drafts, trades);
 }
 
 TEST(LiveCapital, ReadsDecimalTextsFromTenToAMillion) {

@@ -106,6 +106,8 @@ LiveService::LiveService(store::Store& store, const clock::Clock& clock,
                          execution::ExecutionService& execution)
     : store_(store), clock_(clock), execution_(execution) {}
 
+LiveService::~LiveService() = default;
+
 // --- storage ---------------------------------------------------------------------------------
 
 namespace {
@@ -347,6 +349,7 @@ json LiveService::start(const std::string& userId, const json& body) {
         throw http::HttpError(409, "Déjà " + std::to_string(kMaxRunning) +
                                        " stratégies en direct : arrête-en une depuis la bibliothèque.");
     run.newEvents.clear();
+    holding_ = false;
     return runJson(run);
 }
 
@@ -368,6 +371,7 @@ json LiveService::stop(const std::string& userId, const std::string& runId) {
         run->stopKind = "user";
         closeForStop(*run, clock_.nowMs());
         save(*run);
+        holding_ = false;
     }
     return runJson(*run);
 }
@@ -382,6 +386,7 @@ json LiveService::stopAll(const std::string& userId) {
             closeForStop(run, clock_.nowMs());
             save(run);
         }
+        holding_ = false;
     }
     return overview(userId);
 }
@@ -501,18 +506,29 @@ void LiveService::resumeAll() {
         run.event({{"kind", "resume"}, {"text", text}}, now);
         save(run);
     }
+    holding_ = false;
 }
 
 void LiveService::tick() {
     std::lock_guard lock(mutex_);
     const auto now = clock_.nowMs();
-    for (auto& run : running()) {
-        step(run, now);
-        if (!run.newEvents.empty() || run.state.value("dirty", false)) {
-            run.state.erase("dirty");
-            save(run);
-        }
+    if (!holding_) {
+        held_ = running();
+        holding_ = true;
     }
+    try {
+        for (auto& run : held_) {
+            step(run, now);
+            if (!run.newEvents.empty() || run.state.value("dirty", false)) {
+                run.state.erase("dirty");
+                save(run);
+            }
+        }
+    } catch (...) {
+        holding_ = false;
+        throw;
+    }
+    std::erase_if(held_, [](const Run& r) { return r.status != "running"; });
 }
 
 std::vector<double> LiveService::takeDecisionTimes() {

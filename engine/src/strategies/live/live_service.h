@@ -5,6 +5,7 @@
 // simulated mid price before the next one. Every step is one write: the run's state and its new
 // events together, so a restart resumes where the last step left it.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,6 +30,7 @@ class LiveService {
   public:
     LiveService(store::Store& store, const clock::Clock& clock,
                 execution::ExecutionService& execution);
+    ~LiveService();
 
     nlohmann::json overview(const std::string& userId);
     nlohmann::json read(const std::string& userId, const std::string& runId);
@@ -69,6 +71,10 @@ class LiveService {
     execution::ExecutionService& execution_;
     std::mutex mutex_;  // one step at a time: ticks and calls never interleave on a run
     std::vector<double> decisionTimes_;
+    // The running runs as the loop holds them between passes, written through on every change;
+    // dropped (read again) after a call changes runs outside the loop or a write fails.
+    std::vector<Run> held_;
+    bool holding_ = false;
 };
 
 // The amount a launch gives as its capital: a decimal text of at most 2 decimals in [10, 1000000].

@@ -277,9 +277,11 @@ export function LaunchForm({
             {backtest.running
               ? "Un backtest de cette version tourne : ses chiffres viennent à sa fin."
               : "Aucun backtest de cette version : un backtest dit comment elle s'est comportée sur des années, sans IA."}{" "}
-            <button type="button" className="kit-link-button" onClick={onOpenBacktests}>
-              {backtest.running ? "Voir ce backtest →" : draft ? "" : "Lancer un backtest →"}
-            </button>
+            {backtest.running || !draft ? (
+              <button type="button" className="kit-link-button" onClick={onOpenBacktests}>
+                {backtest.running ? "Voir ce backtest →" : "Lancer un backtest →"}
+              </button>
+            ) : null}
           </p>
         ) : (
           <>

@@ -86,7 +86,8 @@ export function LiveZone({ live, summaries, directory, search, onOpen }: Props) 
       live.accept(answer);
       setAsking(false);
       const left = answer.running.length;
-      const at = dayAt(Date.now());
+      const stoppedAt = Math.max(0, ...answer.runs.map((r) => r.stoppedMs ?? 0));
+      const at = dayAt(stoppedAt > 0 ? stoppedAt : Date.now());
       setNote(
         left > 0
           ? `${left} direct${left > 1 ? "s" : ""} encore en cours après la demande d'arrêt : réessaie dans un instant.`

@@ -679,9 +679,11 @@ void LiveService::enter(Run& run, const json& signal, std::int64_t closeMs, std:
                                  sizing.at("riskPct").get<double>(),
                                  sizing.value("maxLeverage", 50.0), m.priceDecimals);
     json base = {{"kind", "close"}, {"closeMs", closeMs}, {"entryId", entryId}};
+    // The simulated mid is the price at the start of its minute: that is when it was quoted.
+    const auto quoteMs = now / 60'000 * 60'000;
     if (touchedMid)
         base["trigger"] = {{"direction", signal["direction"]}, {"level", signal["level"]},
-                           {"mid", priceText(*mid, m.priceDecimals)}, {"quoteMs", now}};
+                           {"mid", priceText(*mid, m.priceDecimals)}, {"quoteMs", quoteMs}};
     const auto quantity = fill.refused ? std::nullopt : quantityOf(fill.quantity, m.sizeDecimals);
     if (fill.refused || !quantity) {
         const std::string reason = fill.refused ? fill.refused : "taille sous le pas du marché";
@@ -751,9 +753,13 @@ void LiveService::enter(Run& run, const json& signal, std::int64_t closeMs, std:
     }
     auto& lat = touchedMid ? state["touchLatency"] : state["latency"];
     sample(lat["decision"], decisionMs);
+    // The simulator answers with the fill: its confirmation is inside the execution step, and
+    // no confirmation of its own is measured.
     sample(lat["execution"], executionMs);
-    sample(lat["confirmation"], 0.0);
-    if (touchedMid) sample(lat["total"], msSince(begun));
+    if (touchedMid) {
+        sample(lat["feed"], static_cast<double>(now - quoteMs));
+        sample(lat["total"], static_cast<double>(now - quoteMs) + msSince(begun));
+    }
     run.event(e, now);
 }
 
@@ -862,10 +868,8 @@ void LiveService::watchPrice(Run& run, std::int64_t now) {
         const double level = a["level"].get<double>();
         const bool touched = a["direction"] == "above" ? *mid >= level : *mid <= level;
         if (!touched) continue;
-        const auto feedStart = Steady::now();
         count(state, "touches");
         state["armed"] = json::array();
-        sample(state["touchLatency"]["feed"], msSince(feedStart));
         enter(run, a, a["closeMs"].get<std::int64_t>(), now, mid);
         state["dirty"] = true;
         break;

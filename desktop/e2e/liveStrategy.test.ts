@@ -61,6 +61,17 @@ describe("a live run, end to end", () => {
     await card.getByText(/compte fictif de 2\u202f500\u00a0\$/).waitFor();
     await card.getByText(/^Dernière à \d\d:\d\d : /).waitFor({ timeout: 30_000 });
     await screenshot(page, "live-run", { fullPage: true });
+
+    // The library's live zone lists it and opens it again on its live tab.
+    await page.getByRole("button", { name: "Toutes les stratégies" }).click();
+    await page.getByRole("heading", { name: "En direct · 1 sur 5" }).waitFor();
+    await page.getByText("à plat · attend un signal").waitFor();
+    await screenshot(page, "live-zone", { fullPage: true });
+    await page
+      .getByRole("region", { name: "En direct" })
+      .getByRole("button", { name: /^Rebond RSI en tendance/ })
+      .click();
+    await page.getByRole("article", { name: "Direct v2" }).waitFor();
   });
 
   it("stops the run, which moves to the past runs", async () => {

@@ -162,7 +162,7 @@ export function LiveZone({ live, summaries, directory, search, onOpen }: Props) 
           {shown.map((run) => {
             const summary = byId.get(run.strategyId);
             const type = summary?.strategyType
-              ? ` · ${strategyTypeName[summary.strategyType]}`
+              ? ` · ${strategyTypeName[summary.strategyType].toLowerCase()}`
               : "";
             const pct = run.figures?.returnPct;
             const trades = run.figures?.report.trades ?? 0;

@@ -3,6 +3,8 @@ import { errorText } from "../../foundation/errorText";
 import { hourMinute } from "../../kit/formats/dayTime";
 import { NBSP } from "../../kit/formats/frenchText";
 import { fixed, signed } from "../../kit/formats/numberFormats";
+import { Icon } from "../../kit/icons";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { EquityChart } from "../backtests/EquityChart";
 import type { LiveCalls } from "./liveCalls";
 import {
@@ -65,6 +67,10 @@ export function RunCard({
   const accountWords = fictitious
     ? `compte fictif de ${capitalText(run.capital)}`
     : `${lower(run.accountLabel)}, capital de ${capitalText(run.capital)}`;
+  const phone = isPhoneShell();
+  const accountHelp = fictitious
+    ? `${run.accountLabel} : le simulateur du connecteur de ZivaV, aux prix du carnet d'Hyperliquid, propre à ce direct, sans argent ni ordre réel.`
+    : `${run.accountLabel} : ses ordres partent à la plateforme, aux prix de sa démo, sans argent réel. Le capital est la part du compte que la stratégie peut engager.`;
   const since =
     running || run.stoppedMs === null
       ? `depuis le ${dayAt(run.startedMs ?? run.createdMs)}`
@@ -106,19 +112,20 @@ export function RunCard({
           className={`live-dot${running ? " is-lit" : ""}${running && first ? " is-pulsing" : ""}`}
           aria-hidden="true"
         />
-        <span>
-          <strong>{running ? "En direct" : "Arrêté"}</strong> · v{run.version} ·{" "}
-          <span
-            title={
-              fictitious
-                ? `${run.accountLabel} : le simulateur du connecteur de ZivaV, aux prix du carnet d'Hyperliquid, propre à ce direct, sans argent ni ordre réel.`
-                : `${run.accountLabel} : ses ordres partent à la plateforme, aux prix de sa démo, sans argent réel. Le capital est la part du compte que la stratégie peut engager.`
-            }
-          >
-            {accountWords}
-          </span>{" "}
-          · {since}
-        </span>
+        {phone ? (
+          // On the phone the strip keeps its words; the rest goes to an information tooltip.
+          <span>
+            <strong>{running ? "En direct" : "Arrêté"}</strong>{" "}
+            <span title={`v${run.version} · ${accountWords} · ${since}`}>
+              <Icon name="info" title={`v${run.version} · ${accountWords} · ${since}`} />
+            </span>
+          </span>
+        ) : (
+          <span>
+            <strong>{running ? "En direct" : "Arrêté"}</strong> · v{run.version} ·{" "}
+            <span title={accountHelp}>{accountWords}</span> · {since}
+          </span>
+        )}
         {readAtMs !== null && running ? (
           <span
             className="live-hint"

@@ -548,6 +548,20 @@ void LiveService::step(Run& run, std::int64_t now) {
     if (!run.market) return;
     const auto next = state["nextCloseMs"].get<std::int64_t>();
     if (now >= next + kDecisionDelayMs) {
+        // The kill switch closes every account of the simulator, this run's too: the run
+        // records what it finds and stops.
+        if (execution_.status(run.userId)["killSwitch"].value("active", false)) {
+            closedOutside(run, now);
+            state["armed"] = json::array();
+            run.status = "stopped";
+            run.stoppedMs = now;
+            run.stopKind = "kill_switch";
+            run.stopMessage = "Arrêt d'urgence des connecteurs : le direct s'est arrêté avec lui.";
+            run.event({{"kind", "stop"}, {"text", *run.stopMessage}}, now);
+            state["dirty"] = true;
+            return;
+        }
+        if (state["position"].is_object()) closedOutside(run, now);
         const auto latest = closeBefore(now - kDecisionDelayMs, run.len);
         if (latest > next) {
             // Slept through closes (a paused clock, a busy machine): they are missed.
@@ -874,6 +888,21 @@ void LiveService::watchPrice(Run& run, std::int64_t now) {
         state["dirty"] = true;
         break;
     }
+}
+
+// A position the run holds that its account no longer has was closed outside the run (the kill
+// switch, a liquidation): recorded at the mid it is found at.
+void LiveService::closedOutside(Run& run, std::int64_t now) {
+    auto& state = run.state;
+    if (!state["position"].is_object()) return;
+    const auto account = execution_.account(run.userId, run.accountKey());
+    if (!account.value("positions", json::array()).empty()) return;
+    const auto mid = midOf(*run.market, now);
+    const double price = mid.value_or(state["position"]["entryPrice"].get<double>());
+    auto trade = closeTrade(run, price, "fermée hors du direct", now);
+    run.event({{"kind", "closed_outside"}, {"entryId", trade["entryId"]}, {"trade", trade},
+               {"price", priceText(price, run.market->priceDecimals)}},
+              now);
 }
 
 json LiveService::compare(const std::string& userId, const std::string& runId) {

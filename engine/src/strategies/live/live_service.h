@@ -56,6 +56,7 @@ class LiveService {
     void decideClose(Run& run, std::int64_t closeMs, std::int64_t now);
     void watchPrice(Run& run, std::int64_t now);
     bool closeForStop(Run& run, std::int64_t now);
+    void closedOutside(Run& run, std::int64_t now);
     void enter(Run& run, const nlohmann::json& signal, std::int64_t closeMs, std::int64_t now,
                std::optional<double> touchedMid);
     bool exitPosition(Run& run, const std::string& reason, std::int64_t closeMs, std::int64_t now);

@@ -233,6 +233,21 @@ TEST_F(LiveRunner, StopAllStopsWhatItCanAndTheNextStepFinishesTheRest) {
     EXPECT_EQ(done["trades"].back()["exitReason"], "stopped");
 }
 
+TEST_F(LiveRunner, TheKillSwitchClosesThePositionOutsideTheRunWhichStops) {
+    const auto started = start(crossingRules());
+    const auto id = started["id"].get<std::string>();
+    while (!run(id)["position"].is_object() && clock_.nowMs() < kStart + kDay) runUntil(clock_.nowMs() + kFive);
+    ASSERT_TRUE(run(id)["position"].is_object());
+    ASSERT_EQ(call("POST", "/api/execution/stop", "{}").status, 200);
+    runUntil(clock_.nowMs() + kFive);
+    const auto stopped = run(id);
+    EXPECT_EQ(stopped["status"], "stopped");
+    EXPECT_EQ(stopped["stop"]["kind"], "kill_switch");
+    EXPECT_TRUE(stopped["position"].is_null());
+    EXPECT_EQ(stopped["trades"].back()["exitReason"], "fermée hors du direct");
+    EXPECT_EQ(stopped["events"][1]["kind"], "closed_outside");
+}
+
 TEST_F(LiveRunner, TheEngineRunsOnlyItsStoredLockedSystematicVersion) {
     auto r = crossingRules();
     const auto [id, fingerprint] = locked(r);

@@ -561,7 +561,6 @@ void LiveService::step(Run& run, std::int64_t now) {
             state["dirty"] = true;
             return;
         }
-        if (state["position"].is_object()) closedOutside(run, now);
         const auto latest = closeBefore(now - kDecisionDelayMs, run.len);
         if (latest > next) {
             // Slept through closes (a paused clock, a busy machine): they are missed.
@@ -890,8 +889,8 @@ void LiveService::watchPrice(Run& run, std::int64_t now) {
     }
 }
 
-// A position the run holds that its account no longer has was closed outside the run (the kill
-// switch, a liquidation): recorded at the mid it is found at.
+// A position the run holds that its account no longer has was closed outside the run (by the
+// kill switch: nothing else reaches a run's account): recorded at the mid it is found at.
 void LiveService::closedOutside(Run& run, std::int64_t now) {
     auto& state = run.state;
     if (!state["position"].is_object()) return;

@@ -66,6 +66,31 @@ void sample(json& series, double ms) {
 
 std::int64_t closeBefore(std::int64_t now, std::int64_t len) { return now / len * len; }
 
+// How late a close may still be decided: half its candle, a minute at most.
+std::int64_t graceMs(std::int64_t len) { return std::min<std::int64_t>(len / 2, 60'000); }
+
+// The closes due at `now` when `next` is the first not yet decided: the latest whose decision
+// time has passed is decided while within the grace; the earlier ones, and the latest past the
+// grace, are missed, never decided after the fact.
+struct Due {
+    std::int64_t missed = 0;
+    std::optional<std::int64_t> decide;
+    std::int64_t next = 0;
+};
+Due dueAt(std::int64_t next, std::int64_t now, std::int64_t len) {
+    Due d;
+    d.next = next;
+    if (now < next + kDecisionDelayMs) return d;
+    const auto latest = closeBefore(now - kDecisionDelayMs, len);
+    d.missed = (latest - next) / len;
+    if (now - (latest + kDecisionDelayMs) <= graceMs(len))
+        d.decide = latest;
+    else
+        ++d.missed;
+    d.next = latest + len;
+    return d;
+}
+
 }  // namespace
 
 struct LiveService::Run {
@@ -491,13 +516,14 @@ void LiveService::resumeAll() {
     const auto now = clock_.nowMs();
     for (auto& run : running()) {
         auto& state = run.state;
-        const auto next = state["nextCloseMs"].get<std::int64_t>();
-        const auto latest = closeBefore(now - kDecisionDelayMs, run.len);
-        const auto missed = latest >= next ? (latest - next) / run.len + 1 : 0;
+        const auto due = dueAt(state["nextCloseMs"].get<std::int64_t>(), now, run.len);
+        // A close still within its grace is left for the loop to decide.
+        if (due.decide) state["nextCloseMs"] = *due.decide;
+        else state["nextCloseMs"] = due.next;
+        const auto missed = due.missed;
         std::string text = "Direct repris après l'arrêt du moteur.";
         if (missed > 0) {
             count(state, "missed", static_cast<int>(missed));
-            state["nextCloseMs"] = latest + run.len;
             text += " " + std::to_string(missed) +
                     (missed > 1 ? " clôtures manquées, jamais décidées après coup."
                                 : " clôture manquée, jamais décidée après coup.");
@@ -561,14 +587,11 @@ void LiveService::step(Run& run, std::int64_t now) {
             state["dirty"] = true;
             return;
         }
-        const auto latest = closeBefore(now - kDecisionDelayMs, run.len);
-        if (latest > next) {
-            // Slept through closes (a paused clock, a busy machine): they are missed.
-            const auto missed = (latest - next) / run.len;
-            count(state, "missed", static_cast<int>(missed));
-        }
-        decideClose(run, latest, now);
-        state["nextCloseMs"] = latest + run.len;
+        // A pass late past closes (a busy machine, a clock moved forward) misses them.
+        const auto due = dueAt(next, now, run.len);
+        if (due.missed > 0) count(state, "missed", static_cast<int>(due.missed));
+        if (due.decide) decideClose(run, *due.decide, now);
+        state["nextCloseMs"] = due.next;
         state["dirty"] = true;
     }
     watchPrice(run, now);

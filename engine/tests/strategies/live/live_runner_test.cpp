@@ -187,8 +187,10 @@ TEST_F(LiveRunner, ARestartMidPositionResumesAndCountsTheClosesItSlept) {
     while (!run(id)["position"].is_object() && clock_.nowMs() < kStart + kDay) runUntil(clock_.nowMs() + kFive);
     const auto before = run(id);
     ASSERT_TRUE(before["position"].is_object());
-    // The engine is down for three closes, then starts again on the same store.
-    clock_.advance(3 * kFive);
+    // The engine is down for its next three closes and two minutes past the third one's decision
+    // (beyond its grace), then starts again on the same store.
+    const auto next = before["nextCloseMs"].get<std::int64_t>();
+    clock_.set(next + 2 * kFive + kDecisionDelayMs + 2 * 60'000);
     LiveService again(*store_, clock_, *areas_->execution);
     again.resumeAll();
     auto resumed = again.read(kAlice, id);
@@ -207,6 +209,23 @@ TEST_F(LiveRunner, ARestartMidPositionResumesAndCountsTheClosesItSlept) {
     EXPECT_GT(resumed["counts"]["closes"].get<int>(), closes);
     EXPECT_TRUE(resumed["position"].is_null());
     EXPECT_EQ(resumed["trades"].back()["entryId"], before["position"]["entryId"]);
+}
+
+TEST_F(LiveRunner, AResumeWithinAClosesGraceStillDecidesIt) {
+    const auto id = start(crossingRules())["id"].get<std::string>();
+    runUntil(kStart + kFive + kDecisionDelayMs, kDecisionDelayMs);
+    const auto before = run(id);
+    ASSERT_EQ(before["counts"]["closes"], 1);
+    const auto next = before["nextCloseMs"].get<std::int64_t>();
+    // Back 30 s after the next close's decision time: within its grace.
+    clock_.set(next + kDecisionDelayMs + 30'000);
+    LiveService again(*store_, clock_, *areas_->execution);
+    again.resumeAll();
+    again.tick();
+    const auto after = again.read(kAlice, id);
+    EXPECT_EQ(after["counts"]["missed"], 0);
+    EXPECT_EQ(after["counts"]["closes"], 2);
+    EXPECT_EQ(after["lastCloseMs"], next);
 }
 
 TEST_F(LiveRunner, StopAllStopsWhatItCanAndTheNextStepFinishesTheRest) {

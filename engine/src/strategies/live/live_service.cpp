@@ -59,6 +59,19 @@ std::optional<decimal::Decimal> quantityOf(double quantity, int sizeDecimals) {
     return decimal::Decimal(static_cast<std::int64_t>(scaled), sizeDecimals);
 }
 
+// The equity curve keeps every close of its last 500 points and every other one before, so a
+// run of months on minutes stays a few thousand points.
+constexpr std::size_t kCurvePoints = 2000, kCurveRecent = 500;
+void pushCurve(json& curve, std::int64_t atMs, double equity) {
+    curve.push_back({atMs, equity});
+    if (curve.size() <= kCurvePoints) return;
+    json thinned = json::array();
+    const auto older = curve.size() - kCurveRecent;
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        if (i >= older || i % 2 == 0) thinned.push_back(curve[i]);
+    curve = std::move(thinned);
+}
+
 void sample(json& series, double ms) {
     series.push_back(ms);
     if (series.size() > kLatencySamples) series.erase(series.begin());
@@ -686,7 +699,7 @@ void LiveService::decideClose(Run& run, std::int64_t closeMs, std::int64_t now) 
     for (const auto& [reason, n] : decision.skipped)
         state["skipped"][reason] = state["skipped"].value(reason, 0) + n;
     const auto mark = midOf(*run.market, now);
-    state["curve"].push_back({closeMs, equityOf(state, run.capital(), mark)});
+    pushCurve(state["curve"], closeMs, equityOf(state, run.capital(), mark));
     sample(state["latency"]["total"], msSince(begun));
 }
 
@@ -761,7 +774,8 @@ void LiveService::enter(Run& run, const json& signal, std::int64_t closeMs, std:
         const double fees = fill.quantity * *mid * kTakerFee;
         json position = {{"entryId", entryId},
                          {"side", isShort ? "short" : "long"},
-                         {"openedAt", touchedMid ? closeMs : closeMs},
+                         // The entry candle opens at the signal close, on a touch as at the open.
+                         {"openedAt", closeMs},
                          {"signalMs", closeMs},
                          {"entryPrice", *mid},
                          {"quantity", quantity->text()},

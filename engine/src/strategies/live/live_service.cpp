@@ -34,6 +34,7 @@ namespace {
 
 constexpr double kTakerFee = 0.00045;  // the backtest's, on both fills
 constexpr std::size_t kLatencySamples = 500;
+constexpr std::int64_t kStopRetryMs = 5000;
 constexpr int kEventsInRun = 20;
 const char* kUnknownRun = "Ce direct n'existe pas.";
 
@@ -433,7 +434,15 @@ json LiveService::stopAll(const std::string& userId) {
 // its stop asked, for the next step to finish.
 bool LiveService::closeForStop(Run& run, std::int64_t now) {
     auto& state = run.state;
-    if (state["position"].is_object() && !exitPosition(run, "stopped", 0, now)) return false;
+    if (state["position"].is_object() && !exitPosition(run, "stopped", 0, now)) {
+        // The journal tells the first failed close; the retries that fail alike add nothing.
+        if (state.value("stopFailed", false)) {
+            run.newEvents.pop_back();
+            --run.nextSeq;
+        }
+        state["stopFailed"] = true;
+        return false;
+    }
     state["armed"] = json::array();
     run.status = "stopped";
     run.stoppedMs = now;
@@ -580,7 +589,9 @@ std::vector<double> LiveService::takeDecisionTimes() {
 void LiveService::step(Run& run, std::int64_t now) {
     auto& state = run.state;
     if (run.stopAsked) {
-        closeForStop(run, now);
+        // A close that failed is tried again a few seconds later, not at every pass.
+        if (now < state.value("stopRetryMs", std::int64_t{0})) return;
+        if (!closeForStop(run, now)) state["stopRetryMs"] = now + kStopRetryMs;
         state["dirty"] = true;
         return;
     }

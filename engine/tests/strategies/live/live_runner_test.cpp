@@ -243,8 +243,19 @@ TEST_F(LiveRunner, StopAllStopsWhatItCanAndTheNextStepFinishesTheRest) {
     ASSERT_EQ(after["runs"].size(), 1u);
     EXPECT_EQ(after["runs"][0]["id"], flat["id"]);
     EXPECT_EQ(after["runs"][0]["stop"]["kind"], "stop_all");
+    // Failed closes are tried again a few seconds apart, and told once.
+    for (int i = 0; i < 8; ++i) {
+        clock_.advance(1000);
+        service().tick();
+    }
+    EXPECT_EQ(run(holdingId)["status"], "running");
+    int failedExits = 0;
+    const auto journal = call("GET", "/api/live/strategies/" + holdingId + "/events?limit=500").body;
+    for (const auto& e : journal["events"])
+        if (e.value("action", "") == "exit") ++failedExits;
+    EXPECT_EQ(failedExits, 1) << journal.dump();
     ASSERT_EQ(call("POST", "/api/execution/connectors/simulator/connect", "{}").status, 200);
-    clock_.advance(1000);
+    clock_.advance(5000);
     service().tick();
     const auto done = run(holdingId);
     EXPECT_EQ(done["status"], "stopped");

@@ -4,6 +4,8 @@ import { PageBar } from "../foundation/frame/PageBar";
 import { isPhoneShell } from "../kit/phoneShell";
 import { useLibraryReads } from "./library/libraryReads";
 import { StrategyLibrary } from "./library/StrategyLibrary";
+import { LiveZone } from "./live/LiveZone";
+import { useLiveOverview } from "./live/liveOverview";
 import { ProfilesView } from "./profiles/ProfilesView";
 import { StrategyPage } from "./StrategyPage";
 import { scrollParent } from "./scrollParent";
@@ -18,6 +20,7 @@ export interface TabRequest {
 /** The library of strategies and, once one is opened, its page. */
 export function StrategiesModule({ active, open, navigate, report }: ModuleProps) {
   const reads = useLibraryReads(active);
+  const live = useLiveOverview(active);
   const [openId, setOpenId] = useState<string | null>(null);
   const [tabRequest, setTabRequest] = useState<TabRequest | null>(null);
   const [leftId, setLeftId] = useState<string | null>(null);
@@ -31,6 +34,14 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
     setTabRequest(null);
     setOpenId(strategyId);
   }, []);
+
+  const openLive = useCallback(
+    (strategyId: string) => {
+      openStrategy(strategyId);
+      setTabRequest({ tab: "live", sequence: Date.now() });
+    },
+    [openStrategy],
+  );
 
   const backToList = useCallback(() => {
     setLeftId(openId);
@@ -83,6 +94,15 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
           reads={reads}
           onOpen={openStrategy}
           onOpenMaker={(strategyId) => navigate("maker", strategyId ?? "")}
+          liveZone={(search, summaries, directory) => (
+            <LiveZone
+              live={live}
+              summaries={summaries}
+              directory={directory}
+              search={search}
+              onOpen={openLive}
+            />
+          )}
           bar={(controls) =>
             isPhoneShell() ? (
               <div className="strategies-phone-head">{controls}</div>
@@ -111,6 +131,7 @@ export function StrategiesModule({ active, open, navigate, report }: ModuleProps
           }}
           onRunsChanged={reads.reload}
           navigate={navigate}
+          live={live}
         />
       ) : null}
     </div>

@@ -8,6 +8,8 @@ import { SkeletonCard } from "../kit/Skeleton";
 import { BacktestsTab } from "./backtests/BacktestsTab";
 import { FilesTab } from "./files/FilesTab";
 import { StrategyDeletion } from "./library/StrategyDeletion";
+import { LiveTab } from "./live/LiveTab";
+import type { LiveOverviewState } from "./live/liveOverview";
 import { RulesTab } from "./RulesTab";
 import type { TabRequest } from "./StrategiesModule";
 import { StrategyHeader } from "./StrategyHeader";
@@ -34,6 +36,8 @@ type Props = {
   /** Its backtests changed: the library's state labels are read again. */
   onRunsChanged?: () => void;
   navigate: Navigate;
+  /** The module's one live overview poller. */
+  live?: LiveOverviewState;
 };
 
 export function StrategyPage({
@@ -45,6 +49,7 @@ export function StrategyPage({
   onDeleted,
   onRunsChanged,
   navigate,
+  live,
 }: Props) {
   const listedEmpty = listed?.status === "empty";
   const { strategy, conversation } = useStrategyReads(strategyId, active, listedEmpty);
@@ -196,6 +201,16 @@ export function StrategyPage({
                 strategyId={strategyId}
                 name={found.name}
                 onOpenJournal={(target) => navigate("journal", target)}
+              />
+            ) : tab === "live" && live ? (
+              <LiveTab
+                detail={found}
+                live={live}
+                active={active}
+                onOpenBacktests={() => choose("backtests")}
+                onOpenRules={() => choose("rules")}
+                onOpenLibrary={onBack}
+                onOpenConnectors={() => navigate("connectors")}
               />
             ) : (
               <TabPlaceholder tab={tab} />

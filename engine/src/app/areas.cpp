@@ -15,6 +15,7 @@
 #include "store/soak_tool.h"
 #include "strategies/agent/agent_area.h"
 #include "strategies/library/library_area.h"
+#include "strategies/live/live_area.h"
 #include "strategies/profiles/profiles_area.h"
 #include "strategies/replay/replay_area.h"
 #include "strategies/runs/runs_area.h"
@@ -37,6 +38,7 @@ void installAreas(Areas& a) {
     routines::install(a);
     daily::install(a);
     execution::install(a);
+    live::install(a);
     journal::install(a);
     learning::install(a);
     archive::install(a);

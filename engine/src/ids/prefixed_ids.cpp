@@ -36,5 +36,7 @@ std::string newFileId() { return newId("fi_"); }
 bool isFileId(std::string_view text) { return isId("fi_", text); }
 std::string newRunId() { return newId("bt_"); }
 bool isRunId(std::string_view text) { return isId("bt_", text); }
+std::string newLiveRunId() { return newId("lv_"); }
+bool isLiveRunId(std::string_view text) { return isId("lv_", text); }
 
 }  // namespace tavro::ids

@@ -18,5 +18,8 @@ bool isFileId(std::string_view text);
 // "bt_" then 16 lower-case hexadecimal digits.
 std::string newRunId();
 bool isRunId(std::string_view text);
+// A live run: "lv_" and 16 hexadecimal digits.
+std::string newLiveRunId();
+bool isLiveRunId(std::string_view text);
 
 }  // namespace tavro::ids

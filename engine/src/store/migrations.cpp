@@ -10,6 +10,7 @@
 #include "store/migration.h"
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
+#include "strategies/live/live_schema.h"
 #include "strategies/profiles/profile_schema.h"
 #include "strategies/runs/run_schema.h"
 #include "traders/longrun/longrun_schema.h"
@@ -37,6 +38,7 @@ std::span<const Migration> migrations() {
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
         {16, "journal", journal::journalProposalsSql},
+        {19, "live", live::liveSchemaSql},
         {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},
         {22, "profiles", profiles::profileSchemaSql},

@@ -1,11 +1,13 @@
 import { type ReactNode, useState } from "react";
 import { errorText } from "../../foundation/errorText";
+import type { DirectoryCopy } from "../../foundation/markets/marketDirectory";
 import { useMarketDirectory } from "../../foundation/markets/useMarketDirectory";
 import { Icon } from "../../kit/icons";
 import { Notice } from "../../kit/Notice";
 import { isPhoneShell } from "../../kit/phoneShell";
 import { SegmentedControl } from "../../kit/SegmentedControl";
 import { SkeletonTable } from "../../kit/Skeleton";
+import type { StrategySummary } from "../strategyRecords";
 import { FirstRunPanel } from "./FirstRunPanel";
 import { librarySections, SEARCH_FROM, type TypeFilter } from "./libraryList";
 import type { LibraryReads } from "./libraryReads";
@@ -28,9 +30,22 @@ type Props = {
   onOpenMaker: (strategyId: string | null) => void;
   bar: (controls: ReactNode) => ReactNode;
   onOldProfiles?: () => void;
+  /** The live zone, told the search and what the library holds. */
+  liveZone?: (
+    search: string,
+    summaries: readonly StrategySummary[],
+    directory: DirectoryCopy | null,
+  ) => ReactNode;
 };
 
-export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar, onOldProfiles }: Props) {
+export function StrategyLibrary({
+  reads,
+  onOpen,
+  onOpenMaker,
+  bar,
+  onOldProfiles,
+  liveZone,
+}: Props) {
   const { list, trash } = reads;
   const directory = useMarketDirectory();
   const [search, setSearch] = useState("");
@@ -131,6 +146,7 @@ export function StrategyLibrary({ reads, onOpen, onOpenMaker, bar, onOldProfiles
           ? `${found} stratégie${found > 1 ? "s" : ""} pour « ${search.trim()} »`
           : ""}
       </p>
+      {liveZone && !firstRun ? liveZone(search, summaries, directory) : null}
       {firstRun ? <FirstRunPanel onStart={() => onOpenMaker(null)} /> : null}
       {firstRun || (phone && sections.finished.length === 0) ? null : (
         <section className="strategies-section" aria-labelledby="strategies-finished">

@@ -186,6 +186,99 @@ class BacktestRun {
     };
 
     double at(const OperandRef& op, std::size_t i) const { return evaluator_.at(op, i); }
+
+  public:
+    // The live step: the run's own position in the replay's place, then the close of the last
+    // candle as the loop decides it, a signal waiting for an open that has not come yet.
+    CloseDecision decideLast(const std::optional<HeldPosition>& held) {
+        CloseDecision out;
+        const auto n = bars_.size();
+        if (n == 0) return out;
+        const auto i = n - 1;
+        lastOpen_ = true;
+        if (held) {
+            const Entry* entry = nullptr;
+            for (const auto& e : entries_)
+                if (e.id == held->entryId) entry = &e;
+            if (entry) {
+                Trade t;
+                t.entryId = held->entryId;
+                t.side = held->side;
+                t.openedAt = held->openedAt;
+                t.entryPrice = held->entryPrice;
+                t.stop = held->stop;
+                t.target = held->target;
+                t.quantity = held->quantity;
+                std::size_t k = 0;
+                while (k < n && bars_.t[k] < held->openedAt) ++k;
+                t.entryIndex = static_cast<std::int64_t>(k);
+                pos_ = Position{true, entry, std::move(t),
+                                std::abs(held->entryPrice - held->stop), false};
+            }
+        }
+        const double targetBefore =
+            pos_.open && pos_.trade.target ? *pos_.trade.target : kNaN;
+        atClose(i, false);
+        if (pos_.open) {
+            out.exitNext = exitAtOpen_;
+            if (pos_.trade.target && !(*pos_.trade.target == targetBefore))
+                out.target = pos_.trade.target;
+        }
+        const auto* signalled = pendingEntry_.set ? &pendingEntry_ : armed_.set ? &armed_ : nullptr;
+        if (signalled) {
+            const auto& e = *signalled->entry;
+            EntrySignal sig;
+            sig.entryId = e.id;
+            sig.side = e.side;
+            sig.closeMs = bars_.t[i] + bars_.intervalMs;
+            sig.trigger = e.hasTrigger;
+            sig.above = e.triggerAbove;
+            sig.level = signalled->level;
+            sig.levels = levelsOf(e, i);
+            sig.followsTarget = e.targetKind == TargetKind::line;
+            out.signal = std::move(sig);
+        }
+        out.skipped = out_.skipped;
+        return out;
+    }
+
+  private:
+    // What the stop and target of an entry signalled at close `signal` are made of.
+    EntryLevels levelsOf(const Entry& e, std::size_t signal) const {
+        EntryLevels l;
+        switch (e.stopKind) {
+            case StopKind::percent:
+                l.stopKind = EntryLevels::Stop::percent;
+                l.stopValue = e.stopValue;
+                break;
+            case StopKind::atr:
+                l.stopKind = EntryLevels::Stop::distance;
+                l.stopValue = e.stopValue * at(e.stopRef, signal);
+                break;
+            case StopKind::level:
+                l.stopKind = EntryLevels::Stop::level;
+                l.stopValue = at(e.stopRef, signal);
+                break;
+        }
+        switch (e.targetKind) {
+            case TargetKind::none:
+                break;
+            case TargetKind::r:
+                l.targetKind = EntryLevels::Target::r;
+                l.targetValue = e.targetValue;
+                break;
+            case TargetKind::percent:
+                l.targetKind = EntryLevels::Target::percent;
+                l.targetValue = e.targetValue;
+                break;
+            case TargetKind::level:
+            case TargetKind::line:
+                l.targetKind = EntryLevels::Target::level;
+                l.targetValue = at(e.targetRef, signal);
+                break;
+        }
+        return l;
+    }
     double onTick(double price) const { return tick_.round(price); }
     double sign() const { return pos_.trade.side == Side::long_ ? 1.0 : -1.0; }
 
@@ -314,7 +407,9 @@ class BacktestRun {
             }
             if (!all) continue;
             if (equity_ <= 0) return skip(kNoCapital);
-            if (last || bars_.t[i + 1] != bars_.t[i] + bars_.intervalMs) return skip(kNoNextCandle);
+            // Live, the next open is still to come.
+            if (!lastOpen_ && (last || bars_.t[i + 1] != bars_.t[i] + bars_.intervalMs))
+                return skip(kNoNextCandle);
             if (e.hasTrigger) {
                 const double level = at(e.triggerLevel, i);
                 if (std::isnan(level)) return skip(kNoValue);
@@ -328,45 +423,12 @@ class BacktestRun {
 
     void openPosition(const Entry& e, std::size_t signal, std::size_t i, double price,
                       bool inside) {
-        const bool isLong = e.side == Side::long_;
-        const double dir = isLong ? 1.0 : -1.0;
-        double stop = 0;
-        switch (e.stopKind) {
-            case StopKind::percent:
-                stop = price * (1 - dir * e.stopValue / 100);
-                break;
-            case StopKind::atr:
-                stop = price - dir * e.stopValue * at(e.stopRef, signal);
-                break;
-            case StopKind::level:
-                stop = at(e.stopRef, signal);
-                break;
-        }
-        if (std::isnan(stop)) return skip(kNoValue);
-        stop = onTick(stop);
-        const double distance = (price - stop) * dir;
-        if (distance <= 0) return skip(kStopWrongSide);
-        std::optional<double> target;
-        switch (e.targetKind) {
-            case TargetKind::none:
-                break;
-            case TargetKind::r:
-                target = price + dir * e.targetValue * distance;
-                break;
-            case TargetKind::percent:
-                target = price * (1 + dir * e.targetValue / 100);
-                break;
-            case TargetKind::level:
-            case TargetKind::line:
-                target = at(e.targetRef, signal);
-                break;
-        }
-        if (target && std::isnan(*target)) return skip(kNoValue);
-        if (target) {
-            target = onTick(*target);
-            if ((*target - price) * dir <= 0) return skip(kTargetWrongSide);
-        }
-
+        const auto fill = fillAt(levelsOf(e, signal), e.side, price, equity_, riskPct_,
+                                 maxLeverage_, s_.priceDecimals);
+        if (fill.refused) return skip(fill.refused);
+        const double stop = fill.stop;
+        const double distance = (price - stop) * (e.side == Side::long_ ? 1.0 : -1.0);
+        const std::optional<double> target = fill.target;
         Trade t;
         t.entryId = e.id;
         t.side = e.side;
@@ -378,14 +440,10 @@ class BacktestRun {
         t.equityBefore = equity_;
         t.signalIndex = static_cast<std::int64_t>(signal);
         t.entryIndex = static_cast<std::int64_t>(i);
-        double quantity = equity_ * riskPct_ / 100 / distance;
-        const double cap = equity_ * maxLeverage_ / price;
-        if (quantity > cap) {
-            quantity = cap;
-            t.capped = true;
-        }
+        const double quantity = fill.quantity;
+        t.capped = fill.capped;
         t.quantity = quantity;
-        t.riskPct = quantity * distance / equity_ * 100;
+        t.riskPct = fill.riskPct;
         t.fees = quantity * price * s_.takerFeeRate;
         for (std::size_t k = 0; k < e.when.size(); ++k) {
             const auto& c = e.when[k];
@@ -508,10 +566,70 @@ class BacktestRun {
     Position pos_;
     Pending pendingEntry_, armed_;
     std::optional<ExitReason> exitAtOpen_;
+    bool lastOpen_ = false;  // live: the last candle's next open is still to come
     BacktestOutcome out_;
 };
 
 }  // namespace
+
+EntryFill fillAt(const EntryLevels& l, Side side, double price, double equity, double riskPct,
+                 double maxLeverage, int priceDecimals) {
+    const Tick tick(priceDecimals);
+    const double dir = side == Side::long_ ? 1.0 : -1.0;
+    EntryFill out;
+    double stop = 0;
+    switch (l.stopKind) {
+        case EntryLevels::Stop::percent:
+            stop = price * (1 - dir * l.stopValue / 100);
+            break;
+        case EntryLevels::Stop::distance:
+            stop = price - dir * l.stopValue;
+            break;
+        case EntryLevels::Stop::level:
+            stop = l.stopValue;
+            break;
+    }
+    if (std::isnan(stop)) return out.refused = kNoValue, out;
+    stop = tick.round(stop);
+    const double distance = (price - stop) * dir;
+    if (distance <= 0) return out.refused = kStopWrongSide, out;
+    std::optional<double> target;
+    switch (l.targetKind) {
+        case EntryLevels::Target::none:
+            break;
+        case EntryLevels::Target::r:
+            target = price + dir * l.targetValue * distance;
+            break;
+        case EntryLevels::Target::percent:
+            target = price * (1 + dir * l.targetValue / 100);
+            break;
+        case EntryLevels::Target::level:
+            target = l.targetValue;
+            break;
+    }
+    if (target && std::isnan(*target)) return out.refused = kNoValue, out;
+    if (target) {
+        target = tick.round(*target);
+        if ((*target - price) * dir <= 0) return out.refused = kTargetWrongSide, out;
+    }
+    out.stop = stop;
+    out.target = target;
+    double quantity = equity * riskPct / 100 / distance;
+    const double cap = equity * maxLeverage / price;
+    if (quantity > cap) {
+        quantity = cap;
+        out.capped = true;
+    }
+    out.quantity = quantity;
+    out.riskPct = quantity * distance / equity * 100;
+    return out;
+}
+
+CloseDecision decideAtClose(const json& rules, const Bars& bars, const BacktestSettings& settings,
+                            const std::optional<HeldPosition>& held) {
+    BacktestRun run(rules, bars, {}, settings);
+    return run.decideLast(held);
+}
 
 BacktestOutcome backtest(const json& rules, const Bars& bars, std::span<const FundingPoint> funding,
                          const BacktestSettings& settings, const ReplayProgress& progress) {

@@ -59,4 +59,55 @@ BacktestOutcome backtest(const nlohmann::json& rules, const Bars& bars,
                          std::span<const FundingPoint> funding, const BacktestSettings& settings,
                          const ReplayProgress& progress = {});
 
+// A live run decides with the same code, one close at a time: its own position (from its own
+// fills) is put in the replay's place, and the backtester says what it would do at the close of
+// the last candle of `bars`.
+struct HeldPosition {
+    std::string entryId;
+    Side side = Side::long_;
+    std::int64_t openedAt = 0;  // the entry candle's open
+    double entryPrice = 0, stop = 0, quantity = 0;
+    std::optional<double> target;
+};
+
+// How an entry's stop and target follow from its fill price, fixed at the signal close.
+struct EntryLevels {
+    enum class Stop { percent, distance, level } stopKind = Stop::percent;
+    double stopValue = 0;
+    enum class Target { none, r, percent, level } targetKind = Target::none;
+    double targetValue = 0;
+};
+
+struct EntrySignal {
+    std::string entryId;
+    Side side = Side::long_;
+    std::int64_t closeMs = 0;  // the signal candle's close
+    bool trigger = false, above = true;
+    double level = 0;  // the trigger's level, on the tick
+    EntryLevels levels;
+    bool followsTarget = false;  // a line target, read again at every close
+};
+
+struct CloseDecision {
+    std::optional<ExitReason> exitNext;  // exit rule or duration: out at the next open
+    std::optional<double> target;        // a line target's new level
+    std::optional<EntrySignal> signal;   // flat: the entry the close signals
+    std::vector<std::pair<std::string, int>> skipped;
+};
+
+CloseDecision decideAtClose(const nlohmann::json& rules, const Bars& bars,
+                            const BacktestSettings& settings,
+                            const std::optional<HeldPosition>& held);
+
+// The stop, target and size of an entry filled at `price` on `equity`, as the backtester opens
+// its trades; a reason instead when it cannot enter.
+struct EntryFill {
+    double stop = 0, quantity = 0, riskPct = 0;
+    std::optional<double> target;
+    bool capped = false;
+    const char* refused = nullptr;
+};
+EntryFill fillAt(const EntryLevels& levels, Side side, double price, double equity,
+                 double riskPct, double maxLeverage, int priceDecimals);
+
 }  // namespace tavro::rules::backtest

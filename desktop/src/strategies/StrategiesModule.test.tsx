@@ -227,7 +227,7 @@ describe("a strategy's page", () => {
     });
   });
 
-  it("opens a locked, systematic, backtested strategy on a tab with content, not the live placeholder", async () => {
+  it("opens a locked, systematic, backtested strategy on its live tab", async () => {
     const run = {
       runId: "ru_1",
       version: 2,
@@ -240,7 +240,7 @@ describe("a strategy's page", () => {
     answers.set(`/api/rules/strategies/${id}`, detailJson({ runs: [run] }));
     renderModule({ target: id, sequence: 1 });
     await screen.findByRole("tablist");
-    expect(screen.getByRole("tab", { name: "Backtests" })).toHaveAttribute("aria-selected", "true");
+    expect(screen.getByRole("tab", { name: "En direct" })).toHaveAttribute("aria-selected", "true");
     expect(screen.queryByText("Le direct arrive bientôt")).toBeNull();
   });
 

@@ -80,7 +80,9 @@ export function StrategyPage({
     if (fallbackNow !== null && firstFallback === null) setFirstFallback(fallbackNow);
   }, [fallbackNow, firstFallback]);
   const fallback = firstFallback ?? fallbackNow;
-  const tab = startingTab({ requested: picked, running: false, stored, fallback });
+  // A strategy running live opens on its live tab, and the tab says so.
+  const liveRunning = live?.overview?.running.some((run) => run.strategyId === strategyId) ?? false;
+  const tab = startingTab({ requested: picked, running: liveRunning, stored, fallback });
 
   const choose = (next: StrategyTab) => {
     setPicked(next);
@@ -161,7 +163,7 @@ export function StrategyPage({
             tab={tab}
             onChoose={choose}
             panelId={`strategy-panel-${strategyId}`}
-            running={false}
+            running={liveRunning}
             backtestRunning={found.runs.some((run) => run.status === "running")}
           />
           <div

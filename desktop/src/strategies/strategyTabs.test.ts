@@ -97,8 +97,9 @@ describe("starting tab", () => {
     expect(fallbackTab(detail, true)).toBe(tab);
   });
 
-  it("opens a backtested systematic version on its backtests while live runs do not exist", () => {
+  it("opens a locked, systematic, backtested version on its live tab once live runs exist", () => {
     const ready = { version: 2, status: "locked", strategyType: "systematic", runs: [done] };
-    expect(fallbackTab(ready)).toBe("backtests");
+    expect(fallbackTab(ready)).toBe("live");
+    expect(fallbackTab(ready, false)).toBe("backtests");
   });
 });

@@ -74,11 +74,8 @@ export function startingTab(facts: TabFacts): StrategyTab {
   return facts.stored ?? facts.fallback ?? "backtests";
 }
 
-/**
- * Whether the live tab has live runs to show. Until the service runs strategies live, the tab is
- * a placeholder, and no strategy opens on it unasked.
- */
-export const liveRunsServed = false;
+/** Whether the live tab has live runs to show: the service runs strategies live. */
+export const liveRunsServed = true;
 
 /**
  * Known once the strategy is read: live for a locked, systematic, backtested latest version (once

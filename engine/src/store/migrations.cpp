@@ -10,6 +10,7 @@
 #include "strategies/agent/agent_schema.h"
 #include "strategies/library/strategy_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/ghost/ghost_schema.h"
 #include "traders/trader_schema.h"
 
 namespace tavro::store {
@@ -33,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {18, "copy", traders::ghost::ghostSchemaSql},
     };
     return list;
 }

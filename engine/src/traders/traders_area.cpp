@@ -9,6 +9,7 @@
 #include "app/areas.h"
 #include "http/error.h"
 #include "log/log.h"
+#include "traders/ghost/ghost_area.h"
 #include "traders/trader_fiche.h"
 #include "traders/trader_records.h"
 #include "traders/trader_service.h"
@@ -314,6 +315,7 @@ void install(app::Areas& a) {
         }
     });
     a.userErased.push_back([&store](const std::string& userId) { eraseUser(store, userId); });
+    ghost::install(a, service.universe());
 }
 
 }  // namespace tavro::traders

@@ -20,8 +20,9 @@ class TraderRoutes : public support::EngineFixture {
     TraderRoutes() : EngineFixture(kNow) {}
     void plugIn(app::Areas& areas) override {
         setenv("TAVRO_TRADER_UNIVERSE", "120", 1);
+        // The service is the area's first object; its ghost backtests own theirs after it.
         install(areas);
-        service_ = const_cast<TraderService*>(static_cast<const TraderService*>(areas.owned.back().get()));
+        service_ = const_cast<TraderService*>(static_cast<const TraderService*>(areas.owned.front().get()));
     }
     TraderService* service_ = nullptr;
 };

@@ -111,9 +111,8 @@ class CopyBook {
 
     double equity() const {
         double e = cash_;
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
+        for (const auto i : open_) {
             const auto& leg = out_.legs[i];
-            if (!leg.open) continue;
             const auto& t = in_.trades[i];
             e += sign(t) * leg.qty * (markOf(t.coin, leg.entry) - leg.entry);
         }
@@ -171,9 +170,8 @@ class CopyBook {
         else
             desired = t.equityAtOpen > 0 ? t.notional() / t.equityAtOpen * eq : 0;
         double exposure = 0, onCoin = 0;
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
+        for (const auto i : open_) {
             const auto& other = out_.legs[i];
-            if (!other.open) continue;
             const auto& ot = in_.trades[i];
             const double v = other.qty * markOf(ot.coin, other.entry);
             exposure += v;
@@ -199,6 +197,7 @@ class CopyBook {
         leg.openAt = o.at;
         leg.open = leg.copied = true;
         leg.takenOver = takeover;
+        open_.push_back(o.trade);
         // The ideal copy takes over a position the trader already paid to open.
         const double rate = ideal_ ? (takeover ? 0.0 : t.openMaker ? kMakerFeeRate : tape.takerFeeRate)
                                    : tape.takerFeeRate;
@@ -222,12 +221,12 @@ class CopyBook {
         leg.closeAt = at;
         leg.open = false;
         leg.closed = true;
+        std::erase(open_, static_cast<std::size_t>(&leg - out_.legs.data()));
     }
 
     void payFunding(std::int64_t h) {
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
+        for (const auto i : open_) {
             auto& leg = out_.legs[i];
-            if (!leg.open) continue;
             const auto& t = in_.trades[i];
             const auto& tape = in_.tapes.at(t.coin);
             const auto idx = hourIndex(tape, h);
@@ -243,35 +242,34 @@ class CopyBook {
     // what is left falls to the maintenance margin (half the initial margin at the market's
     // highest leverage), every position closed at that extreme.
     void liquidationCheck(std::int64_t h) {
+        if (open_.empty()) return;
         double adverse = cash_, maintenance = 0;
-        bool any = false;
-        std::vector<double> worst(out_.legs.size(), 0);
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
+        std::vector<double> worst;
+        worst.reserve(open_.size());
+        for (const auto i : open_) {
             const auto& leg = out_.legs[i];
-            if (!leg.open) continue;
-            any = true;
             const auto& t = in_.trades[i];
             const auto& tape = in_.tapes.at(t.coin);
             const auto idx = hourIndex(tape, h);
             const double px = idx ? (t.isLong ? tape.hours.low[*idx] : tape.hours.high[*idx])
                                   : markOf(t.coin, leg.entry);
-            worst[i] = px;
+            worst.push_back(px);
             adverse += sign(t) * leg.qty * (px - leg.entry);
             maintenance += leg.qty * px / (2 * tape.maxLeverage);
         }
-        if (!any || adverse > maintenance) return;
+        if (adverse > maintenance) return;
         Liquidation l;
         l.at = h + kHourMs;
         l.equityBefore = equity();
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
-            auto& leg = out_.legs[i];
-            if (!leg.open) continue;
-            const auto& t = in_.trades[i];
+        const auto legs = open_;
+        for (std::size_t k = 0; k < legs.size(); ++k) {
+            auto& leg = out_.legs[legs[k]];
+            const auto& t = in_.trades[legs[k]];
             if (std::find(l.markets.begin(), l.markets.end(), t.coin) == l.markets.end())
                 l.markets.push_back(t.coin);
-            closeLeg(leg, t, worst[i], l.at, in_.tapes.at(t.coin).takerFeeRate);
+            closeLeg(leg, t, worst[k], l.at, in_.tapes.at(t.coin).takerFeeRate);
             leg.liquidated = true;
-            mark_[t.coin] = worst[i];
+            mark_[t.coin] = worst[k];
         }
         // An account never owes more than it holds.
         cash_ = std::max(0.0, cash_);
@@ -291,9 +289,8 @@ class CopyBook {
     void stopCheck(std::int64_t h) {
         if (!s_.stopLossPct || equity() > s_.capital * (1 - *s_.stopLossPct / 100)) return;
         const double slip = s_.slippageBps / 10'000;
-        for (std::size_t i = 0; i < out_.legs.size(); ++i) {
+        for (const auto i : std::vector(open_)) {
             auto& leg = out_.legs[i];
-            if (!leg.open) continue;
             const auto& t = in_.trades[i];
             const double mark = markOf(t.coin, leg.entry);
             const double px = t.isLong ? mark * (1 - slip) : mark * (1 + slip);
@@ -311,6 +308,7 @@ class CopyBook {
     bool done_ = false;
     double cash_ = 0, traderStart_ = 0;
     std::map<std::string, double> mark_;
+    std::vector<std::size_t> open_;  // the legs open now, in the order they opened
     CopyOutcome out_;
 };
 
@@ -324,14 +322,21 @@ TraderOutcome measureTrader(const ReplayInput& in) {
         const auto it = mark.find(t.coin);
         return it != mark.end() && it->second > 0 ? it->second : t.openPrice;
     };
-    double realised = in.traderEquityAtStart;
-    const auto openAt = [&](const Trade& t, std::int64_t at) {
-        return t.openMs <= at && t.closeMs > at;
+    // The trades open at an instant, for instants that only increase (trades come oldest first).
+    std::vector<std::size_t> active;
+    std::size_t next = 0;
+    const auto openAt = [&](std::int64_t at) -> const std::vector<std::size_t>& {
+        for (; next < in.trades.size() && in.trades[next].openMs <= at; ++next) active.push_back(next);
+        std::erase_if(active, [&](std::size_t i) { return in.trades[i].closeMs <= at; });
+        return active;
     };
+    double realised = in.traderEquityAtStart;
     const auto marked = [&](std::int64_t at) {
         double e = realised;
-        for (const auto& t : in.trades)
-            if (openAt(t, at)) e += sign(t) * t.size * (markOf(t) - t.openPrice);
+        for (const auto i : openAt(at)) {
+            const auto& t = in.trades[i];
+            e += sign(t) * t.size * (markOf(t) - t.openPrice);
+        }
         return e;
     };
     out.startEquity = marked(in.startMs);
@@ -343,11 +348,13 @@ TraderOutcome measureTrader(const ReplayInput& in) {
     std::size_t c = 0;
     while (c < byClose.size() && in.trades[byClose[c]].closeMs < in.startMs) ++c;
     for (auto h = in.startMs; h < in.endMs; h += kHourMs) {
-        for (const auto& t : in.trades) {
-            if (!openAt(t, h) || !in.tapes.contains(t.coin)) continue;
-            const auto& tape = in.tapes.at(t.coin);
-            const auto idx = hourIndex(tape, h);
-            realised -= sign(t) * t.size * (idx ? tape.hours.open[*idx] : markOf(t)) * fundingRate(tape, h);
+        for (const auto i : openAt(h)) {
+            const auto& t = in.trades[i];
+            const auto tape = in.tapes.find(t.coin);
+            if (tape == in.tapes.end()) continue;
+            const auto idx = hourIndex(tape->second, h);
+            realised -= sign(t) * t.size * (idx ? tape->second.hours.open[*idx] : markOf(t)) *
+                        fundingRate(tape->second, h);
         }
         for (; c < byClose.size() && in.trades[byClose[c]].closeMs < h + kHourMs; ++c)
             realised += in.trades[byClose[c]].pnlUsd;

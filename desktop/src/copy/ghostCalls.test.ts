@@ -16,7 +16,7 @@ describe("the ghost calls", () => {
   it("fail before any request on an invalid address or run id", async () => {
     const client = { getJson: vi.fn(), sendJson: vi.fn() };
     await expect(
-      launchGhost(client, "0x" + "1".repeat(39), readSettings(settingsJson)),
+      launchGhost(client, `0x${"1".repeat(39)}`, readSettings(settingsJson)),
     ).rejects.toThrow("Adresse de wallet invalide.");
     await expect(readGhost(client, "0123456789AB")).rejects.toThrow(
       "Identifiant de backtest fantôme invalide.",

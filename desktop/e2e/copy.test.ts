@@ -40,16 +40,28 @@ describe("the copy view", () => {
     await page.getByRole("button", { name: "3 mois" }).click();
     await page.getByLabel("Capital de départ").fill("10 000");
     await page.getByRole("button", { name: "Lancer le fantôme" }).click();
-    await page.getByRole("heading", { name: /^Backtest fantôme · 3 mois · du / }).waitFor({ timeout: 60_000 });
+    await page
+      .getByRole("heading", { name: /^Backtest fantôme · 3 mois · du / })
+      .waitFor({ timeout: 60_000 });
     await page.getByText("Copie fantôme", { exact: true }).first().waitFor();
     await page.getByText("10\u202f000\u00a0$ →", { exact: false }).waitFor();
     await page.getByRole("heading", { name: "L'écart en détail" }).waitFor();
-    await page.getByRole("heading", { name: /^Les trades sur .* · bougies 1h, UTC$/ }).waitFor({ timeout: 30_000 });
+    await screenshot(page, "copy-ghost-headline");
+    await page
+      .getByRole("heading", { name: /^Les trades sur .* · bougies 1h, UTC$/ })
+      .waitFor({ timeout: 30_000 });
     await page.getByText("Ce que montrent les données").waitFor();
     const firstRow = page.locator("table.copy-table tbody tr").first();
     expect(await firstRow.locator("td").first().textContent()).toBe("1");
-    await page.getByRole("button", { name: /^Voir le trade \d+ sur le graphique$/ }).first().click();
-    await page.locator("ul.copy-runs li").first().getByText(/trader .* · copie /).waitFor();
+    await page
+      .getByRole("button", { name: /^Voir le trade \d+ sur le graphique$/ })
+      .first()
+      .click();
+    await page
+      .locator("ul.copy-runs li")
+      .first()
+      .getByText(/trader .* · copie /)
+      .waitFor();
     await screenshot(page, "copy-ghost-result", { fullPage: true });
     expect(errors).toEqual([]);
   }, 180_000);
@@ -61,12 +73,20 @@ describe("the copy view", () => {
     await page.getByText(/^Aucun pour .* : règle la copie et lance le premier\.$/).waitFor();
     await page.getByRole("button", { name: "1 an" }).click();
     await page.getByRole("button", { name: "Lancer le fantôme" }).click();
-    await page.getByText("Ce wallet n'a aucune exécution publique sur Hyperliquid.").first().waitFor({ timeout: 30_000 });
-    await page.getByText("Cette période ne tient pas pour ce wallet : choisis-en une autre.").waitFor();
+    await page
+      .getByText("Ce wallet n'a aucune exécution publique sur Hyperliquid.")
+      .first()
+      .waitFor({ timeout: 30_000 });
+    await page
+      .getByText("Cette période ne tient pas pour ce wallet : choisis-en une autre.")
+      .waitFor();
     expect(await page.getByRole("button", { name: "Lancer le fantôme" }).isDisabled()).toBe(true);
     // Shown unavailable, yet pressing it tells why.
     await page.getByRole("button", { name: "30 jours" }).click({ force: true });
-    await page.getByRole("status").filter({ hasText: "Aucune exécution publique de ce wallet." }).waitFor();
+    await page
+      .getByRole("status")
+      .filter({ hasText: "Aucune exécution publique de ce wallet." })
+      .waitFor();
     await screenshot(page, "copy-untenable", { fullPage: true });
     await page.getByRole("button", { name: "← Tous les wallets" }).click();
     await page.getByRole("heading", { name: /^Wallets suivis · 2$/ }).waitFor();

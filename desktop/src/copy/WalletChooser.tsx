@@ -94,10 +94,10 @@ export function WalletChooser({ recents, loading, onOpen, onRemove }: Props) {
               aria-describedby={`${fieldId}-help`}
               onChange={(e) => setTyped(e.target.value)}
             />
-            <button type="button" onClick={() => void paste()}>
+            <button type="button" className="kit-button" onClick={() => void paste()}>
               Coller
             </button>
-            <button type="submit" className="copy-primary" disabled={!valid}>
+            <button type="submit" className="kit-button kit-button--primary" disabled={!valid}>
               Ouvrir
             </button>
           </div>

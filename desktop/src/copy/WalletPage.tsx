@@ -53,7 +53,7 @@ export function WalletPage(props: Props) {
         <h1>{name}</h1>
         <p className="copy-head__address">
           <code>{address}</code>{" "}
-          <button type="button" onClick={() => void copyAddress()}>
+          <button type="button" className="kit-button" onClick={() => void copyAddress()}>
             {copied ? "Adresse copiée" : "Copier l'adresse"}
           </button>
         </p>
@@ -61,7 +61,7 @@ export function WalletPage(props: Props) {
       {handedOff ? (
         <div className="copy-notice" role="status">
           Wallet repris de Traders en vogue, pour le backtest fantôme.{" "}
-          <button type="button" onClick={props.onHideNotice}>
+          <button type="button" className="kit-button" onClick={props.onHideNotice}>
             Masquer
           </button>
         </div>

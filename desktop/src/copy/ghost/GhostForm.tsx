@@ -226,7 +226,7 @@ export function GhostForm({ values, checked, coins, untenable, onChange, onReuse
                 }
               }}
             />
-            <button type="button" onClick={exclude}>
+            <button type="button" className="kit-button" onClick={exclude}>
               Exclure
             </button>
           </span>
@@ -257,10 +257,15 @@ export function GhostForm({ values, checked, coins, untenable, onChange, onReuse
         </div>
       </details>
       <div className="copy-form__reuse">
-        <button type="button" disabled={onReuse === null} onClick={() => onReuse?.()}>
+        <button
+          type="button"
+          className="kit-button"
+          disabled={onReuse === null}
+          onClick={() => onReuse?.()}
+        >
           Reprendre les réglages du backtest ouvert
         </button>
-        <button type="button" onClick={() => onChange(DEFAULT_FORM)}>
+        <button type="button" className="kit-button" onClick={() => onChange(DEFAULT_FORM)}>
           Réglages par défaut
         </button>
       </div>

@@ -132,7 +132,7 @@ export function GhostTab({ address, name, coins, onLaunched }: Props) {
         <div className="copy-launch">
           <button
             type="button"
-            className="copy-primary"
+            className="kit-button kit-button--primary"
             disabled={!canLaunch}
             onClick={() => void launch()}
           >

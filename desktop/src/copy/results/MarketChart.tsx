@@ -171,7 +171,7 @@ export const MarketChart = forwardRef<MarketChartHandle, Props>(function MarketC
       ) : poll.error ? (
         <div>
           <p className="copy-problem">{errorText(poll.error)}</p>
-          <button type="button" onClick={() => void poll.refresh()}>
+          <button type="button" className="kit-button" onClick={() => void poll.refresh()}>
             Réessayer
           </button>
         </div>

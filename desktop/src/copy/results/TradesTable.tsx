@@ -91,13 +91,23 @@ export function TradesTable({ trades, excluded, page, onPage, onShow }: Props) {
       </div>
       {pages > 1 ? (
         <nav className="copy-pages" aria-label="Pages des trades">
-          <button type="button" disabled={at <= 1} onClick={() => onPage(at - 1)}>
+          <button
+            type="button"
+            className="kit-button"
+            disabled={at <= 1}
+            onClick={() => onPage(at - 1)}
+          >
             ← Précédents
           </button>
           <span>
             {at} / {pages}
           </span>
-          <button type="button" disabled={at >= pages} onClick={() => onPage(at + 1)}>
+          <button
+            type="button"
+            className="kit-button"
+            disabled={at >= pages}
+            onClick={() => onPage(at + 1)}
+          >
             Suivants →
           </button>
         </nav>

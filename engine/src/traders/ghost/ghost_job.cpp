@@ -94,6 +94,7 @@ GhostHistory readWallet(const TraderUniverse& universe, const GhostJob& job) {
         return h;
     }
     in.traderEquityAtStart = equityAt(*w, trades, in.startMs);
+    in.traderLeverage = w->leverage;
     return h;
 }
 

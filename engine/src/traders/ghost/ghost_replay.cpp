@@ -58,7 +58,9 @@ class CopyBook {
         traderStart_ = in.traderEquityAtStart;
         for (const auto& t : in.trades)
             if (t.openMs < in.startMs)
-                traderStart_ += sign(t) * t.size * (markOf(t.coin, t.openPrice) - t.openPrice);
+                traderStart_ += std::max(sign(t) * t.size * (markOf(t.coin, t.openPrice) - t.openPrice),
+                                         in.traderLeverage > 0 ? -0.9 * t.notional() / in.traderLeverage
+                                                               : -INFINITY);
     }
 
     CopyOutcome run(const SimulationProgress& progress) {
@@ -335,7 +337,9 @@ TraderOutcome measureTrader(const ReplayInput& in) {
         double e = realised;
         for (const auto i : openAt(at)) {
             const auto& t = in.trades[i];
-            e += sign(t) * t.size * (markOf(t) - t.openPrice);
+            const double unrealised = sign(t) * t.size * (markOf(t) - t.openPrice);
+            e += in.traderLeverage > 0 ? std::max(unrealised, -0.9 * t.notional() / in.traderLeverage)
+                                       : unrealised;
         }
         return e;
     };

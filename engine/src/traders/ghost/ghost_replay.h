@@ -36,6 +36,9 @@ struct ReplayInput {
     std::int64_t startMs = 0, endMs = 0;  // whole hours
     std::vector<Trade> trades;             // opened before the end, closing after the start
     double traderEquityAtStart = 0;        // realised, before the marks of positions open then
+    // The trader's margin is its notional over this leverage: a position never loses more than
+    // nine tenths of it, marked or closed (0: no such bound).
+    double traderLeverage = 0;
     std::map<std::string, MarketTape> tapes;
 };
 

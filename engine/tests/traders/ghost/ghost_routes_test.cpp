@@ -184,6 +184,8 @@ TEST(GhostIdeal, TheCopyNeverBeatsItsIdealCopy) {
                 h.input.tapes[t.coin] = readTape(*market::findMarket(t.coin), h.input.startMs, h.input.endMs);
         const auto out = replay(h.input);
         EXPECT_LE(out.copy.returnPct(1'000'000), out.ideal.returnPct(1'000'000) + 1e-12) << job.address;
+        // Marked hour by hour, the trader never loses more than its margin allows.
+        EXPECT_LE(out.trader.maxDrawdownPct, 1) << job.address;
         ++checked;
     }
     EXPECT_EQ(checked, 8);

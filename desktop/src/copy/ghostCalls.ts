@@ -3,7 +3,8 @@ import { ApiError } from "../foundation/apiError";
 import { apiPath } from "../foundation/apiPath";
 import { field, text } from "../foundation/readers";
 import { listOf } from "../foundation/recordReaders";
-import { checkedAddress } from "../trending";
+// The trader calls alone, not the module's surface: that one holds the names store and its client.
+import { checkedAddress } from "../trending/traderCalls";
 import {
   type GhostRun,
   type GhostRunSummary,

@@ -1,6 +1,7 @@
 import { field, flag, isPlainObject, number, oneOf, text, unexpected } from "../foundation/readers";
 import { listOf, optionalField, orNull } from "../foundation/recordReaders";
-import { walletAddress } from "../trending";
+// The trader records alone, not the module's surface: that one holds the names store and its client.
+import { walletAddress } from "../trending/traderRecords";
 
 // Records of the ghost backtest calls, read field by field; one bad value rejects the answer.
 

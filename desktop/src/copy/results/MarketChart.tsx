@@ -19,7 +19,7 @@ import {
 import { errorText } from "../../foundation/errorText";
 import { useMarketDirectory } from "../../foundation/markets/useMarketDirectory";
 import { apiClient } from "../../foundation/service";
-import { countedWord } from "../../kit/formats/numberFormats";
+import { countedWord, fixed } from "../../kit/formats/numberFormats";
 import { usePoll } from "../../kit/poller";
 import { SkeletonChart } from "../../kit/Skeleton";
 import { readGhostChart } from "../ghostCalls";
@@ -52,7 +52,11 @@ function Candles({
     const element = box.current;
     if (!element || chart.candles.t.length === 0) return;
     const d = priceDecimals(chart.candles.c);
-    const c = createChart(element, { ...chartBase, height: 320 });
+    const c = createChart(element, {
+      ...chartBase,
+      height: 320,
+      localization: { locale: "fr-FR", priceFormatter: (p: number) => fixed(p, d) },
+    });
     const series = c.addSeries(CandlestickSeries, {
       upColor: UP_COLOUR,
       downColor: DOWN_COLOUR,
@@ -97,7 +101,6 @@ function Candles({
   }, [focus, chart]);
   if (chart.candles.t.length === 0)
     return <p>Aucune bougie enregistrée pour ce marché sur la période.</p>;
-  const name = chart.coin;
   return (
     <div
       ref={box}
@@ -161,7 +164,7 @@ export const MarketChart = forwardRef<MarketChartHandle, Props>(function MarketC
       ) : null}
       {chart ? (
         <>
-          <Candles chart={chart} focus={focus} />
+          <Candles chart={chart} name={name} focus={focus} />
           <ul className="copy-legend">
             <li>▲▼ ouverture du trader</li>
             <li>■ ouverture de la copie</li>

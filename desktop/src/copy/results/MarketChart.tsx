@@ -41,9 +41,11 @@ function useMarketName() {
 
 function Candles({
   chart,
+  name,
   focus,
 }: {
   chart: ChartRecord;
+  name: string;
   focus: { openMs: number; closeMs: number | null } | null;
 }) {
   const box = useRef<HTMLDivElement>(null);

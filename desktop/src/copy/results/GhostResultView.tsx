@@ -4,6 +4,7 @@ import { countedWord, dollars, fixed } from "../../kit/formats/numberFormats";
 import { Notice } from "../../kit/Notice";
 import { prefersReducedMotion } from "../../kit/reducedMotion";
 import { ThinkingLine } from "../../kit/ThinkingLine";
+import { TypingText } from "../../kit/TypingText";
 import { cost, dateTimeText, drawdown, modelName, riskPerTrade } from "../../trending";
 import type { GhostError, GhostResult, GhostRun, GhostTrade } from "../ghostRecords";
 import { type CurveEvent, CurvesChart } from "./CurvesChart";
@@ -167,6 +168,9 @@ export function GhostResultView({ run, result }: Props) {
   const liquidations = copy.liquidations;
   const firstLiquidation = liquidations[0];
   const review = run.review;
+  // A review written while the result was already shown is typed in, once.
+  const typed = useRef(run.review === null).current;
+  const sentence = (text: string) => (typed ? <TypingText text={text} /> : text);
   const cc = result.copyCost;
 
   return (
@@ -512,17 +516,17 @@ export function GhostResultView({ run, result }: Props) {
             <h3>Ce que montrent les données</h3>
             <ul>
               {review.data.map((x) => (
-                <li key={x}>{x}</li>
+                <li key={x}>{sentence(x)}</li>
               ))}
             </ul>
             <h3>Points de vigilance</h3>
             <ul>
               {review.vigilance.map((x) => (
-                <li key={x}>{x}</li>
+                <li key={x}>{sentence(x)}</li>
               ))}
             </ul>
             <h3>Fiabilité de l'analyse</h3>
-            <p>{review.reliability}</p>
+            <p>{sentence(review.reliability)}</p>
             <p
               className="copy-help"
               title={`Rédigé par ${modelName(review.model)} le ${dateTimeText(review.generatedAt)} ; chaque nombre contrôlé par le logiciel, qui l'a retrouvé avec son signe et son unité dans les chiffres du backtest · coût ${cost(review.costUsd)}`}

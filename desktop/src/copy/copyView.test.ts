@@ -6,6 +6,7 @@ import {
   keptSelection,
   mergeRecents,
   readViewRecord,
+  supersedes,
   untenablePeriods,
 } from "./copyView";
 import { summaryJson, WALLET } from "./ghostFixtures";
@@ -73,5 +74,22 @@ describe("the copy view", () => {
       }),
     );
     expect(read).toEqual({ section: "live", address: "", recent: [WALLET], hidden: {} });
+  });
+});
+
+describe("newer state wins", () => {
+  const at = (state: "queued" | "running" | "done" | "failed", phaseIndex = -1) => ({
+    state,
+    phaseIndex,
+  });
+  it.each([
+    [at("running", 1), at("done"), false],
+    [at("queued"), at("running", 0), false],
+    [at("running", 0), at("running", 2), false],
+    [at("running", 2), at("running", 1), true],
+    [at("done"), at("running", 3), true],
+    [at("failed"), at("done"), true],
+  ])("a run read as %o replaces one at %o: %s", (next, current, replaces) => {
+    expect(supersedes(next, current)).toBe(replaces);
   });
 });

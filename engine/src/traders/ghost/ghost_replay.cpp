@@ -16,6 +16,13 @@ double sign(const Trade& t) { return t.isLong ? 1.0 : -1.0; }
 
 // The hourly candle of a tape starting at `hourMs`, if the market had one.
 std::optional<std::size_t> hourIndex(const MarketTape& tape, std::int64_t hourMs) {
+    if (!tape.slots.empty() && hourMs >= tape.slotsFromMs) {
+        const auto k = static_cast<std::size_t>((hourMs - tape.slotsFromMs) / kHourMs);
+        if (k < tape.slots.size() && (hourMs - tape.slotsFromMs) % kHourMs == 0) {
+            const auto slot = tape.slots[k];
+            return slot < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(slot));
+        }
+    }
     const auto& t = tape.hours.t;
     const auto it = std::lower_bound(t.begin(), t.end(), hourMs);
     if (it == t.end() || *it != hourMs) return std::nullopt;
@@ -23,6 +30,10 @@ std::optional<std::size_t> hourIndex(const MarketTape& tape, std::int64_t hourMs
 }
 
 double fundingRate(const MarketTape& tape, std::int64_t hourMs) {
+    if (!tape.rates.empty() && hourMs >= tape.slotsFromMs) {
+        const auto k = static_cast<std::size_t>((hourMs - tape.slotsFromMs) / kHourMs);
+        if (k < tape.rates.size() && (hourMs - tape.slotsFromMs) % kHourMs == 0) return tape.rates[k];
+    }
     const auto& f = tape.funding;
     const auto it = std::lower_bound(f.begin(), f.end(), hourMs,
                                      [](const auto& p, std::int64_t h) { return p.hourMs < h; });
@@ -382,7 +393,21 @@ TraderOutcome measureTrader(const ReplayInput& in) {
 
 }  // namespace
 
-ReplayOutcome replay(const ReplayInput& input, const SimulationProgress& progress) {
+void MarketTape::indexHours(std::int64_t startMs, std::int64_t endMs) {
+    slots.clear();
+    rates.clear();
+    slotsFromMs = startMs;
+    for (auto h = startMs; h < endMs; h += kHourMs) {
+        const auto candle = hourIndex(*this, h);
+        rates.push_back(fundingRate(*this, h));
+        slots.push_back(candle ? static_cast<std::int32_t>(*candle) : -1);
+    }
+}
+
+ReplayOutcome replay(const ReplayInput& given, const SimulationProgress& progress) {
+    // Every hour's candle and funding looked up once, not once per position and pass.
+    ReplayInput input = given;
+    for (auto& [coin, tape] : input.tapes) tape.indexHours(input.startMs, input.endMs);
     ReplayOutcome out;
     for (const auto& t : input.trades) {
         out.fills += t.openMs >= input.startMs && t.openMs < input.endMs;

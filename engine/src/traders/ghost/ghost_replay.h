@@ -29,6 +29,12 @@ struct MarketTape {
     std::function<std::optional<double>(std::int64_t ms)> priceAt;
     double takerFeeRate = rules::backtest::BacktestSettings{}.takerFeeRate;
     double maxLeverage = 20;  // the market's own ceiling
+
+    // Each hour of the period straight to its candle and funding rate, set by the replay.
+    std::int64_t slotsFromMs = 0;
+    std::vector<std::int32_t> slots;  // candle index, -1 without candle
+    std::vector<double> rates;
+    void indexHours(std::int64_t startMs, std::int64_t endMs);
 };
 
 struct ReplayInput {

@@ -184,6 +184,16 @@ TEST(GhostIdeal, TheCopyNeverBeatsItsIdealCopy) {
                 h.input.tapes[t.coin] = readTape(*market::findMarket(t.coin), h.input.startMs, h.input.endMs);
         const auto out = replay(h.input);
         EXPECT_LE(out.copy.returnPct(1'000'000), out.ideal.returnPct(1'000'000) + 1e-12) << job.address;
+        // Every copied fill is at the trader's price or worse for the copy.
+        for (std::size_t k = 0; k < h.input.trades.size(); ++k) {
+            const auto& t = h.input.trades[k];
+            const auto& leg = out.copy.legs[k];
+            if (!leg.copied || leg.takenOver) continue;
+            EXPECT_GE((leg.entry - t.openPrice) * (t.isLong ? 1 : -1), 0) << job.address << " #" << k;
+            if (leg.closed && !leg.liquidated && leg.closeAt == t.closeMs + 2000) {
+                EXPECT_GE((t.closePrice - leg.exit) * (t.isLong ? 1 : -1), 0) << job.address << " #" << k;
+            }
+        }
         // Marked hour by hour, the trader never loses more than its margin allows.
         EXPECT_LE(out.trader.maxDrawdownPct, 1) << job.address;
         ++checked;

@@ -344,6 +344,7 @@ TraderOutcome measureTrader(const ReplayInput& in) {
         return active;
     };
     double realised = in.traderEquityAtStart;
+    double closed = 0;  // what the closes brought, without the funding the exchange's history leaves out
     const auto marked = [&](std::int64_t at) {
         double e = realised;
         for (const auto i : openAt(at)) {
@@ -371,14 +372,18 @@ TraderOutcome measureTrader(const ReplayInput& in) {
             realised -= sign(t) * t.size * (idx ? tape->second.hours.open[*idx] : markOf(t)) *
                         fundingRate(tape->second, h);
         }
-        for (; c < byClose.size() && in.trades[byClose[c]].closeMs < h + kHourMs; ++c)
+        for (; c < byClose.size() && in.trades[byClose[c]].closeMs < h + kHourMs; ++c) {
             realised += in.trades[byClose[c]].pnlUsd;
+            closed += in.trades[byClose[c]].pnlUsd;
+        }
         for (const auto& [coin, tape] : in.tapes)
             if (const auto idx = hourIndex(tape, h)) mark[coin] = tape.hours.close[*idx];
         const double e = marked(h + kHourMs);
         out.curve.emplace_back(h + kHourMs, out.startEquity > 0 ? e / out.startEquity - 1 : 0);
     }
     out.endEquity = marked(in.endMs);
+    out.realisedStart = in.traderEquityAtStart;
+    out.realisedEnd = in.traderEquityAtStart + closed;
     out.maxDrawdownPct = drawdown(out.curve);
     double losses = 0;
     int losing = 0;

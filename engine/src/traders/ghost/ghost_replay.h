@@ -76,6 +76,8 @@ struct CopyOutcome {
 
 struct TraderOutcome {
     double startEquity = 0, endEquity = 0, maxDrawdownPct = 0;
+    // The account as its exchange history gives it: closed trades only, no marks, no funding.
+    double realisedStart = 0, realisedEnd = 0;
     std::optional<double> riskPerTrade;
     std::vector<std::pair<std::int64_t, double>> curve;
     double returnPct() const { return startEquity > 0 ? endEquity / startEquity - 1 : 0; }

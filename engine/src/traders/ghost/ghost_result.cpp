@@ -212,7 +212,9 @@ json resultJson(const ReplayInput& in, const ReplayOutcome& out) {
                    // A simulated wallet holds only perpetuals: its whole account is the same.
                    {"wholeReturnPct", traderReturn},
                    {"wholePnlUsd", out.trader.endEquity - out.trader.startEquity},
-                   {"exchangeReturnPct", nullptr},
+                   {"exchangeReturnPct", out.trader.realisedStart > 0
+                                             ? json(out.trader.realisedEnd / out.trader.realisedStart - 1)
+                                             : json(nullptr)},
                    {"recalculated", true},
                    {"riskPerTrade", nullable(out.trader.riskPerTrade)}};
 

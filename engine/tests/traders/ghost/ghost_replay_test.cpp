@@ -163,6 +163,8 @@ TEST(GhostReplay, TakesOverAPositionOpenAtTheStartAtTheMarketPrice) {
     EXPECT_NEAR(leg.entry, 100 * 0.999, 1e-12);
     EXPECT_NEAR(leg.qty * leg.entry, notional, 1e-9);
     EXPECT_NEAR(out.trader.startEquity, 9'030, 1e-9);
+    // Its exchange history knows only the close: 9 000 − 50.
+    EXPECT_NEAR(out.trader.realisedEnd / out.trader.realisedStart - 1, -50 / 9'000.0, 1e-12);
     EXPECT_EQ(out.fills, 1);  // only its close is inside the period
 }
 

@@ -1,5 +1,7 @@
-import { useId, useState } from "react";
+import { useId, useRef, useState } from "react";
 import { wording } from "../foundation/platform";
+import { countedWord } from "../kit/formats/numberFormats";
+import { isPhoneShell } from "../kit/phoneShell";
 import { dateTimeText, isWalletAddress } from "../trending";
 import type { RecentWallet } from "./copyView";
 import { useWalletName } from "./walletName";
@@ -41,8 +43,13 @@ function WalletCard({
   );
 }
 
+const PHONE_RECENTS = 3;
+
 export function WalletChooser({ recents, loading, onOpen, onRemove }: Props) {
+  const phone = isPhoneShell();
   const [typed, setTyped] = useState("");
+  const [allShown, setAllShown] = useState(false);
+  const input = useRef<HTMLInputElement>(null);
   const [pasteProblem, setPasteProblem] = useState<string | null>(null);
   const fieldId = useId();
   const trimmed = typed.trim();
@@ -86,11 +93,14 @@ export function WalletChooser({ recents, loading, onOpen, onRemove }: Props) {
           <label htmlFor={fieldId}>Wallet du trader</label>
           <div className="copy-wallet-form__row">
             <input
+              ref={input}
               id={fieldId}
               value={typed}
               spellCheck={false}
               autoComplete="off"
-              placeholder="0x… (adresse Hyperliquid, 42 caractères)"
+              placeholder={
+                phone ? "0x… (adresse Hyperliquid)" : "0x… (adresse Hyperliquid, 42 caractères)"
+              }
               aria-describedby={`${fieldId}-help`}
               onChange={(e) => setTyped(e.target.value)}
             />
@@ -109,26 +119,58 @@ export function WalletChooser({ recents, loading, onOpen, onRemove }: Props) {
           {pasteProblem ? <p className="copy-problem">{pasteProblem}</p> : null}
         </form>
       </section>
-      <section className="copy-card">
-        <h2>Wallets suivis · {recents.length}</h2>
-        <p className="copy-help">
-          Un wallet étudié ou copié vient ici. Le retirer ne supprime ni ses backtests ni ses
-          copies.
-        </p>
-        {recents.length === 0 ? (
-          <p>
-            {loading
-              ? "Lecture des wallets suivis…"
-              : "Aucun wallet suivi pour l'instant : ouvre un wallet pour l'étudier, il viendra ici."}
+      {phone ? (
+        <section className="copy-card">
+          <h2>Déjà étudiés</h2>
+          {recents.length === 0 ? (
+            <p>
+              {loading
+                ? "Lecture des wallets suivis…"
+                : "Aucun wallet suivi pour l'instant : ouvre un wallet pour l'étudier, il viendra ici."}
+            </p>
+          ) : valid && !allShown ? (
+            <button type="button" className="kit-link-button" onClick={() => setAllShown(true)}>
+              {countedWord(recents.length, "wallet déjà étudié", "wallets déjà étudiés")}
+            </button>
+          ) : (
+            <>
+              <ul className="copy-wallets">
+                {(allShown ? recents : recents.slice(0, PHONE_RECENTS)).map((w) => (
+                  <WalletCard key={w.address} wallet={w} onOpen={onOpen} onRemove={onRemove} />
+                ))}
+              </ul>
+              {!allShown && recents.length > PHONE_RECENTS ? (
+                <button type="button" className="kit-link-button" onClick={() => setAllShown(true)}>
+                  {recents.length - PHONE_RECENTS === 1
+                    ? "Afficher l'autre"
+                    : `Afficher les ${recents.length - PHONE_RECENTS} autres`}
+                </button>
+              ) : null}
+            </>
+          )}
+        </section>
+      ) : (
+        <section className="copy-card">
+          <h2>Wallets suivis · {recents.length}</h2>
+          <p className="copy-help">
+            Un wallet étudié ou copié vient ici. Le retirer ne supprime ni ses backtests ni ses
+            copies.
           </p>
-        ) : (
-          <ul className="copy-wallets">
-            {recents.map((w) => (
-              <WalletCard key={w.address} wallet={w} onOpen={onOpen} onRemove={onRemove} />
-            ))}
-          </ul>
-        )}
-      </section>
+          {recents.length === 0 ? (
+            <p>
+              {loading
+                ? "Lecture des wallets suivis…"
+                : "Aucun wallet suivi pour l'instant : ouvre un wallet pour l'étudier, il viendra ici."}
+            </p>
+          ) : (
+            <ul className="copy-wallets">
+              {recents.map((w) => (
+                <WalletCard key={w.address} wallet={w} onOpen={onOpen} onRemove={onRemove} />
+              ))}
+            </ul>
+          )}
+        </section>
+      )}
     </div>
   );
 }

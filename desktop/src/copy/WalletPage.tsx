@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { isPhoneShell } from "../kit/phoneShell";
 import { GhostTab } from "./ghost/GhostTab";
 import { useWalletName } from "./walletName";
 
@@ -17,11 +18,13 @@ const TABS = [
   {
     id: "ghost",
     label: "Backtest fantôme",
+    short: "Fantôme",
     help: "Ce qu'aurait donné la copie de ses trades passés, avec tes réglages.",
   },
   {
     id: "live",
     label: "Copie en direct",
+    short: "En direct",
     help: "Ses trades copiés en temps réel sur le simulateur de ZivaV, un compte fictif aux prix d'Hyperliquid : exécutions, latence, écarts.",
   },
 ] as const;
@@ -35,6 +38,7 @@ const FOOTERS = {
 export function WalletPage(props: Props) {
   const { address, section, handedOff } = props;
   const name = useWalletName(address);
+  const phone = isPhoneShell();
   const [copied, setCopied] = useState(false);
   const copyAddress = async () => {
     try {
@@ -60,7 +64,9 @@ export function WalletPage(props: Props) {
       </header>
       {handedOff ? (
         <div className="copy-notice" role="status">
-          Wallet repris de Traders en vogue, pour le backtest fantôme.{" "}
+          {phone
+            ? `Adresse de ${name} reprise de Traders en vogue, pour le backtest fantôme.`
+            : "Wallet repris de Traders en vogue, pour le backtest fantôme."}{" "}
           <button type="button" className="kit-button" onClick={props.onHideNotice}>
             Masquer
           </button>
@@ -79,10 +85,11 @@ export function WalletPage(props: Props) {
             className={section === t.id ? "is-active" : undefined}
             onClick={() => props.onSection(t.id)}
           >
-            {t.label}
+            {phone ? t.short : t.label}
           </button>
         ))}
       </div>
+      {phone ? <p className="copy-help">{TABS.find((t) => t.id === section)?.help}</p> : null}
       <div role="tabpanel" id={`copy-panel-${section}`} aria-labelledby={`copy-tab-${section}`}>
         {section === "ghost" ? (
           <GhostTab

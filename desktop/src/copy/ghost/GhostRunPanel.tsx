@@ -2,12 +2,14 @@ import { type RefObject, useEffect, useRef, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { apiClient } from "../../foundation/service";
 import { DeleteConfirm } from "../../kit/DeleteConfirm";
+import { dollars } from "../../kit/formats/numberFormats";
 import { ProgressPanel } from "../../kit/ProgressPanel";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { usePoll } from "../../kit/poller";
 import { dateTimeText } from "../../trending";
 import { supersedes } from "../copyView";
 import { deleteGhost, readGhost } from "../ghostCalls";
-import { PERIOD_LABELS, settingsSummary } from "../ghostForm";
+import { PERIOD_LABELS, SIZING_LABELS, settingsSummary } from "../ghostForm";
 import { GHOST_PHASES, type GhostRun } from "../ghostRecords";
 import { GhostResultView } from "../results/GhostResultView";
 import { utcDate } from "../results/resultFormats";
@@ -22,6 +24,7 @@ const NOTE =
 
 type Props = {
   id: string;
+  name: string;
   heading: RefObject<HTMLHeadingElement | null>;
   onRead: (run: GhostRun) => void;
   onEnded: () => void;
@@ -49,7 +52,25 @@ function candleShare(run: GhostRun): number | null {
   return p && p.total > 0 ? p.done / p.total : 0;
 }
 
-export function GhostRunPanel({ id, heading, onRead, onEnded, onDeleted }: Props) {
+const plain = new Intl.NumberFormat("fr-FR", { maximumFractionDigits: 2 });
+
+/** "capital … · taille … · levier max ×… · délai … s · slippage … pb[ · exclus : …][ · arrêt à −… %] · lancé le …" */
+export function phoneLine(run: GhostRun): string {
+  const s = run.settings;
+  const parts = [
+    `capital ${dollars(s.capital)}`,
+    `taille ${SIZING_LABELS[s.sizing]}${s.sizing === "fixed" ? ` (${dollars(s.fixedNotional)} par trade)` : ""}`,
+    `levier max ×${plain.format(s.maxLeverage)}`,
+    `délai ${plain.format(s.delayS)}\u00a0s`,
+    `slippage ${plain.format(s.slippageBps)}\u00a0pb`,
+  ];
+  if (s.excludedCoins.length > 0) parts.push(`exclus : ${s.excludedCoins.join(", ")}`);
+  if (s.stopLossPct !== null) parts.push(`arrêt à \u2212${plain.format(s.stopLossPct)}\u00a0%`);
+  parts.push(`lancé le ${dateTimeText(run.createdAt)}`);
+  return parts.join(" · ");
+}
+
+export function GhostRunPanel({ id, name, heading, onRead, onEnded, onDeleted }: Props) {
   const seenActive = useRef(false);
   const poll = usePoll(`ghost-run:${id}`, {
     read: (signal) => readGhost(apiClient, id, signal),
@@ -101,6 +122,12 @@ export function GhostRunPanel({ id, heading, onRead, onEnded, onDeleted }: Props
         Backtest fantôme · {PERIOD_LABELS[s.periodDays]}
         {range}
       </h2>
+      {isPhoneShell() ? (
+        <>
+          <p>{name}</p>
+          <p className="copy-help">{phoneLine(run)}</p>
+        </>
+      ) : null}
       {poll.error ? (
         <p className="copy-problem" role="status">
           Mise à jour impossible : {errorText(poll.error)} Nouvel essai dans quelques secondes.

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { wording } from "../../foundation/platform";
 import { apiClient } from "../../foundation/service";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { usePoll } from "../../kit/poller";
 import { keptSelection, untenablePeriods } from "../copyView";
 import { launchGhost, listGhosts } from "../ghostCalls";
@@ -94,16 +95,19 @@ export function GhostTab({ address, name, coins, onLaunched }: Props) {
     }
   };
 
+  const phone = isPhoneShell();
+  const firstProblem = Object.values(checked.problems)[0];
   const listError =
     list.error && (runs === null || runs.length === 0) ? errorText(list.error) : null;
 
   return (
-    <div className="copy-ghost">
+    <div className={`copy-ghost${phone ? " copy-ghost--phone" : ""}`}>
       <div className="copy-ghost__run">
         {selected ? (
           <GhostRunPanel
             key={selected}
             id={selected}
+            name={name}
             heading={heading}
             onRead={setOpenRun}
             onEnded={() => void list.refresh()}
@@ -138,6 +142,7 @@ export function GhostTab({ address, name, coins, onLaunched }: Props) {
           >
             {launching ? "Lancement…" : "Lancer le fantôme"}
           </button>
+          {phone && firstProblem ? <p className="copy-problem">{firstProblem}</p> : null}
           {periodUntenable ? (
             <p className="copy-problem">
               Cette période ne tient pas pour ce wallet : choisis-en une autre.

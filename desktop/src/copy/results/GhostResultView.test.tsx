@@ -1,5 +1,6 @@
 import { cleanup, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { markPhoneShell } from "../../kit/phoneShell";
 import { resultJson, runJson } from "../ghostFixtures";
 import { readRun } from "../ghostRecords";
 import { GhostResultView } from "./GhostResultView";
@@ -67,5 +68,25 @@ describe("the ghost result", () => {
     });
     expect(screen.getByText("Liquidation de la copie")).toBeTruthy();
     expect(screen.getByText("02/11/2026 14:00 UTC")).toBeTruthy();
+  });
+
+  it("takes the phone's order: costs first, the trades as rows, the notes folded, each help behind its button", () => {
+    const unmark = markPhoneShell();
+    try {
+      shown();
+      const headings = screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent ?? "");
+      expect(headings.indexOf("Coût de copie · par mois")).toBeLessThan(
+        headings.indexOf("L'écart en détail"),
+      );
+      expect(screen.getByText("Explication : L'écart en détail")).toBeTruthy();
+      expect(screen.getByText("À savoir sur ces chiffres (1)")).toBeTruthy();
+      expect(screen.getByText("▲ BTC · long #1")).toBeTruthy();
+      expect(
+        screen.getByText("Exclu : ce marché a été exclu de la copie, il n'a pas été rejoué."),
+      ).toBeTruthy();
+      expect(screen.queryByRole("table")).toBeNull();
+    } finally {
+      unmark();
+    }
   });
 });

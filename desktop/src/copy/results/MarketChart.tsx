@@ -20,6 +20,7 @@ import { errorText } from "../../foundation/errorText";
 import { useMarketDirectory } from "../../foundation/markets/useMarketDirectory";
 import { apiClient } from "../../foundation/service";
 import { countedWord, fixed } from "../../kit/formats/numberFormats";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { usePoll } from "../../kit/poller";
 import { SkeletonChart } from "../../kit/Skeleton";
 import { readGhostChart } from "../ghostCalls";
@@ -58,6 +59,13 @@ function Candles({
       ...chartBase,
       height: 320,
       localization: { locale: "fr-FR", priceFormatter: (p: number) => fixed(p, d) },
+      // On the phone a vertical drag scrolls the page, never the chart.
+      ...(isPhoneShell()
+        ? {
+            handleScroll: { vertTouchDrag: false },
+            handleScale: { axisPressedMouseMove: { time: true, price: false } },
+          }
+        : {}),
     });
     const series = c.addSeries(CandlestickSeries, {
       upColor: UP_COLOUR,

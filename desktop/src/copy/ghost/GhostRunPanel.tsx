@@ -25,6 +25,8 @@ const NOTE =
 type Props = {
   id: string;
   name: string;
+  /** The list still shows the run waiting or running: it was seen active there. */
+  listedActive: boolean;
   heading: RefObject<HTMLHeadingElement | null>;
   onRead: (run: GhostRun) => void;
   onEnded: () => void;
@@ -70,8 +72,17 @@ export function phoneLine(run: GhostRun): string {
   return parts.join(" · ");
 }
 
-export function GhostRunPanel({ id, name, heading, onRead, onEnded, onDeleted }: Props) {
+export function GhostRunPanel({
+  id,
+  name,
+  listedActive,
+  heading,
+  onRead,
+  onEnded,
+  onDeleted,
+}: Props) {
   const seenActive = useRef(false);
+  const endReported = useRef(false);
   const poll = usePoll(`ghost-run:${id}`, {
     read: (signal) => readGhost(apiClient, id, signal),
     next: (run) => (active(run) ? RUN_POLL_MS : null),
@@ -86,11 +97,12 @@ export function GhostRunPanel({ id, name, heading, onRead, onEnded, onDeleted }:
     if (!run) return;
     onRead(run);
     if (active(run)) seenActive.current = true;
-    else if (seenActive.current) {
-      seenActive.current = false;
+    else if ((seenActive.current || listedActive) && !endReported.current) {
+      // Once per run: the list read again shows its returns.
+      endReported.current = true;
       onEnded();
     }
-  }, [run, onRead, onEnded]);
+  }, [run, listedActive, onRead, onEnded]);
 
   if (!run) {
     if (poll.error) return <p className="copy-problem">{errorText(poll.error)}</p>;

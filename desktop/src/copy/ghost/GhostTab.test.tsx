@@ -37,7 +37,10 @@ describe("the ghost tab", () => {
       ),
     );
   });
-  afterEach(cleanup);
+  afterEach(() => {
+    cleanup();
+    vi.clearAllMocks();
+  });
 
   it("refuses an untenable period, then launches on another and selects the new run", async () => {
     const launched = vi.fn();
@@ -76,5 +79,21 @@ describe("the ghost tab", () => {
     expect(
       (screen.getByRole("button", { name: "Lancer le fantôme" }) as HTMLButtonElement).disabled,
     ).toBe(true);
+  });
+
+  it("reads the list again when a run it lists as waiting is done at its first read", async () => {
+    const queued = readSummary(
+      summaryJson({
+        id: "cccccccccccc",
+        state: "queued",
+        traderReturnPct: null,
+        copyReturnPct: null,
+      }),
+    );
+    calls.listGhosts.mockResolvedValue([queued]);
+    calls.readGhost.mockResolvedValue(readRun(runJson({ id: "cccccccccccc" })));
+    render(<GhostTab address={WALLET} name="0x00…2233" coins={[]} onLaunched={() => {}} />);
+    await screen.findByText("résultat");
+    await waitFor(() => expect(calls.listGhosts).toHaveBeenCalledTimes(2));
   });
 });

@@ -108,6 +108,11 @@ export function GhostTab({ address, name, coins, onLaunched }: Props) {
             key={selected}
             id={selected}
             name={name}
+            listedActive={
+              runs?.some(
+                (r) => r.id === selected && (r.state === "queued" || r.state === "running"),
+              ) ?? false
+            }
             heading={heading}
             onRead={setOpenRun}
             onEnded={() => void list.refresh()}

@@ -1,4 +1,7 @@
 import { useId, useState } from "react";
+import { useMarketDirectory } from "../../foundation/markets/useMarketDirectory";
+import { isPhoneShell } from "../../kit/phoneShell";
+import { coinSuggestions } from "../coinSuggestions";
 import {
   addExcluded,
   type Checked,
@@ -61,6 +64,11 @@ export function GhostForm({ values, checked, coins, untenable, onChange, onReuse
   const p = checked.problems;
   const open = advancedOpen || checked.advancedProblem;
   const summary = formSummary(values);
+  const phone = isPhoneShell();
+  const directory = useMarketDirectory();
+  const suggested = phone
+    ? coinSuggestions([...(directory?.entries.values() ?? [])], values.excludedCoins, coin)
+    : null;
   const exclude = () => {
     onChange(addExcluded(values, coin));
     setCoin("");
@@ -230,6 +238,24 @@ export function GhostForm({ values, checked, coins, untenable, onChange, onReuse
               Exclure
             </button>
           </span>
+          {suggested ? (
+            <ul className="copy-chips" aria-label="Suggestions">
+              {suggested.shown.map((e) => (
+                <li key={e.coin}>
+                  <button
+                    type="button"
+                    onClick={() => {
+                      onChange(addExcluded(values, e.coin));
+                      setCoin("");
+                    }}
+                  >
+                    {e.name === e.coin ? e.coin : `${e.name} (${e.coin})`}
+                  </button>
+                </li>
+              ))}
+              {suggested.more > 0 ? <li>{suggested.more} de plus : précise ta recherche</li> : null}
+            </ul>
+          ) : null}
           <datalist id={listId}>
             {coins.map((c) => (
               <option key={c} value={c} />

@@ -1,9 +1,9 @@
 import type { ComponentType } from "react";
 import { AccountPage } from "./account/page";
 import { ConnectorsPage } from "./connectors/page";
+import { CopyPage } from "./copy/page";
 import type { BackgroundTask } from "./foundation/frame/backgroundTask";
 import type { ModuleProps } from "./foundation/frame/moduleProps";
-import { PlaceholderModule } from "./foundation/frame/PlaceholderModule";
 import type { ModuleId } from "./foundation/moduleIds";
 import { JournalPage } from "./journal/page";
 import { LearnPage } from "./learn/page";
@@ -23,7 +23,7 @@ export const modulePages: Record<ModuleId, ComponentType<ModuleProps>> = {
   strategies: StrategiesPage,
   maker: MakerPage,
   learn: LearnPage,
-  copy: PlaceholderModule,
+  copy: CopyPage,
   trending: TrendingPage,
   routines: RoutinesPage,
   journal: JournalPage,

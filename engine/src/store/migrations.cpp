@@ -13,6 +13,7 @@
 #include "strategies/live/live_schema.h"
 #include "strategies/profiles/profile_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/ghost/ghost_schema.h"
 #include "traders/longrun/longrun_schema.h"
 #include "traders/trader_schema.h"
 
@@ -38,6 +39,7 @@ std::span<const Migration> migrations() {
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
         {16, "journal", journal::journalProposalsSql},
+        {18, "copy", traders::ghost::ghostSchemaSql},
         {19, "live", live::liveSchemaSql},
         {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},

@@ -20,6 +20,7 @@ class TraderRoutes : public support::EngineFixture {
     TraderRoutes() : EngineFixture(kNow) {}
     void plugIn(app::Areas& areas) override {
         setenv("TAVRO_TRADER_UNIVERSE", "120", 1);
+        // The service is the area's first object; the areas it installs own theirs after it.
         const auto before = areas.owned.size();
         install(areas);
         service_ = const_cast<TraderService*>(static_cast<const TraderService*>(areas.owned[before].get()));

@@ -3,6 +3,7 @@
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
 #include "journal/journal_schema.h"
+#include "journal/import/import_schema.h"
 #include "learning/course_schema.h"
 #include "routines/routine_schema.h"
 #include "store/core_schema.h"
@@ -33,6 +34,7 @@ std::span<const Migration> migrations() {
         {13, "learning", learning::courseSchemaSql},
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
+        {17, "journal-import", journal::import::importSchemaSql},
     };
     return list;
 }

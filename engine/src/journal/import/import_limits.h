@@ -20,7 +20,7 @@ struct ImportLimits {
 
 inline ReadLimits serviceReadLimits() {
     ReadLimits l;
-    l.maxRows = ImportLimits::maxRows;
+    l.maxRows = ImportLimits::maxRows + 1;  // the data rows and a header row
     l.maxColumns = ImportLimits::maxColumns;
     l.maxPages = ImportLimits::maxPages;
     l.maxChars = ImportLimits::maxChars;

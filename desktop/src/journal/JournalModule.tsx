@@ -3,6 +3,7 @@ import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { ImportsPanel } from "./imports/ImportsPanel";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
 import {
   createSavedView,
@@ -55,6 +56,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
   const [opened, setOpened] = useState<string | null>(null);
+  const [importsOpen, setImportsOpen] = useState(false);
   const handled = useRef(0);
 
   const setView = useCallback((next: ViewSpec) => {
@@ -274,6 +276,9 @@ export default function JournalModule({ active, open }: ModuleProps) {
         <p className="journal-nav__links">
           Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
         </p>
+        <button type="button" onClick={() => setImportsOpen(true)}>
+          Imports
+        </button>
       </nav>
       <main className="journal-centre">
         <header className="journal-header">
@@ -383,6 +388,21 @@ export default function JournalModule({ active, open }: ModuleProps) {
           />
         ) : null}
       </main>
+      {importsOpen && (
+        <ImportsPanel
+          overview={overview}
+          refresh={refresh}
+          timeZone={timeZone}
+          onClose={() => setImportsOpen(false)}
+          onReload={reload}
+          onShowImported={() => {
+            setSavedView(null);
+            setView(DEFAULT_VIEW);
+            setFilters({ ...DEFAULT_FILTERS, sources: ["file_import"] });
+            setImportsOpen(false);
+          }}
+        />
+      )}
     </div>
   );
 }

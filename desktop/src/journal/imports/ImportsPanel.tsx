@@ -38,41 +38,43 @@ export function ImportsPanel({
       size="wide"
       onClose={onClose}
       footer={
-        <button type="button" onClick={onClose}>
+        <button type="button" className="kit-button" onClick={onClose}>
           Fermer les imports
         </button>
       }
     >
-      <section className="imports-section">
-        <h3>Un fichier</h3>
-        <p>
-          Ton journal, quel que soit son format : un tableur, un export d'un autre outil ou de
-          Tavro, un relevé en PDF, une capture, un document. Tu choisis à quel champ va chaque
-          colonne, tu vois les dix premières entrées, puis tout arrive en brouillon.
-        </p>
-        <FileImport
-          overview={overview}
-          refresh={refresh}
-          timeZone={timeZone}
-          onReload={onReload}
-          onShowImported={onShowImported}
-        />
-      </section>
-      <section className="imports-section">
-        <h3>Tes trades passés</h3>
-        <p>
-          Depuis un compte d'exchange connecté à Tavro, en lecture seule ; en phase 1, le simulateur
-          local. Désactivé par défaut.
-        </p>
-        <button
-          type="button"
-          disabled
-          title="L'import depuis un exchange n'est pas encore dans ce moteur."
-        >
-          Importer mes trades passés depuis l'exchange
-        </button>
-      </section>
-      <ImportsMade refresh={refresh} onReload={onReload} />
+      <div className="imports-panel">
+        <section className="imports-section">
+          <h3>Un fichier</h3>
+          <p>
+            Ton journal, quel que soit son format : un tableur, un export d'un autre outil ou de
+            Tavro, un relevé en PDF, une capture, un document. Tu choisis à quel champ va chaque
+            colonne, tu vois les dix premières entrées, puis tout arrive en brouillon.
+          </p>
+          <FileImport
+            overview={overview}
+            refresh={refresh}
+            timeZone={timeZone}
+            onReload={onReload}
+            onShowImported={onShowImported}
+          />
+        </section>
+        <section className="imports-section">
+          <h3>Tes trades passés</h3>
+          <p>
+            Depuis un compte d'exchange connecté à Tavro, en lecture seule ; en phase 1, le
+            simulateur local. Désactivé par défaut.
+          </p>
+          <button
+            type="button"
+            disabled
+            title="L'import depuis un exchange n'est pas encore dans ce moteur."
+          >
+            Importer mes trades passés depuis l'exchange
+          </button>
+        </section>
+        <ImportsMade refresh={refresh} onReload={onReload} />
+      </div>
     </Dialog>
   );
 }

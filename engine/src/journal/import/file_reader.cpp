@@ -43,6 +43,17 @@ ReadFile readFile(std::string_view bytes, const std::string& name, const ReadLim
         } else if (isOds(*zip)) {
             out.kind = "ods";
             out.sheets = readOds(*zip, limits);
+        } else if (zip->has("journal.md")) {
+            // Tavro's own export: one CSV per template.
+            out.kind = "csv";
+            for (const auto& member : zip->names()) {
+                if (member.size() < 5 || member.substr(member.size() - 4) != ".csv" || member.find('/') != std::string::npos)
+                    continue;
+                auto csv = readCsv(*zip->read(member), limits);
+                csv.sheet.name = member.substr(0, member.size() - 4);
+                out.sheets.push_back(std::move(csv.sheet));
+            }
+            if (out.sheets.empty()) throw http::HttpError(422, "Cet export de Tavro n'a aucun tableau à importer.");
         } else if (isDocx(*zip)) {
             auto text = readDocx(*zip, limits);
             out.kind = "document";

@@ -279,3 +279,37 @@ TEST_F(ImportFlow, ADocumentIsReadByTheSimulatedAgent) {
 
 }  // namespace
 }  // namespace tavro::journal::import
+
+#include "strategies/files/strategy_files.h"
+
+namespace tavro::journal::import {
+namespace {
+
+TEST_F(ImportFlow, AStrategysFileImportsUnchanged) {
+    store_->write([](SQLite::Database& db) {
+        db.exec("INSERT INTO strategies (id, user_id, name, created_at, updated_at) VALUES ('st_1', '" + support::kAlice +
+                "', 'Cassures', 1, 1)");
+    });
+    ASSERT_EQ(rules::addFile(*store_, support::kAlice, "st_1", "mes trades.csv", kTrades, clock_.nowMs()).outcome,
+              rules::AddFile::added);
+    ASSERT_EQ(rules::addFile(*store_, support::kAlice, "st_1", "graphe.png", "\x89PNG\r\n\x1a\n....", clock_.nowMs()).outcome,
+              rules::AddFile::added);
+    const auto library = call("GET", "/api/journal/files/library").body["files"];
+    ASSERT_EQ(library.size(), 2u) << library.dump();
+    const auto csv = library[0]["name"] == "mes trades.csv" ? library[0] : library[1];
+    const auto png = library[0]["name"] == "mes trades.csv" ? library[1] : library[0];
+    EXPECT_EQ(csv["strategyName"], "Cassures");
+    EXPECT_TRUE(csv["importable"].get<bool>());
+    EXPECT_FALSE(png["importable"].get<bool>());
+    EXPECT_TRUE(call("GET", "/api/journal/files/library", "", "bob").body["files"].empty());
+
+    const auto file = call("POST", "/api/journal/files/library", json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump());
+    ASSERT_EQ(file.status, 200) << file.body.dump();
+    EXPECT_EQ(file.body["source"]["kind"], "library");
+    EXPECT_EQ(file.body["kind"], "csv");
+    EXPECT_EQ(file.body["rows"], 4);
+    EXPECT_EQ(call("POST", "/api/journal/files/library", json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump(), "bob").status, 404);
+}
+
+}  // namespace
+}  // namespace tavro::journal::import

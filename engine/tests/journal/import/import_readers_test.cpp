@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "http/error.h"
 #include "journal/import/csv_reader.h"
 #include "journal/import/document_reading.h"
@@ -259,6 +261,66 @@ TEST(ImportDocument, WordParagraphsAndTables) {
     EXPECT_EQ(file.document->kind, "word");
     const auto reading = readDocumentTable(file.documentText, {});
     EXPECT_EQ(reading.sheet.rows, (Rows{{"Actif", "R"}, {"BTC", "1,5"}}));
+}
+
+}  // namespace
+}  // namespace tavro::journal::import
+
+namespace tavro::journal::import {
+namespace {
+
+std::string pdfWith(const std::vector<std::string>& lines) {
+    std::string content = "BT /F1 11 Tf 72 720 Td 14 TL";
+    for (const auto& l : lines) content += " (" + l + ") '";
+    content += " ET";
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const auto xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (auto o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(ImportDocument, PdfTextThroughPoppler) {
+    const auto pdf = pdfWith({"Releve de mars", "Actif   Sens    Entree", "BTC     long    3120,5", "ETH     short   1800"});
+    const auto file = readFile(pdf, "releve.pdf", {});
+    ASSERT_EQ(file.kind, "document");
+    EXPECT_EQ(file.document->kind, "pdf");
+    EXPECT_EQ(file.document->pages, 1);
+    const auto reading = readDocumentTable(file.documentText, {});
+    EXPECT_EQ(reading.sheet.rows, (Rows{{"Actif", "Sens", "Entree"}, {"BTC", "long", "3120,5"}, {"ETH", "short", "1800"}}))
+        << file.documentText;
+    ReadLimits onePage;
+    onePage.maxPages = 0;
+    EXPECT_THROW(readFile(pdf, "releve.pdf", onePage), http::HttpError);
+}
+
+TEST(ImportCsv, TavrosOwnExportIsASheetPerTemplate) {
+    const auto zip = test::makeZip({{"journal.md", "# Journal\n"},
+                                    {"Trade.csv", "Date;Titre;Actif\n2026-03-05 14:30;BTC;BTC\n"},
+                                    {"Idée.csv", "Date;Titre;L'idée\n2026-03-06 09:00;Range;Range\n"},
+                                    {"captures/a.png", "x"}});
+    const auto read = readFile(zip, "journal-tavro.zip", {});
+    ASSERT_EQ(read.kind, "csv");
+    ASSERT_EQ(read.sheets.size(), 2u);
+    std::set<std::string> names{read.sheets[0].name, read.sheets[1].name};
+    EXPECT_EQ(names, (std::set<std::string>{"Trade", "Idée"}));
 }
 
 }  // namespace

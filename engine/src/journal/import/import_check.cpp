@@ -128,8 +128,7 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
         for (const auto& [fieldId, choice] : plan.mapping) {
             const auto& f = *byId[fieldId];
             const auto& text = table.cell(r, choice.column);
-            const auto trimmedText = foldWord(text);
-            if (trimmedText.empty()) continue;
+            if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             const auto& t = f.type;
             if (t == "text" || t == "longtext") {
                 values[fieldId] = text;

@@ -55,6 +55,10 @@ std::string foldWord(std::string_view text) {
         {"ï", 'i'}, {"ô", 'o'}, {"ö", 'o'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}};
     std::string out;
     for (std::size_t i = 0; i < folded.size();) {
+        if (static_cast<unsigned char>(folded[i]) != 0xC3) {  // every accent here starts so
+            out += folded[i++];
+            continue;
+        }
         bool done = false;
         for (const auto& [from, to] : accents) {
             const std::string_view f(from);

@@ -10,5 +10,7 @@ namespace tavro::journal::import {
 
 std::vector<Sheet> readHtml(std::string_view bytes, const ReadLimits& limits);
 bool looksLikeHtml(std::string_view text);
+// An upper bound of the nesting depth of a page's elements, from its tags alone.
+std::size_t nestingBound(std::string_view text);
 
 }  // namespace tavro::journal::import

@@ -40,8 +40,9 @@ struct ReadFile {
 struct ReadLimits {
     std::int64_t maxRows = 50000;
     int maxColumns = 100;
-    std::int64_t maxUnzippedBytes = 128LL * 1024 * 1024;  // per archive member
-    std::int64_t maxUnzippedTotal = 256LL * 1024 * 1024;  // whole archive
+    // A 50 000-row sheet is some 20 MiB of XML; its parsed tree takes a few times that.
+    std::int64_t maxUnzippedBytes = 64LL * 1024 * 1024;  // per archive member
+    std::int64_t maxUnzippedTotal = 96LL * 1024 * 1024;  // whole archive
     int maxPages = 20;
     std::int64_t maxChars = 200000;
     int maxDocumentRows = 500;

@@ -1,5 +1,7 @@
 #include "journal/import/xml_document.h"
 
+#include <vector>
+
 #include "http/error.h"
 
 namespace tavro::journal::import {
@@ -16,12 +18,17 @@ void parseXml(pugi::xml_document& doc, std::string& text) {
 }
 
 std::string innerText(const pugi::xml_node& node) {
+    // Its own stack, so a deeply nested cell cannot exhaust the thread's.
     std::string out;
-    for (auto n : node.children()) {
+    std::vector<pugi::xml_node> stack;
+    for (auto c = node.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
+    while (!stack.empty()) {
+        const auto n = stack.back();
+        stack.pop_back();
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             out += n.value();
         else if (n.type() == pugi::node_element)
-            out += innerText(n);
+            for (auto c = n.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
     }
     return out;
 }

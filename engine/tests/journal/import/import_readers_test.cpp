@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "http/error.h"
@@ -321,6 +322,35 @@ TEST(ImportCsv, TavrosOwnExportIsASheetPerTemplate) {
     ASSERT_EQ(read.sheets.size(), 2u);
     std::set<std::string> names{read.sheets[0].name, read.sheets[1].name};
     EXPECT_EQ(names, (std::set<std::string>{"Trade", "Idée"}));
+}
+
+}  // namespace
+}  // namespace tavro::journal::import
+
+namespace tavro::journal::import {
+namespace {
+
+TEST(ImportHtml, DeepNestingIsRefusedBeforeTheParser) {
+    struct Case {
+        std::string page;
+        std::size_t bound;
+    };
+    const std::vector<Case> cases{
+        {"<table><tr><td>a<td>b<tr><td>c</table>", 1},
+        {"<div><p>a<p>b<br><img src='x>y'></div><div><b>c</b></div>", 2},
+        {"<ul><li>a<ul><li>b</ul></ul>", 2},
+        {"<script>if (a<b) { '<div><div>' }</script><div></div>", 1},
+        {"<!-- <div><div><div> --><span></span>", 1},
+        {"<div><div><div>", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nestingBound(c.page), c.bound) << c.page;
+
+    std::string deep = "<html><body>";
+    for (int i = 0; i < 20000; ++i) deep += "<div>";
+    deep += "<table><tr><td>x</td></tr></table>";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(readFile(deep, "page.html", {}), http::HttpError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 }  // namespace

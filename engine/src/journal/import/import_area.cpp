@@ -21,6 +21,7 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kStalePlan = "Un plan plus récent de ce fichier est déjà vérifié : celui-ci arrive trop tard.";
 constexpr const char* kUnknownFile = "Ce fichier n'est plus là : il a été importé, abandonné ou il a expiré.";
 
 struct Choices {
@@ -320,23 +321,35 @@ void install(app::Areas& a) {
         if (!revision.is_number_integer() || revision.get<std::int64_t>() < 1)
             issues.push_back({"revision", "Le numéro de révision du plan manque."});
         if (!issues.empty()) throw http::HttpError(422, "Le plan d'import ne convient pas.", issues);
+        // The rows are checked outside the write lock; the plan is then kept only if no newer
+        // revision came in meanwhile.
+        const auto rev = revision.get<std::int64_t>();
+        auto [f, shape] = store.read([&](SQLite::Database& db) {
+            return std::make_pair(findFile(db, user, id), loadShape(db, user));
+        });
+        if (!f) throw http::HttpError(404, kUnknownFile);
+        if (f->importId) throw http::HttpError(409, "Ce fichier est déjà importé.");
+        if (rev <= f->revision) throw http::HttpError(409, kStalePlan);
+        const auto sheets = sheetsOf(*f);
+        if (plan.sheet >= static_cast<int>(sheets.size()) || !usable(sheets[plan.sheet]))
+            throw http::HttpError(422, "Le plan d'import ne convient pas.", {{"sheet", "Cette feuille ne s'importe pas."}});
+        const auto pristine = shape;
+        std::optional<CheckResult> checked;
+        try {
+            checked = checkPlan(viewOf(sheets[plan.sheet], plan.headerRow), plan, shape, false, ImportLimits::previewRows);
+        } catch (const http::HttpError& e) {
+            // A refused plan is still the newest: nothing older may be imported in its place.
+            if (e.status() == 422) store.write([&](SQLite::Database& db) { keepPlan(db, id, nullptr, rev); });
+            throw;
+        }
+        const auto& check = *checked;
         return store.write([&](SQLite::Database& db) {
-            const auto f = findFile(db, user, id);
-            if (!f) throw http::HttpError(404, kUnknownFile);
-            if (f->importId) throw http::HttpError(409, "Ce fichier est déjà importé.");
-            if (revision.get<std::int64_t>() <= f->revision)
-                throw http::HttpError(409, "Un plan plus récent de ce fichier est déjà vérifié : celui-ci arrive trop tard.");
-            const auto sheets = sheetsOf(*f);
-            if (plan.sheet >= static_cast<int>(sheets.size()) || !usable(sheets[plan.sheet]))
-                throw http::HttpError(422, "Le plan d'import ne convient pas.", {{"sheet", "Cette feuille ne s'importe pas."}});
-            auto shape = loadShape(db, user);
-            const auto view = viewOf(sheets[plan.sheet], plan.headerRow);
-            const auto check = checkPlan(view, plan, shape, false, ImportLimits::previewRows);
-            keepPlan(db, id, planJson(plan), revision.get<std::int64_t>());
+            if (!keepPlan(db, id, planJson(plan), rev)) throw http::HttpError(409, kStalePlan);
             saveChoices(db, id, plan.templateId, plan.sheet, plan.headerRow);
-            auto stored = findFile(db, user, id);
+            auto stored = findFile(db, user, id, false);
+            stored->bytes = f->bytes;
             int sheet = 0, header = 0;
-            auto out = fullJson(*stored, sheets, loadShape(db, user), {plan.templateId, plan.sheet, plan.headerRow}, sheet, header);
+            auto out = fullJson(*stored, sheets, pristine, {plan.templateId, plan.sheet, plan.headerRow}, sheet, header);
             out["check"] = checkJson(check, shape);
             return http::Response::json(out);
         });

@@ -55,7 +55,8 @@ StoredFile fromRow(SQLite::Statement& q) {
     if (!q.getColumn(8).isNull()) f.templateId = q.getColumn(8).getString();
     f.sheet = q.getColumn(9).getInt();
     if (!q.getColumn(10).isNull()) f.headerRow = q.getColumn(10).getInt();
-    if (!q.getColumn(11).isNull()) f.plan = json::parse(q.getColumn(11).getString());
+    if (!q.getColumn(11).isNull())
+        if (auto plan = json::parse(q.getColumn(11).getString()); !plan.is_null()) f.plan = std::move(plan);
     f.revision = q.getColumn(12).getInt64();
     if (!q.getColumn(13).isNull()) f.importId = q.getColumn(13).getString();
     return f;

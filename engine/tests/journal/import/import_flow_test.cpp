@@ -155,17 +155,21 @@ TEST_F(ImportFlow, OnlyTheNewestPlanIsKeptAndCommittedOnce) {
     EXPECT_EQ(put(id, onlyAsset, 2).status, 409);
     EXPECT_EQ(put(id, onlyAsset, 3).status, 409);
     EXPECT_EQ(call("GET", "/api/journal/files/" + id).body["plan"]["mapping"].size(), 6u);
+    // A refused plan is the newest one too: the older checked plan can no longer be imported.
+    ASSERT_EQ(put(id, plan({{field_["asset"], {{"column", 40}}}}), 4).status, 422);
+    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":3})").status, 409);
+    ASSERT_EQ(put(id, full, 5).status, 200);
     EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", "{}").status, 422);
     EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":2})").status, 409);
 
-    const auto done = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":3})");
+    const auto done = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":5})");
     ASSERT_EQ(done.status, 200) << done.body.dump();
     EXPECT_EQ(done.body["created"], 2);
     EXPECT_EQ(done.body["skipped"], 2);
     EXPECT_EQ(done.body["import"]["entries"], 2);
     EXPECT_EQ(done.body["import"]["undoable"], true);
-    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":3})").status, 409);
-    EXPECT_EQ(put(id, full, 4).status, 409);
+    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":5})").status, 409);
+    EXPECT_EQ(put(id, full, 6).status, 409);
     EXPECT_TRUE(call("GET", "/api/journal/files").body["files"].empty());
 
     // The drafts are in the journal with their figures, linked to the import.

@@ -8,7 +8,7 @@ const client = vi.hoisted(() => ({
 }));
 vi.mock("../../foundation/service", () => ({ apiClient: client }));
 
-import { overviewJson } from "../journalFixtures";
+import { overviewJson, templateJson } from "../journalFixtures";
 import { readOverview } from "../journalRecords";
 import { ImportsPanel } from "./ImportsPanel";
 import { checkJson, commitJson, fileJson, limitsJson } from "./importFixtures";
@@ -214,5 +214,61 @@ describe("the imports panel", () => {
     fireEvent.click(within(ask).getByRole("button", { name: "Annuler l'import" }));
     await screen.findByText("Import « trades.csv » annulé.");
     expect(onReload).toHaveBeenCalled();
+  });
+
+  it("takes the new template's suggestion when the template changes", async () => {
+    const idea = { ...templateJson(), id: "jt_0000000000000002", name: "Idée" };
+    idea.latest = { ...idea.latest, templateId: idea.id, name: "Idée" };
+    const two = readOverview({ ...overviewJson(), templates: [templateJson(), idea] });
+    const ideaFile = fileJson({
+      templateId: idea.id,
+      targets: [{ fieldId: "f00000009", label: "L'idée", type: "text", role: "note" }],
+      suggested: {
+        templateId: idea.id,
+        mapping: { f00000009: { column: 1 } },
+        eventColumn: null,
+        tagsColumn: null,
+        source: "code",
+      },
+    });
+    client.uploadFile.mockResolvedValue(fileJson());
+    client.getJson.mockImplementation(async (path: string) => {
+      if (path.startsWith("/api/journal/files/jf_")) return ideaFile;
+      if (path === "/api/journal/files") return { files: [], limits: limitsJson() };
+      if (path === "/api/journal/files/library") return { files: [] };
+      return { imports: [] };
+    });
+    client.sendJson.mockImplementation(
+      async (_m: string, _p: string, body: { revision: number }) => ({
+        ...fileJson({ revision: body.revision }),
+        check: checkJson(),
+      }),
+    );
+    render(
+      <ImportsPanel
+        overview={two}
+        refresh={0}
+        timeZone="UTC"
+        onClose={() => undefined}
+        onReload={() => undefined}
+        onShowImported={() => undefined}
+      />,
+    );
+    await upload();
+    await screen.findByText("Vérifié par le code");
+    fireEvent.change(screen.getByLabelText("Modèle des entrées"), { target: { value: idea.id } });
+    await screen.findByLabelText("L'idée");
+    expect(client.getJson).toHaveBeenCalledWith(
+      "/api/journal/files/jf_0000000000000001?templateId=jt_0000000000000002&sheet=0&headerRow=1",
+      undefined,
+    );
+    expect(screen.getByLabelText("L'idée")).toHaveValue("1");
+    expect(screen.queryByLabelText("Actif")).toBeNull();
+    await waitFor(() => expect(puts()).toHaveLength(2));
+    expect(puts()[1]?.[2]).toMatchObject({
+      templateId: idea.id,
+      mapping: { f00000009: { column: 1, transform: null } },
+      eventColumn: null,
+    });
   });
 });

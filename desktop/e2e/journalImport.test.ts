@@ -62,7 +62,7 @@ describe("the journal's file import", () => {
     await screenshot(page, "journal-import-source");
 
     await panel(page)
-      .getByLabel("Choisir un fichier")
+      .getByLabel("Fichier à importer")
       .setInputFiles({
         name: "courtier mars.csv",
         mimeType: "text/csv",

@@ -251,7 +251,8 @@ export function FileImport({ overview, refresh, timeZone, onReload, onShowImport
       )}
       {flow.kind === "source" && (
         <>
-          <label
+          {/* biome-ignore lint/a11y/noStaticElementInteractions: the drop zone is the button's surroundings; the button is the keyboard's way */}
+          <div
             className="imports-drop"
             onDragOver={(e) => e.preventDefault()}
             onDrop={(e) => {
@@ -260,17 +261,22 @@ export function FileImport({ overview, refresh, timeZone, onReload, onShowImport
             }}
           >
             <span>Glisse ici ton journal, quel que soit son format, ou choisis-le.</span>
+            <button type="button" onClick={() => picker.current?.click()}>
+              Choisir un fichier
+            </button>
             <input
               ref={picker}
               type="file"
-              aria-label="Choisir un fichier"
+              className="visually-hidden"
+              tabIndex={-1}
+              aria-label="Fichier à importer"
               accept={limits?.accept.join(",")}
               onChange={(e) => {
                 choose(e.target.files?.[0]);
                 e.target.value = "";
               }}
             />
-          </label>
+          </div>
           <p className="imports-muted">
             Un tableur ou un tableau (CSV, Excel, ODS, TSV, JSON, page HTML) est lu par le code ; un
             document (PDF, capture, Word, texte) est lu par l'agent, sur un clic, qui en fait un

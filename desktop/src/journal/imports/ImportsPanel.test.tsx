@@ -42,7 +42,7 @@ function open(onReload = vi.fn(), onShowImported = vi.fn()) {
 async function upload(size = 40) {
   await screen.findByText(/au plus ; un PDF de 20 pages au plus/);
   const file = new File(["x".repeat(size)], "trades.csv", { type: "text/csv" });
-  fireEvent.change(screen.getByLabelText("Choisir un fichier"), { target: { files: [file] } });
+  fireEvent.change(screen.getByLabelText("Fichier à importer"), { target: { files: [file] } });
 }
 
 const puts = () => client.sendJson.mock.calls.filter(([method]) => method === "PUT");

@@ -13,6 +13,7 @@
 #include "journal/import/file_reader.h"
 #include "journal/import/import_check.h"
 #include "journal/import/import_limits.h"
+#include "journal/import/import_store.h"
 #include "journal/journal_store.h"
 #include "store/store.h"
 
@@ -177,5 +178,52 @@ BENCHMARK(ImportCheckCsv50k)->Unit(benchmark::kMillisecond);
 
 void ImportCheckXlsx50k(benchmark::State& state) { check(state, xlsx(), "trades.xlsx"); }
 BENCHMARK(ImportCheckXlsx50k)->Unit(benchmark::kMillisecond);
+
+
+// The commit of the same 50 000 rows: the new category values, every draft through the journal's
+// entry writer with its index rows and history, and the import record, in one transaction.
+void ImportCommitCsv50k(benchmark::State& state) {
+    const auto read = readFile(csv(), "trades.csv", serviceReadLimits());
+    const auto view = viewOf(read.sheets[0], 1);
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("tavro-import-commit-" + std::to_string(::getpid()) + "-" + std::to_string(round++));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto store = std::make_unique<store::Store>(dir / "tavro.db");
+        ImportPlan plan;
+        StoredFile file;
+        store->write([&](SQLite::Database& db) {
+            createStarters(db, kUser, {"trade"}, 1'780'000'000'000);
+            const auto shape = loadShape(db, kUser);
+            const auto& version = *shape.templates.front().latest;
+            plan.templateId = version.templateId;
+            plan.timeZone = "Europe/Paris";
+            plan.eventColumn = 0;
+            plan.tagsColumn = 9;
+            const std::map<std::string, int> roles{{"asset", 1}, {"side", 2}, {"entry_price", 3}, {"stop_price", 4},
+                                                   {"exit_price", 5}, {"size", 6}, {"fees", 7}};
+            for (const auto& [role, column] : roles) plan.mapping[version.withRole(role)->id] = {column};
+            file.name = "trades.csv";
+            file.kind = "csv";
+            file.source = {{"kind", "upload"}};
+            file.bytes = "x";
+            file = addFile(db, kUser, file);
+        });
+        state.ResumeTiming();
+        store->write([&](SQLite::Database& db) {
+            const auto done = commitImport(db, kUser, file, view, plan, 1'780'000'000'000);
+            if (done.created != kRows) state.SkipWithError("rows were not created");
+        });
+        state.PauseTiming();
+        store.reset();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(ImportCommitCsv50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -171,6 +171,20 @@ Committed commitImport(SQLite::Database& db, const std::string& userId, const St
     auto made = checkPlan(table, plan, shape, true, 0);
     const auto importId = newJournalId("ji_");
     const auto batch = newHistoryBatchId();
+    // Tens of thousands of rows in one transaction: a page cache that holds them keeps SQLite
+    // from spilling dirty pages to the log mid-way; the connection's own size comes back after.
+    const auto cache = db.execAndGet("PRAGMA cache_size").getInt64();
+    db.exec("PRAGMA cache_size = -262144");
+    struct Restore {
+        SQLite::Database& db;
+        std::int64_t size;
+        ~Restore() {
+            try {
+                db.exec("PRAGMA cache_size = " + std::to_string(size));
+            } catch (...) {
+            }
+        }
+    } restore{db, cache};
     std::int64_t created = 0;
     for (auto& row : made.entries) {
         if (!row.ready) continue;

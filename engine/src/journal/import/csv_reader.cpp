@@ -86,6 +86,7 @@ CsvRead readCsv(std::string_view bytes, const ReadLimits& limits) {
     out.encoding = decoded.encoding;
     out.delimiter = detectDelimiter(decoded.text);
     out.sheet.name = "Feuille 1";
+    out.sheet.decimalComma = out.delimiter == ';';
     parseRecords(decoded.text, out.delimiter, [&](std::vector<std::string> row) {
         if (row.size() == 1 && row[0].empty()) row.clear();
         addRow(out.sheet, std::move(row), limits);

@@ -99,7 +99,8 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
     auto decimalFor = [&](int column, const ColumnChoice* c) {
         if (c && c->decimal) return decimalOf(*c->decimal, Decimal::point);
         if (plan.decimal != "auto") return decimalOf(plan.decimal, Decimal::point);
-        if (!decimals.contains(column)) decimals[column] = detectDecimal(columnSamples(table, column), Decimal::point);
+        if (!decimals.contains(column))
+            decimals[column] = detectDecimal(columnSamples(table, column), table.decimalComma ? Decimal::comma : Decimal::point);
         return decimals[column];
     };
     auto orderFor = [&](int column, const ColumnChoice* c) {

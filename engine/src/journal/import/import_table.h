@@ -14,6 +14,9 @@ struct Sheet {
     std::int64_t rowCount = 0;  // rows seen, kept or not
     bool tooLarge = false;      // more rows than the limit: not kept
     int cutColumns = 0;         // columns beyond the limit, left out
+    // Semicolon-separated text is written where the comma is the decimal separator: the
+    // separator read when a column's numbers do not tell.
+    bool decimalComma = false;
 };
 
 // A document the simulated agent turns into a table on request.

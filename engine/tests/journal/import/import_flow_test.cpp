@@ -235,6 +235,18 @@ TEST_F(ImportFlow, AChangedEntryFreezesTheUndo) {
     EXPECT_EQ(call("POST", "/api/journal/imports/" + importId + "/undo", "{}").status, 409);
 }
 
+TEST_F(ImportFlow, AnAmbiguousNumberFollowsTheFilesSeparator) {
+    // "1,250" could be a thousand or one and a quarter: a semicolon file writes decimal commas.
+    const std::string semicolons = "Date;Actif;Entrée\n05/03/2026;BTC;1,250\n";
+    const std::string commas = "Date,Actif,Entrée\n05/03/2026,BTC,\"1,250\"\n";
+    for (const auto& [bytes, value] : std::vector<std::pair<std::string, double>>{{semicolons, 1.25}, {commas, 1250}}) {
+        const auto id = upload(bytes, "t.csv")["id"].get<std::string>();
+        const auto answer = put(id, plan({{field_["entry_price"], {{"column", 2}}}}, 0), 1);
+        ASSERT_EQ(answer.status, 200) << answer.body.dump();
+        EXPECT_EQ(answer.body["check"]["entries"][0]["values"][field_["entry_price"]], value) << bytes;
+    }
+}
+
 TEST_F(ImportFlow, SizeLimitAndUnreadableFiles) {
     // A CSV of exactly the limit is read; one byte more is refused before it is read.
     std::string csv = "Actif;Note\n";

@@ -253,18 +253,20 @@ void install(app::Areas& a) {
         const auto id = std::string(req.param("id"));
         const auto& user = req.user().value;
         Choices c{req.query("templateId"), intQuery(req, "sheet"), intQuery(req, "headerRow")};
-        return store.write([&](SQLite::Database& db) {
-            const auto f = findFile(db, user, id);
-            if (!f || f->importId) throw http::HttpError(404, kUnknownFile);
-            const auto shape = loadShape(db, user);
-            if (c.templateId && !usableTemplate(shape, *c.templateId))
-                throw http::HttpError(422, "Ce modèle n'est pas utilisable.", {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
-            int sheet = 0, header = 0;
-            auto out = fullJson(*f, sheetsOf(*f), shape, c, sheet, header);
+        // The file is read outside the write lock; only the choices are written.
+        const auto [f, shape] = store.read([&](SQLite::Database& db) {
+            return std::make_pair(findFile(db, user, id), loadShape(db, user));
+        });
+        if (!f || f->importId) throw http::HttpError(404, kUnknownFile);
+        if (c.templateId && !usableTemplate(shape, *c.templateId))
+            throw http::HttpError(422, "Ce modèle n'est pas utilisable.", {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
+        int sheet = 0, header = 0;
+        auto out = fullJson(*f, sheetsOf(*f), shape, c, sheet, header);
+        store.write([&](SQLite::Database& db) {
             saveChoices(db, id, out["templateId"].is_string() ? std::optional(out["templateId"].get<std::string>()) : std::nullopt,
                         sheet, header);
-            return http::Response::json(out);
         });
+        return http::Response::json(out);
     });
 
     r.post("/api/journal/files/{id:key}/read", small, [&store, &clock](const http::Request& req) {

@@ -34,13 +34,16 @@ std::string csvFile() {
         const int day = 1 + i % 28, hour = i % 24, minute = i % 60;
         const double entry = 1000 + i % 500;
         char line[256];
-        std::snprintf(line, sizeof line, "%02d/03/2026 %02d:%02d;%s;%s;%.1f;%.1f;%.1f;%d;%.2f;%s;bench, lot%d\n", day, hour,
-                      minute, kAssets[i % 5], i % 2 ? "Vente" : "Achat", entry, entry - 10, entry + (i % 7) - 3, 1 + i % 9,
-                      0.5 + (i % 10) / 10.0, kSetups[i % 4], i % 3);
+        std::snprintf(line, sizeof line,
+                      "%02d/03/2026 %02d:%02d;%s;%s;%.1f;%.1f;%.1f;%d;%.2f;%s;bench, lot%d\n", day,
+                      hour, minute, kAssets[i % 5], i % 2 ? "Vente" : "Achat", entry, entry - 10,
+                      entry + (i % 7) - 3, 1 + i % 9, 0.5 + (i % 10) / 10.0, kSetups[i % 4], i % 3);
         std::string l = line;
         for (std::size_t k = 0, field = 0; k < l.size(); ++k) {
-            if (l[k] == ';') ++field;
-            else if (l[k] == '.' && field >= 3 && field <= 7) l[k] = ',';  // decimal commas
+            if (l[k] == ';')
+                ++field;
+            else if (l[k] == '.' && field >= 3 && field <= 7)
+                l[k] = ',';  // decimal commas
         }
         out += l;
     }
@@ -56,7 +59,8 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& member
     for (const auto& [name, data] : members) {
         auto* copy = static_cast<char*>(std::malloc(data.size()));
         std::memcpy(copy, data.data(), data.size());
-        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, copy, data.size(), 1), ZIP_FL_OVERWRITE);
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, copy, data.size(), 1),
+                     ZIP_FL_OVERWRITE);
     }
     zip_close(archive);
     zip_source_open(out);
@@ -70,8 +74,8 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& member
 }
 
 std::string xlsxFile() {
-    std::vector<std::string> shared{"Date", "Actif", "Sens", "Entrée", "Stop", "Sortie", "Taille", "Frais", "Setup", "Étiquettes",
-                                    "Achat", "Vente"};
+    std::vector<std::string> shared{"Date",   "Actif", "Sens",  "Entrée",     "Stop",  "Sortie",
+                                    "Taille", "Frais", "Setup", "Étiquettes", "Achat", "Vente"};
     for (auto* a : kAssets) shared.push_back(a);
     for (auto* s : kSetups) shared.push_back(s);
     std::string sheet = "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\">";
@@ -81,12 +85,15 @@ std::string xlsxFile() {
         const double serial = 46082 + i % 28 + (i % 24) / 24.0 + (i % 60) / 1440.0;
         const double entry = 1000 + i % 500;
         char row[768];
-        std::snprintf(row, sizeof row,
-                      "<row r=\"%d\"><c s=\"1\"><v>%.6f</v></c><c t=\"s\"><v>%d</v></c><c t=\"s\"><v>%d</v></c>"
-                      "<c><v>%.1f</v></c><c><v>%.1f</v></c><c><v>%.1f</v></c><c><v>%d</v></c><c><v>%.2f</v></c>"
-                      "<c t=\"s\"><v>%d</v></c><c t=\"inlineStr\"><is><t>bench, lot%d</t></is></c></row>",
-                      i + 2, serial, 12 + i % 5, i % 2 ? 11 : 10, entry, entry - 10, entry + (i % 7) - 3, 1 + i % 9,
-                      0.5 + (i % 10) / 10.0, 17 + i % 4, i % 3);
+        std::snprintf(
+            row, sizeof row,
+            "<row r=\"%d\"><c s=\"1\"><v>%.6f</v></c><c t=\"s\"><v>%d</v></c><c "
+            "t=\"s\"><v>%d</v></c>"
+            "<c><v>%.1f</v></c><c><v>%.1f</v></c><c><v>%.1f</v></c><c><v>%d</v></c><c><v>%.2f</v></"
+            "c>"
+            "<c t=\"s\"><v>%d</v></c><c t=\"inlineStr\"><is><t>bench, lot%d</t></is></c></row>",
+            i + 2, serial, 12 + i % 5, i % 2 ? 11 : 10, entry, entry - 10, entry + (i % 7) - 3,
+            1 + i % 9, 0.5 + (i % 10) / 10.0, 17 + i % 4, i % 3);
         sheet += row;
     }
     sheet += "</sheetData></worksheet>";
@@ -94,11 +101,15 @@ std::string xlsxFile() {
     for (const auto& s : shared) sst += "<si><t>" + s + "</t></si>";
     sst += "</sst>";
     return zipOf({{"xl/workbook.xml",
-                   "<?xml version=\"1.0\"?><workbook xmlns:r=\"r\"><sheets><sheet name=\"Trades\" r:id=\"rId1\"/></sheets></workbook>"},
+                   "<?xml version=\"1.0\"?><workbook xmlns:r=\"r\"><sheets><sheet name=\"Trades\" "
+                   "r:id=\"rId1\"/></sheets></workbook>"},
                   {"xl/_rels/workbook.xml.rels",
-                   "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                   "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" "
+                   "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
                   {"xl/sharedStrings.xml", sst},
-                  {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>"},
+                  {"xl/styles.xml",
+                   "<?xml version=\"1.0\"?><styleSheet><cellXfs><xf numFmtId=\"0\"/><xf "
+                   "numFmtId=\"22\"/></cellXfs></styleSheet>"},
                   {"xl/worksheets/sheet1.xml", sheet}});
 }
 
@@ -112,7 +123,8 @@ const std::string& xlsx() {
 }
 
 void rates(benchmark::State& state, std::size_t bytes) {
-    state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
@@ -139,7 +151,8 @@ BENCHMARK(ImportReadXlsx50k)->Unit(benchmark::kMillisecond);
 // Every row read into the entry it would create (values, date, category values, figures'
 // inputs), for the sheet each reader gave.
 void check(benchmark::State& state, const std::string& bytes, const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("tavro-import-bench-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tavro-import-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
@@ -154,13 +167,16 @@ void check(benchmark::State& state, const std::string& bytes, const std::string&
         plan.timeZone = "Europe/Paris";
         plan.eventColumn = 0;
         plan.tagsColumn = 9;
-        const std::map<std::string, int> roles{{"asset", 1}, {"side", 2}, {"entry_price", 3}, {"stop_price", 4},
-                                               {"exit_price", 5}, {"size", 6}, {"fees", 7}};
-        for (const auto& [role, column] : roles) plan.mapping[version.withRole(role)->id] = {column};
+        const std::map<std::string, int> roles{
+            {"asset", 1},      {"side", 2}, {"entry_price", 3}, {"stop_price", 4},
+            {"exit_price", 5}, {"size", 6}, {"fees", 7}};
+        for (const auto& [role, column] : roles)
+            plan.mapping[version.withRole(role)->id] = {column};
         for (const auto& f : version.fields)
             if (f.label == "Setup") plan.mapping[f.id] = {8};
         const auto read = readFile(bytes, name, serviceReadLimits());
-        if (read.sheets.empty() || read.sheets[0].tooLarge) throw std::logic_error("bench: the sheet was not read");
+        if (read.sheets.empty() || read.sheets[0].tooLarge)
+            throw std::logic_error("bench: the sheet was not read");
         const auto view = viewOf(read.sheets[0], 1);
         for (auto _ : state) {
             auto fresh = shape;
@@ -179,7 +195,6 @@ BENCHMARK(ImportCheckCsv50k)->Unit(benchmark::kMillisecond);
 void ImportCheckXlsx50k(benchmark::State& state) { check(state, xlsx(), "trades.xlsx"); }
 BENCHMARK(ImportCheckXlsx50k)->Unit(benchmark::kMillisecond);
 
-
 // The commit of the same 50 000 rows: the new category values, every draft through the journal's
 // entry writer with its index rows and history, and the import record, in one transaction.
 void ImportCommitCsv50k(benchmark::State& state) {
@@ -188,8 +203,9 @@ void ImportCommitCsv50k(benchmark::State& state) {
     std::int64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("tavro-import-commit-" + std::to_string(::getpid()) + "-" + std::to_string(round++));
+        const auto dir =
+            std::filesystem::temp_directory_path() /
+            ("tavro-import-commit-" + std::to_string(::getpid()) + "-" + std::to_string(round++));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         auto store = std::make_unique<store::Store>(dir / "tavro.db");
@@ -203,9 +219,11 @@ void ImportCommitCsv50k(benchmark::State& state) {
             plan.timeZone = "Europe/Paris";
             plan.eventColumn = 0;
             plan.tagsColumn = 9;
-            const std::map<std::string, int> roles{{"asset", 1}, {"side", 2}, {"entry_price", 3}, {"stop_price", 4},
-                                                   {"exit_price", 5}, {"size", 6}, {"fees", 7}};
-            for (const auto& [role, column] : roles) plan.mapping[version.withRole(role)->id] = {column};
+            const std::map<std::string, int> roles{
+                {"asset", 1},      {"side", 2}, {"entry_price", 3}, {"stop_price", 4},
+                {"exit_price", 5}, {"size", 6}, {"fees", 7}};
+            for (const auto& [role, column] : roles)
+                plan.mapping[version.withRole(role)->id] = {column};
             file.name = "trades.csv";
             file.kind = "csv";
             file.source = {{"kind", "upload"}};
@@ -222,7 +240,8 @@ void ImportCommitCsv50k(benchmark::State& state) {
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
     }
-    state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(ImportCommitCsv50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -72,7 +72,8 @@ bool isRule(const std::string& line) {
 
 DocumentReading readDocumentTable(const std::string& text, const ReadLimits& limits) {
     std::vector<std::string> lines;
-    std::istringstream in(text.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(text.size(), limits.maxChars * 4))));
+    std::istringstream in(text.substr(
+        0, static_cast<std::size_t>(std::min<std::int64_t>(text.size(), limits.maxChars * 4))));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
 
     // The longest run of lines of two fields or more, none wider than its first line.
@@ -93,8 +94,10 @@ DocumentReading readDocumentTable(const std::string& text, const ReadLimits& lim
         i = j;
     }
     if (bestLen < 2)
-        throw http::HttpError(422, "L'agent n'a trouvé aucun tableau dans ce document : aucune suite de lignes "
-                                   "n'y sépare plusieurs valeurs. Il n'en invente pas.");
+        throw http::HttpError(
+            422,
+            "L'agent n'a trouvé aucun tableau dans ce document : aucune suite de lignes "
+            "n'y sépare plusieurs valeurs. Il n'en invente pas.");
 
     DocumentReading out;
     out.sheet.name = "Tableau lu";
@@ -110,10 +113,12 @@ DocumentReading readDocumentTable(const std::string& text, const ReadLimits& lim
         }
         auto fields = fieldsOf(lines[k]);
         for (auto& f : fields)
-            if (text.find(f) == std::string::npos) f.clear();  // never written unless the text holds it
+            if (text.find(f) == std::string::npos)
+                f.clear();  // never written unless the text holds it
         for (auto& f : fields)
             if (f.empty()) ++out.blanked;
-        if (fields.size() < header.size()) out.blanked += static_cast<int>(header.size() - fields.size());
+        if (fields.size() < header.size())
+            out.blanked += static_cast<int>(header.size() - fields.size());
         fields.resize(header.size());
         addRow(out.sheet, std::move(fields), limits);
         ++rows;
@@ -121,9 +126,11 @@ DocumentReading readDocumentTable(const std::string& text, const ReadLimits& lim
     trimSheet(out.sheet);
     std::size_t outsideText = 0;
     for (std::size_t k = 0; k < lines.size(); ++k)
-        if ((k < bestStart || k >= bestStart + bestLen) && !trimmed(lines[k]).empty()) ++outsideText;
-    out.note = "J'ai recopié un tableau de " + std::to_string(rows) + (rows > 1 ? " lignes" : " ligne") + " et " +
-               std::to_string(header.size()) + " colonnes, tel que le document l'écrit.";
+        if ((k < bestStart || k >= bestStart + bestLen) && !trimmed(lines[k]).empty())
+            ++outsideText;
+    out.note = "J'ai recopié un tableau de " + std::to_string(rows) +
+               (rows > 1 ? " lignes" : " ligne") + " et " + std::to_string(header.size()) +
+               " colonnes, tel que le document l'écrit.";
     if (outsideText > 0)
         out.note += " " + std::to_string(outsideText) +
                     (outsideText > 1 ? " lignes du document, hors de ce tableau, ne sont pas lues."

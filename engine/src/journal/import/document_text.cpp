@@ -23,7 +23,8 @@ std::optional<std::string> imageType(std::string_view b) {
 
 DocumentText readPdf(std::string_view bytes, const ReadLimits& limits) {
     std::vector<char> data(bytes.begin(), bytes.end());
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size())));
     if (!doc || doc->is_locked())
         throw http::HttpError(422, "Ce PDF ne s'ouvre pas (abîmé ou protégé par un mot de passe).");
     DocumentText out{.kind = "pdf", .pages = doc->pages(), .text = {}};
@@ -33,7 +34,8 @@ DocumentText readPdf(std::string_view bytes, const ReadLimits& limits) {
     for (int i = 0; i < doc->pages(); ++i) {
         std::unique_ptr<poppler::page> page(doc->create_page(i));
         if (!page) continue;
-        const auto bytesText = page->text(poppler::rectf(), poppler::page::physical_layout).to_utf8();
+        const auto bytesText =
+            page->text(poppler::rectf(), poppler::page::physical_layout).to_utf8();
         out.text.append(bytesText.begin(), bytesText.end());
         out.text += '\n';
         if (static_cast<std::int64_t>(out.text.size()) > limits.maxChars * 4) break;
@@ -52,8 +54,10 @@ DocumentText readDocx(ZipArchive& zip, const ReadLimits&) {
     auto paragraph = [](const pugi::xml_node& p) {
         std::string s;
         for (auto n : p.select_nodes(".//w:t|.//w:tab")) {
-            if (std::string(n.node().name()) == "w:tab") s += ' ';
-            else s += n.node().text().get();
+            if (std::string(n.node().name()) == "w:tab")
+                s += ' ';
+            else
+                s += n.node().text().get();
         }
         return s;
     };
@@ -69,7 +73,8 @@ DocumentText readDocx(ZipArchive& zip, const ReadLimits&) {
                     if (!first) line += '\t';
                     first = false;
                     std::string cell;
-                    for (auto p : tc.children("w:p")) cell += (cell.empty() ? "" : " ") + paragraph(p);
+                    for (auto p : tc.children("w:p"))
+                        cell += (cell.empty() ? "" : " ") + paragraph(p);
                     line += cell;
                 }
                 out.text += line + "\n";

@@ -35,7 +35,8 @@ std::string documentWords(const std::string& kind) {
 
 ReadFile readFile(std::string_view bytes, const std::string& name, const ReadLimits& limits) {
     ReadFile out;
-    if (bytes.empty()) throw http::HttpError(422, "Ce fichier est vide : il n'y a rien à importer.");
+    if (bytes.empty())
+        throw http::HttpError(422, "Ce fichier est vide : il n'y a rien à importer.");
     if (auto zip = ZipArchive::open(bytes, limits.maxUnzippedBytes, limits.maxUnzippedTotal)) {
         if (isXlsx(*zip)) {
             out.kind = "xlsx";
@@ -47,13 +48,15 @@ ReadFile readFile(std::string_view bytes, const std::string& name, const ReadLim
             // Tavro's own export: one CSV per template.
             out.kind = "csv";
             for (const auto& member : zip->names()) {
-                if (member.size() < 5 || member.substr(member.size() - 4) != ".csv" || member.find('/') != std::string::npos)
+                if (member.size() < 5 || member.substr(member.size() - 4) != ".csv" ||
+                    member.find('/') != std::string::npos)
                     continue;
                 auto csv = readCsv(*zip->read(member), limits);
                 csv.sheet.name = member.substr(0, member.size() - 4);
                 out.sheets.push_back(std::move(csv.sheet));
             }
-            if (out.sheets.empty()) throw http::HttpError(422, "Cet export de Tavro n'a aucun tableau à importer.");
+            if (out.sheets.empty())
+                throw http::HttpError(422, "Cet export de Tavro n'a aucun tableau à importer.");
         } else if (isDocx(*zip)) {
             auto text = readDocx(*zip, limits);
             out.kind = "document";
@@ -80,7 +83,8 @@ ReadFile readFile(std::string_view bytes, const std::string& name, const ReadLim
     if (decoded.text.find('\0') != std::string::npos) throw http::HttpError(415, kUnknownType);
     const auto first = decoded.text.find_first_not_of(" \t\r\n");
     const auto ext = lowerExtension(name);
-    if (first != std::string::npos && (decoded.text[first] == '[' || decoded.text[first] == '{') && ext != "csv") {
+    if (first != std::string::npos && (decoded.text[first] == '[' || decoded.text[first] == '{') &&
+        ext != "csv") {
         out.kind = "json";
         out.sheets.push_back(readJson(bytes, limits));
         return out;

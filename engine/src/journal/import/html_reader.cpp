@@ -23,7 +23,8 @@ void collectText(const GumboNode* root, std::string& out) {
     while (!stack.empty()) {
         const auto* node = stack.back();
         stack.pop_back();
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+            node->type == GUMBO_NODE_CDATA) {
             out += node->v.text.text;
             continue;
         }
@@ -32,7 +33,8 @@ void collectText(const GumboNode* root, std::string& out) {
         if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE) continue;
         if (tag == GUMBO_TAG_BR) out += ' ';
         const auto& children = node->v.element.children;
-        for (unsigned i = children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
     }
 }
 
@@ -41,7 +43,8 @@ std::string collapsed(const std::string& text) {
     bool space = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = text[i];
-        const bool nbsp = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0;
+        const bool nbsp =
+            c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || nbsp) {
             space = !out.empty();
             if (nbsp) ++i;
@@ -61,8 +64,10 @@ void collectRows(const GumboNode* node, std::vector<const GumboNode*>& rows) {
         const auto* child = static_cast<const GumboNode*>(children.data[i]);
         if (child->type != GUMBO_NODE_ELEMENT) continue;
         const auto tag = child->v.element.tag;
-        if (tag == GUMBO_TAG_TR) rows.push_back(child);
-        else if (tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_TFOOT) collectRows(child, rows);
+        if (tag == GUMBO_TAG_TR)
+            rows.push_back(child);
+        else if (tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_TFOOT)
+            collectRows(child, rows);
     }
 }
 
@@ -74,7 +79,8 @@ void collectTables(const GumboNode* root, std::vector<const GumboNode*>& tables)
         if (node->type != GUMBO_NODE_ELEMENT) continue;
         if (node->v.element.tag == GUMBO_TAG_TABLE) tables.push_back(node);
         const auto& children = node->v.element.children;
-        for (unsigned i = children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
     }
 }
 
@@ -87,11 +93,14 @@ void collectTables(const GumboNode* root, std::vector<const GumboNode*>& tables)
 // parser alone reads the page.
 std::size_t nestingBound(std::string_view text) {
     static const std::set<std::string> unnested{
-        "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
-        "track", "wbr", "p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody",
-        "tfoot", "colgroup", "caption", "rt", "rp", "html", "head", "body"};
+        "area",    "base",  "br",     "col",    "embed",    "hr",    "img",   "input", "link",
+        "meta",    "param", "source", "track",  "wbr",      "p",     "li",    "dt",    "dd",
+        "tr",      "td",    "th",     "option", "optgroup", "thead", "tbody", "tfoot", "colgroup",
+        "caption", "rt",    "rp",     "html",   "head",     "body"};
     std::size_t depth = 0, deepest = 0, i = 0;
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
     while ((i = text.find('<', i)) != std::string_view::npos) {
         if (text.compare(i, 4, "<!--") == 0) {
             const auto end = text.find("-->", i + 4);
@@ -103,7 +112,9 @@ std::size_t nestingBound(std::string_view text) {
         const bool closing = j < text.size() && text[j] == '/';
         if (closing) ++j;
         std::string name;
-        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '-')) name += lower(text[j++]);
+        while (j < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '-'))
+            name += lower(text[j++]);
         if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
             i = j;
             continue;
@@ -111,8 +122,10 @@ std::size_t nestingBound(std::string_view text) {
         // The tag's end, past quoted attribute values.
         char quote = 0;
         while (j < text.size() && (quote || text[j] != '>')) {
-            if (quote && text[j] == quote) quote = 0;
-            else if (!quote && (text[j] == '"' || text[j] == '\'')) quote = text[j];
+            if (quote && text[j] == quote)
+                quote = 0;
+            else if (!quote && (text[j] == '"' || text[j] == '\''))
+                quote = text[j];
             ++j;
         }
         i = j;
@@ -135,14 +148,17 @@ bool looksLikeHtml(std::string_view text) {
     const auto head = text.substr(0, 2048);
     std::string lower;
     for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("<html") != std::string::npos || lower.find("<!doctype html") != std::string::npos ||
+    return lower.find("<html") != std::string::npos ||
+           lower.find("<!doctype html") != std::string::npos ||
            lower.find("<table") != std::string::npos;
 }
 
 std::vector<Sheet> readHtml(std::string_view bytes, const ReadLimits& limits) {
     const auto decoded = decodeText(bytes);
     if (nestingBound(decoded.text) > kMaxNesting)
-        throw http::HttpError(422, "Cette page HTML imbrique ses éléments trop profondément : elle n'est pas lue, par prudence.");
+        throw http::HttpError(422,
+                              "Cette page HTML imbrique ses éléments trop profondément : elle "
+                              "n'est pas lue, par prudence.");
     std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
         gumbo_parse_with_options(&kGumboDefaultOptions, decoded.text.data(), decoded.text.size()),
         [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
@@ -172,7 +188,8 @@ std::vector<Sheet> readHtml(std::string_view bytes, const ReadLimits& limits) {
         trimSheet(sheet);
         if (sheet.rowCount > 0 || sheet.tooLarge) sheets.push_back(std::move(sheet));
     }
-    if (sheets.empty()) throw http::HttpError(422, "Cette page HTML n'a aucun tableau : il n'y a rien à importer.");
+    if (sheets.empty())
+        throw http::HttpError(422, "Cette page HTML n'a aucun tableau : il n'y a rien à importer.");
     return sheets;
 }
 

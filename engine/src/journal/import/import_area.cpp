@@ -21,8 +21,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kStalePlan = "Un plan plus récent de ce fichier est déjà vérifié : celui-ci arrive trop tard.";
-constexpr const char* kUnknownFile = "Ce fichier n'est plus là : il a été importé, abandonné ou il a expiré.";
+constexpr const char* kStalePlan =
+    "Un plan plus récent de ce fichier est déjà vérifié : celui-ci arrive trop tard.";
+constexpr const char* kUnknownFile =
+    "Ce fichier n'est plus là : il a été importé, abandonné ou il a expiré.";
 
 struct Choices {
     std::optional<std::string> templateId;
@@ -32,17 +34,17 @@ struct Choices {
 json headerJson(const StoredFile& f) {
     json document = nullptr;
     if (f.document)
-        document = {{"kind", f.document->kind},   {"pages", f.document->pages ? json(*f.document->pages) : json(nullptr)},
-                    {"read", f.document->read},   {"checked", f.document->checked},
-                    {"blanked", f.document->blanked}, {"more", f.document->more},
-                    {"note", f.document->note},   {"model", f.document->model},
+        document = {{"kind", f.document->kind},
+                    {"pages", f.document->pages ? json(*f.document->pages) : json(nullptr)},
+                    {"read", f.document->read},
+                    {"checked", f.document->checked},
+                    {"blanked", f.document->blanked},
+                    {"more", f.document->more},
+                    {"note", f.document->note},
+                    {"model", f.document->model},
                     {"costUsd", f.document->costUsd}};
-    return {{"id", f.id},
-            {"name", f.name},
-            {"kind", f.kind},
-            {"source", f.source},
-            {"createdMs", f.createdMs},
-            {"expiresMs", f.expiresMs},
+    return {{"id", f.id},          {"name", f.name},           {"kind", f.kind},
+            {"source", f.source},  {"createdMs", f.createdMs}, {"expiresMs", f.expiresMs},
             {"document", document}};
 }
 
@@ -63,8 +65,8 @@ const JournalTemplate* usableTemplate(const JournalShape& shape, const std::stri
 }
 
 // The file as the mapping form reads it, with the choices made (or the file's own).
-json fullJson(const StoredFile& f, const std::vector<Sheet>& sheets, const JournalShape& shape, const Choices& c,
-              int& sheetOut, int& headerOut) {
+json fullJson(const StoredFile& f, const std::vector<Sheet>& sheets, const JournalShape& shape,
+              const Choices& c, int& sheetOut, int& headerOut) {
     auto out = headerJson(f);
     json list = json::array();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -89,7 +91,7 @@ json fullJson(const StoredFile& f, const std::vector<Sheet>& sheets, const Journ
     }
     const Sheet empty;
     const auto& s = sheet < static_cast<int>(sheets.size()) ? sheets[sheet] : empty;
-    const int header = c.headerRow ? *c.headerRow
+    const int header = c.headerRow                      ? *c.headerRow
                        : c.sheet && *c.sheet != f.sheet ? detectHeaderRow(s)
                                                         : f.headerRow.value_or(detectHeaderRow(s));
     sheetOut = sheet;
@@ -102,12 +104,17 @@ json fullJson(const StoredFile& f, const std::vector<Sheet>& sheets, const Journ
     for (std::size_t col = 0; col < view.headers.size(); ++col) {
         json samples = json::array();
         for (std::size_t r = 0; r < view.rows.size() && samples.size() < 10; ++r)
-            if (const auto& v = view.cell(r, static_cast<int>(col)); !v.empty()) samples.push_back(v);
-        columns.push_back({{"index", col}, {"letter", columnLetter(static_cast<int>(col))}, {"header", view.headers[col]}, {"samples", samples}});
+            if (const auto& v = view.cell(r, static_cast<int>(col)); !v.empty())
+                samples.push_back(v);
+        columns.push_back({{"index", col},
+                           {"letter", columnLetter(static_cast<int>(col))},
+                           {"header", view.headers[col]},
+                           {"samples", samples}});
     }
     out["columns"] = columns;
     json preview = json::array(), previewRows = json::array();
-    for (std::size_t r = 0; r < view.rows.size() && r < static_cast<std::size_t>(ImportLimits::previewRows); ++r) {
+    for (std::size_t r = 0;
+         r < view.rows.size() && r < static_cast<std::size_t>(ImportLimits::previewRows); ++r) {
         json cells = json::array();
         for (std::size_t col = 0; col < view.headers.size(); ++col) {
             const auto& v = view.cell(r, static_cast<int>(col));
@@ -153,7 +160,8 @@ std::optional<int> intQuery(const http::Request& req, const char* name) {
     char* end = nullptr;
     const long n = std::strtol(v->c_str(), &end, 10);
     if (v->empty() || *end != '\0' || n < 0 || n > 100000)
-        throw http::HttpError(422, "Ce choix ne convient pas.", {{name, "Un entier positif est attendu."}});
+        throw http::HttpError(422, "Ce choix ne convient pas.",
+                              {{name, "Un entier positif est attendu."}});
     return static_cast<int>(n);
 }
 
@@ -168,13 +176,16 @@ void install(app::Areas& a) {
     const auto expires = static_cast<std::int64_t>(ImportLimits::expiresAfterHours) * 3600 * 1000;
 
     // Reads the bytes (refusing what cannot be read) and keeps the file.
-    auto keep = [&store, &clock, expires](const std::string& user, const std::string& name, std::string bytes,
-                                          json source) {
+    auto keep = [&store, &clock, expires](const std::string& user, const std::string& name,
+                                          std::string bytes, json source) {
         const auto read = readFile(bytes, name, serviceReadLimits());
-        if (read.kind != "document" && std::none_of(read.sheets.begin(), read.sheets.end(), usable)) {
-            const bool tooLarge = std::any_of(read.sheets.begin(), read.sheets.end(), [](const Sheet& s) { return s.tooLarge; });
+        if (read.kind != "document" &&
+            std::none_of(read.sheets.begin(), read.sheets.end(), usable)) {
+            const bool tooLarge = std::any_of(read.sheets.begin(), read.sheets.end(),
+                                              [](const Sheet& s) { return s.tooLarge; });
             if (tooLarge)
-                throw http::HttpError(422, "« " + name + " » a plus de " + std::to_string(ImportLimits::maxRows) +
+                throw http::HttpError(422, "« " + name + " » a plus de " +
+                                               std::to_string(ImportLimits::maxRows) +
                                                " lignes : découpe-le pour l'importer.");
             throw http::HttpError(422, "« " + name + " » n'a aucune ligne à importer.");
         }
@@ -191,7 +202,8 @@ void install(app::Areas& a) {
             auto made = addFile(db, user, std::move(f));
             const auto shape = loadShape(db, user);
             int sheet = 0, header = 0;
-            auto out = fullJson(made, read.kind == "document" ? std::vector<Sheet>{} : read.sheets, shape, {}, sheet, header);
+            auto out = fullJson(made, read.kind == "document" ? std::vector<Sheet>{} : read.sheets,
+                                shape, {}, sheet, header);
             saveChoices(db, made.id, std::nullopt, sheet, header);
             return out;
         });
@@ -208,30 +220,35 @@ void install(app::Areas& a) {
            [keep](const http::Request& req) {
                const auto name = rules::fileLabel(req.header("X-File-Name"));
                if (!name) throw http::HttpError(400, "Le nom du fichier est mal encodé.");
-               return http::Response::json(keep(req.user().value, *name, std::string(req.body()),
-                                                {{"kind", "upload"}, {"strategyId", nullptr}, {"fileId", nullptr}}));
+               return http::Response::json(
+                   keep(req.user().value, *name, std::string(req.body()),
+                        {{"kind", "upload"}, {"strategyId", nullptr}, {"fileId", nullptr}}));
            });
 
     r.get("/api/journal/files/library", {}, [&store](const http::Request& req) {
         const auto& user = req.user().value;
         return store.read([&](SQLite::Database& db) {
             SQLite::Statement q(db,
-                                "SELECT s.id, s.name, f.id, f.name, f.size, f.added_at, f.kind FROM strategy_files f "
-                                "JOIN strategies s ON s.id = f.strategy_id WHERE s.user_id = ? AND s.deleted_at IS NULL "
+                                "SELECT s.id, s.name, f.id, f.name, f.size, f.added_at, f.kind "
+                                "FROM strategy_files f "
+                                "JOIN strategies s ON s.id = f.strategy_id WHERE s.user_id = ? AND "
+                                "s.deleted_at IS NULL "
                                 "ORDER BY s.name, f.added_at");
             q.bind(1, user);
             json list = json::array();
             while (q.executeStep()) {
                 const auto kind = q.getColumn(6).getString();
                 const bool importable = kind != "image";
-                list.push_back({{"strategyId", q.getColumn(0).getString()},
-                                {"strategyName", q.getColumn(1).getString()},
-                                {"fileId", q.getColumn(2).getString()},
-                                {"name", q.getColumn(3).getString()},
-                                {"size", q.getColumn(4).getInt64()},
-                                {"addedAt", q.getColumn(5).getInt64()},
-                                {"importable", importable},
-                                {"reason", importable ? json(nullptr) : json("Une image n'a pas de texte à lire ici.")}});
+                list.push_back(
+                    {{"strategyId", q.getColumn(0).getString()},
+                     {"strategyName", q.getColumn(1).getString()},
+                     {"fileId", q.getColumn(2).getString()},
+                     {"name", q.getColumn(3).getString()},
+                     {"size", q.getColumn(4).getInt64()},
+                     {"addedAt", q.getColumn(5).getInt64()},
+                     {"importable", importable},
+                     {"reason", importable ? json(nullptr)
+                                           : json("Une image n'a pas de texte à lire ici.")}});
             }
             return http::Response::json({{"files", list}});
         });
@@ -242,11 +259,14 @@ void install(app::Areas& a) {
         const auto sid = body.value("strategyId", json(nullptr));
         const auto fid = body.value("fileId", json(nullptr));
         if (!sid.is_string() || !fid.is_string())
-            throw http::HttpError(422, "Choisis un fichier de la bibliothèque.", {{"fileId", "Un fichier est attendu."}});
-        const auto found = rules::readFile(store, req.user().value, sid.get<std::string>(), fid.get<std::string>());
+            throw http::HttpError(422, "Choisis un fichier de la bibliothèque.",
+                                  {{"fileId", "Un fichier est attendu."}});
+        const auto found = rules::readFile(store, req.user().value, sid.get<std::string>(),
+                                           fid.get<std::string>());
         if (!found) throw http::HttpError(404, "Ce fichier n'est plus dans la bibliothèque.");
-        return http::Response::json(keep(req.user().value, found->file.name, found->bytes,
-                                         {{"kind", "library"}, {"strategyId", sid}, {"fileId", fid}}));
+        return http::Response::json(
+            keep(req.user().value, found->file.name, found->bytes,
+                 {{"kind", "library"}, {"strategyId", sid}, {"fileId", fid}}));
     });
 
     r.get("/api/journal/files/{id:key}", {}, [&store](const http::Request& req) {
@@ -259,11 +279,16 @@ void install(app::Areas& a) {
         });
         if (!f || f->importId) throw http::HttpError(404, kUnknownFile);
         if (c.templateId && !usableTemplate(shape, *c.templateId))
-            throw http::HttpError(422, "Ce modèle n'est pas utilisable.", {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
+            throw http::HttpError(
+                422, "Ce modèle n'est pas utilisable.",
+                {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
         int sheet = 0, header = 0;
         auto out = fullJson(*f, sheetsOf(*f), shape, c, sheet, header);
         store.write([&](SQLite::Database& db) {
-            saveChoices(db, id, out["templateId"].is_string() ? std::optional(out["templateId"].get<std::string>()) : std::nullopt,
+            saveChoices(db, id,
+                        out["templateId"].is_string()
+                            ? std::optional(out["templateId"].get<std::string>())
+                            : std::nullopt,
                         sheet, header);
         });
         return http::Response::json(out);
@@ -275,15 +300,19 @@ void install(app::Areas& a) {
         const auto& user = req.user().value;
         const auto f = store.read([&](SQLite::Database& db) { return findFile(db, user, id); });
         if (!f || f->importId) throw http::HttpError(404, kUnknownFile);
-        if (!f->document) throw http::HttpError(409, "Ce fichier est un tableau : le code le lit sans l'agent.");
+        if (!f->document)
+            throw http::HttpError(409, "Ce fichier est un tableau : le code le lit sans l'agent.");
         if (f->document->kind == "image")
-            throw http::HttpError(422, "Une image n'a pas de texte à lire ici : l'agent simulé de ce moteur ne voit pas "
-                                       "les images et n'invente aucune valeur. Recopie ces trades dans un tableur.");
+            throw http::HttpError(
+                422,
+                "Une image n'a pas de texte à lire ici : l'agent simulé de ce moteur ne voit pas "
+                "les images et n'invente aucune valeur. Recopie ces trades dans un tableur.");
         const auto started = std::chrono::steady_clock::now();
         const auto text = readFile(f->bytes, f->name, serviceReadLimits()).documentText;
         const auto reading = readDocumentTable(text, serviceReadLimits());
-        const auto durationMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        const auto durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - started)
+                                    .count();
         auto info = *f->document;
         info.read = true;
         info.checked = reading.checked;
@@ -305,7 +334,8 @@ void install(app::Areas& a) {
                                 .at = clock.nowMs()});
             const auto stored = findFile(db, user, id);
             int sheet = 0, header = 0;
-            auto out = fullJson(*stored, sheetsOf(*stored), loadShape(db, user), {std::nullopt, 0, 1}, sheet, header);
+            auto out = fullJson(*stored, sheetsOf(*stored), loadShape(db, user),
+                                {std::nullopt, 0, 1}, sheet, header);
             saveChoices(db, id, stored->templateId, sheet, header);
             return http::Response::json(out);
         });
@@ -313,54 +343,64 @@ void install(app::Areas& a) {
 
     // A plan carries its revision: one that is not above the kept one landed late and is
     // refused, so the plan kept is always the newest the user made.
-    r.add(http::Method::put, "/api/journal/files/{id:key}", planBody, [&store](const http::Request& req) {
-        const auto id = std::string(req.param("id"));
-        const auto body = req.object();
-        const auto& user = req.user().value;
-        std::vector<http::Issue> issues;
-        const auto plan = readPlan(body, issues);
-        const auto revision = body.value("revision", json(nullptr));
-        if (!revision.is_number_integer() || revision.get<std::int64_t>() < 1)
-            issues.push_back({"revision", "Le numéro de révision du plan manque."});
-        if (!issues.empty()) throw http::HttpError(422, "Le plan d'import ne convient pas.", issues);
-        // The rows are checked outside the write lock; the plan is then kept only if no newer
-        // revision came in meanwhile.
-        const auto rev = revision.get<std::int64_t>();
-        auto [f, shape] = store.read([&](SQLite::Database& db) {
-            return std::make_pair(findFile(db, user, id), loadShape(db, user));
-        });
-        if (!f) throw http::HttpError(404, kUnknownFile);
-        if (f->importId) throw http::HttpError(409, "Ce fichier est déjà importé.");
-        if (rev <= f->revision) throw http::HttpError(409, kStalePlan);
-        const auto sheets = sheetsOf(*f);
-        if (plan.sheet >= static_cast<int>(sheets.size()) || !usable(sheets[plan.sheet]))
-            throw http::HttpError(422, "Le plan d'import ne convient pas.", {{"sheet", "Cette feuille ne s'importe pas."}});
-        const auto pristine = shape;
-        std::optional<CheckResult> checked;
-        try {
-            checked = checkPlan(viewOf(sheets[plan.sheet], plan.headerRow), plan, shape, false, ImportLimits::previewRows);
-        } catch (const http::HttpError& e) {
-            // A refused plan is still the newest: nothing older may be imported in its place.
-            if (e.status() == 422) store.write([&](SQLite::Database& db) { keepPlan(db, id, nullptr, rev); });
-            throw;
-        }
-        const auto& check = *checked;
-        return store.write([&](SQLite::Database& db) {
-            if (!keepPlan(db, id, planJson(plan), rev)) throw http::HttpError(409, kStalePlan);
-            saveChoices(db, id, plan.templateId, plan.sheet, plan.headerRow);
-            auto stored = findFile(db, user, id, false);
-            stored->bytes = f->bytes;
-            int sheet = 0, header = 0;
-            auto out = fullJson(*stored, sheets, pristine, {plan.templateId, plan.sheet, plan.headerRow}, sheet, header);
-            out["check"] = checkJson(check, shape);
-            return http::Response::json(out);
-        });
-    });
+    r.add(http::Method::put, "/api/journal/files/{id:key}", planBody,
+          [&store](const http::Request& req) {
+              const auto id = std::string(req.param("id"));
+              const auto body = req.object();
+              const auto& user = req.user().value;
+              std::vector<http::Issue> issues;
+              const auto plan = readPlan(body, issues);
+              const auto revision = body.value("revision", json(nullptr));
+              if (!revision.is_number_integer() || revision.get<std::int64_t>() < 1)
+                  issues.push_back({"revision", "Le numéro de révision du plan manque."});
+              if (!issues.empty())
+                  throw http::HttpError(422, "Le plan d'import ne convient pas.", issues);
+              // The rows are checked outside the write lock; the plan is then kept only if no newer
+              // revision came in meanwhile.
+              const auto rev = revision.get<std::int64_t>();
+              auto [f, shape] = store.read([&](SQLite::Database& db) {
+                  return std::make_pair(findFile(db, user, id), loadShape(db, user));
+              });
+              if (!f) throw http::HttpError(404, kUnknownFile);
+              if (f->importId) throw http::HttpError(409, "Ce fichier est déjà importé.");
+              if (rev <= f->revision) throw http::HttpError(409, kStalePlan);
+              const auto sheets = sheetsOf(*f);
+              if (plan.sheet >= static_cast<int>(sheets.size()) || !usable(sheets[plan.sheet]))
+                  throw http::HttpError(422, "Le plan d'import ne convient pas.",
+                                        {{"sheet", "Cette feuille ne s'importe pas."}});
+              const auto pristine = shape;
+              std::optional<CheckResult> checked;
+              try {
+                  checked = checkPlan(viewOf(sheets[plan.sheet], plan.headerRow), plan, shape,
+                                      false, ImportLimits::previewRows);
+              } catch (const http::HttpError& e) {
+                  // A refused plan is still the newest: nothing older may be imported in its place.
+                  if (e.status() == 422)
+                      store.write([&](SQLite::Database& db) { keepPlan(db, id, nullptr, rev); });
+                  throw;
+              }
+              const auto& check = *checked;
+              return store.write([&](SQLite::Database& db) {
+                  if (!keepPlan(db, id, planJson(plan), rev))
+                      throw http::HttpError(409, kStalePlan);
+                  saveChoices(db, id, plan.templateId, plan.sheet, plan.headerRow);
+                  auto stored = findFile(db, user, id, false);
+                  stored->bytes = f->bytes;
+                  int sheet = 0, header = 0;
+                  auto out = fullJson(*stored, sheets, pristine,
+                                      {plan.templateId, plan.sheet, plan.headerRow}, sheet, header);
+                  out["check"] = checkJson(check, shape);
+                  return http::Response::json(out);
+              });
+          });
 
-    r.post("/api/journal/files/{id:key}/suggest", small, [](const http::Request& req) -> http::Response {
-        req.object();
-        throw http::HttpError(409, "Ce moteur n'a pas de clé d'IA : la correspondance proposée est celle du code.");
-    });
+    r.post("/api/journal/files/{id:key}/suggest", small,
+           [](const http::Request& req) -> http::Response {
+               req.object();
+               throw http::HttpError(
+                   409,
+                   "Ce moteur n'a pas de clé d'IA : la correspondance proposée est celle du code.");
+           });
 
     // The commit imports the plan of the revision the user saw checked, once.
     r.post("/api/journal/files/{id:key}/commit", small, [&store, &clock](const http::Request& req) {
@@ -369,20 +409,26 @@ void install(app::Areas& a) {
         const auto& user = req.user().value;
         const auto revision = body.value("revision", json(nullptr));
         if (!revision.is_number_integer())
-            throw http::HttpError(422, "Le numéro de révision du plan manque.", {{"revision", "Le numéro de révision du plan manque."}});
+            throw http::HttpError(422, "Le numéro de révision du plan manque.",
+                                  {{"revision", "Le numéro de révision du plan manque."}});
         const auto done = store.write([&](SQLite::Database& db) {
             const auto f = findFile(db, user, id);
             if (!f) throw http::HttpError(404, kUnknownFile);
             if (f->importId) throw http::HttpError(409, "Ce fichier est déjà importé.");
             if (!f->plan || f->revision != revision.get<std::int64_t>())
-                throw http::HttpError(409, "Le plan vérifié n'est plus le dernier : attends la nouvelle vérification.");
+                throw http::HttpError(
+                    409,
+                    "Le plan vérifié n'est plus le dernier : attends la nouvelle vérification.");
             std::vector<http::Issue> issues;
             const auto plan = readPlan(*f->plan, issues);
             const auto sheets = sheetsOf(*f);
             if (!issues.empty() || plan.sheet >= static_cast<int>(sheets.size()))
-                throw http::HttpError(409, "Le plan gardé ne convient plus : vérifie-le de nouveau.");
-            const auto committed = commitImport(db, user, *f, viewOf(sheets[plan.sheet], plan.headerRow), plan, clock.nowMs());
-            if (committed.created == 0) throw http::HttpError(422, "Aucune ligne n'est prête : rien n'a été importé.");
+                throw http::HttpError(409,
+                                      "Le plan gardé ne convient plus : vérifie-le de nouveau.");
+            const auto committed = commitImport(
+                db, user, *f, viewOf(sheets[plan.sheet], plan.headerRow), plan, clock.nowMs());
+            if (committed.created == 0)
+                throw http::HttpError(422, "Aucune ligne n'est prête : rien n'a été importé.");
             return committed;
         });
         json problems = json::array(), newValues = json::array();
@@ -399,7 +445,8 @@ void install(app::Areas& a) {
     r.post("/api/journal/files/{id:key}/delete", small, [&store](const http::Request& req) {
         const auto id = std::string(req.param("id"));
         req.object();
-        if (!store.write([&](SQLite::Database& db) { return deleteFile(db, req.user().value, id); }))
+        if (!store.write(
+                [&](SQLite::Database& db) { return deleteFile(db, req.user().value, id); }))
             throw http::HttpError(404, kUnknownFile);
         return http::Response::json({{"deleted", true}});
     });
@@ -407,14 +454,21 @@ void install(app::Areas& a) {
     r.post("/api/journal/imports/{id:key}/undo", small, [&store, &clock](const http::Request& req) {
         const auto id = std::string(req.param("id"));
         req.object();
-        const auto out = store.write([&](SQLite::Database& db) { return undoImport(db, req.user().value, id, clock.nowMs()); });
+        const auto out = store.write([&](SQLite::Database& db) {
+            return undoImport(db, req.user().value, id, clock.nowMs());
+        });
         switch (out.outcome) {
-            case Undo::unknown: throw http::HttpError(404, "Cet import n'existe pas.");
-            case Undo::already: throw http::HttpError(409, "Cet import est déjà annulé.");
+            case Undo::unknown:
+                throw http::HttpError(404, "Cet import n'existe pas.");
+            case Undo::already:
+                throw http::HttpError(409, "Cet import est déjà annulé.");
             case Undo::frozen:
-                throw http::HttpError(409, "Cet import ne s'annule plus en un clic : une de ses entrées a changé. "
-                                           "Chaque changement s'annule depuis l'historique.");
-            case Undo::undone: break;
+                throw http::HttpError(
+                    409,
+                    "Cet import ne s'annule plus en un clic : une de ses entrées a changé. "
+                    "Chaque changement s'annule depuis l'historique.");
+            case Undo::undone:
+                break;
         }
         return http::Response::json(out.record);
     });
@@ -424,7 +478,9 @@ void install(app::Areas& a) {
             SQLite::Statement q(db, "DELETE FROM journal_import_files WHERE user_id = ?");
             q.bind(1, userId);
             q.exec();
-            SQLite::Statement v(db, "DELETE FROM journal_import_values WHERE import_id IN (SELECT id FROM journal_imports WHERE user_id = ?)");
+            SQLite::Statement v(db,
+                                "DELETE FROM journal_import_values WHERE import_id IN (SELECT id "
+                                "FROM journal_imports WHERE user_id = ?)");
             v.bind(1, userId);
             v.exec();
         });

@@ -15,8 +15,10 @@ using nlohmann::json;
 
 namespace {
 
-const std::vector<std::string> kLongWords{"long", "buy", "achat", "acheter", "l", "b", "bull", "haussier", "achete"};
-const std::vector<std::string> kShortWords{"short", "sell", "vente", "vendre", "s", "bear", "baissier", "vendu"};
+const std::vector<std::string> kLongWords{"long", "buy",  "achat",    "acheter", "l",
+                                          "b",    "bull", "haussier", "achete"};
+const std::vector<std::string> kShortWords{"short", "sell", "vente",    "vendre",
+                                           "s",     "bear", "baissier", "vendu"};
 
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
@@ -69,15 +71,20 @@ json problemJson(const RowProblem& p) {
 }
 
 json newValueJson(const NewValue& v) {
-    return {{"categoryId", v.categoryId}, {"valueId", v.valueId}, {"label", v.label}, {"color", v.color}, {"rows", v.rows}};
+    return {{"categoryId", v.categoryId},
+            {"valueId", v.valueId},
+            {"label", v.label},
+            {"color", v.color},
+            {"rows", v.rows}};
 }
 
-CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalShape& shape, bool keepAll,
-                      std::size_t keepFirst, std::size_t listProblems) {
+CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalShape& shape,
+                      bool keepAll, std::size_t keepFirst, std::size_t listProblems) {
     std::vector<http::Issue> issues;
     const auto* tpl = shape.templateById(plan.templateId);
     if (!tpl || !tpl->latest || tpl->archived) {
-        throw http::HttpError(422, "Le plan d'import ne convient pas.", {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
+        throw http::HttpError(422, "Le plan d'import ne convient pas.",
+                              {{"templateId", "Ce modèle n'est pas utilisable dans ton journal."}});
     }
     const auto version = *tpl->latest;
     const int width = static_cast<int>(table.headers.size());
@@ -85,11 +92,15 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
     std::map<std::string, const TemplateField*> byId;
     for (const auto* f : targets) byId[f->id] = f;
     for (const auto& [id, c] : plan.mapping) {
-        if (!byId.contains(id)) issues.push_back({"mapping." + id, "Ce champ ne reçoit pas de colonne."});
-        else if (c.column >= width) issues.push_back({"mapping." + id, "Cette colonne n'est pas dans le fichier."});
+        if (!byId.contains(id))
+            issues.push_back({"mapping." + id, "Ce champ ne reçoit pas de colonne."});
+        else if (c.column >= width)
+            issues.push_back({"mapping." + id, "Cette colonne n'est pas dans le fichier."});
     }
-    if (plan.eventColumn && *plan.eventColumn >= width) issues.push_back({"eventColumn", "Cette colonne n'est pas dans le fichier."});
-    if (plan.tagsColumn && *plan.tagsColumn >= width) issues.push_back({"tagsColumn", "Cette colonne n'est pas dans le fichier."});
+    if (plan.eventColumn && *plan.eventColumn >= width)
+        issues.push_back({"eventColumn", "Cette colonne n'est pas dans le fichier."});
+    if (plan.tagsColumn && *plan.tagsColumn >= width)
+        issues.push_back({"tagsColumn", "Cette colonne n'est pas dans le fichier."});
     if (!Zone::find(plan.timeZone)) issues.push_back({"timeZone", "Fuseau horaire inconnu."});
     if (!issues.empty()) throw http::HttpError(422, "Le plan d'import ne convient pas.", issues);
 
@@ -100,13 +111,15 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
         if (c && c->decimal) return decimalOf(*c->decimal, Decimal::point);
         if (plan.decimal != "auto") return decimalOf(plan.decimal, Decimal::point);
         if (!decimals.contains(column))
-            decimals[column] = detectDecimal(columnSamples(table, column), table.decimalComma ? Decimal::comma : Decimal::point);
+            decimals[column] = detectDecimal(columnSamples(table, column),
+                                             table.decimalComma ? Decimal::comma : Decimal::point);
         return decimals[column];
     };
     auto orderFor = [&](int column, const ColumnChoice* c) {
         if (c && c->dateOrder) return orderOf(*c->dateOrder, DateOrder::dmy);
         if (plan.dateOrder != "auto") return orderOf(plan.dateOrder, DateOrder::dmy);
-        if (!orders.contains(column)) orders[column] = detectDateOrder(columnSamples(table, column));
+        if (!orders.contains(column))
+            orders[column] = detectDateOrder(columnSamples(table, column));
         return orders[column];
     };
 
@@ -114,8 +127,10 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
     std::map<std::pair<std::string, std::string>, std::size_t> newIndex;
     CheckResult out;
     out.timeZone = plan.timeZone;
-    const auto palette = std::vector<std::string>{"sun", "orange", "ember", "cream", "sand", "faint"};
-    const auto owned = OwnedLookup{[](const std::string&) { return false; }, [](const std::string&) { return false; }};
+    const auto palette =
+        std::vector<std::string>{"sun", "orange", "ember", "cream", "sand", "faint"};
+    const auto owned = OwnedLookup{[](const std::string&) { return false; },
+                                   [](const std::string&) { return false; }};
     const auto* opened = version.withRole("opened_at");
     const auto* closed = version.withRole("closed_at");
 
@@ -123,7 +138,8 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
         CheckedRow row;
         row.row = table.rowNumbers[r];
         json values = json::object();
-        auto problem = [&](std::optional<std::string> fieldId, std::optional<int> column, std::string message) {
+        auto problem = [&](std::optional<std::string> fieldId, std::optional<int> column,
+                           std::string message) {
             row.problems.push_back({row.row, std::move(fieldId), column, std::move(message)});
         };
         for (const auto& [fieldId, choice] : plan.mapping) {
@@ -135,16 +151,24 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
                 values[fieldId] = text;
             } else if (t == "number" || t == "price" || t == "percent" || t == "rating") {
                 const auto v = readNumber(text, decimalFor(choice.column, &choice));
-                if (!v) problem(fieldId, choice.column, "« " + text + " » n'est pas un nombre.");
-                else values[fieldId] = t == "rating" && *v == std::floor(*v) ? json(static_cast<int>(*v)) : json(*v);
+                if (!v)
+                    problem(fieldId, choice.column, "« " + text + " » n'est pas un nombre.");
+                else
+                    values[fieldId] = t == "rating" && *v == std::floor(*v)
+                                          ? json(static_cast<int>(*v))
+                                          : json(*v);
             } else if (t == "datetime") {
                 const auto v = readDate(text, orderFor(choice.column, &choice), plan.timeZone);
-                if (!v) problem(fieldId, choice.column, "« " + text + " » n'est pas une date lisible.");
-                else values[fieldId] = *v;
+                if (!v)
+                    problem(fieldId, choice.column, "« " + text + " » n'est pas une date lisible.");
+                else
+                    values[fieldId] = *v;
             } else if (t == "boolean") {
                 const auto v = readYesNo(text);
-                if (!v) problem(fieldId, choice.column, "« " + text + " » n'est ni oui ni non.");
-                else values[fieldId] = *v;
+                if (!v)
+                    problem(fieldId, choice.column, "« " + text + " » n'est ni oui ni non.");
+                else
+                    values[fieldId] = *v;
             } else if (t == "choice" || t == "multichoice") {
                 json picked = json::array();
                 const auto parts = t == "choice" ? std::vector<std::string>{text} : splitList(text);
@@ -155,32 +179,45 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
                         for (const auto& o : *f.options)
                             if (foldWord(o.label) == w || o.id == part) id = o.id;
                         if (!id && f.role == std::optional<std::string>("side")) {
-                            if (std::find(kLongWords.begin(), kLongWords.end(), w) != kLongWords.end()) id = "long";
-                            if (std::find(kShortWords.begin(), kShortWords.end(), w) != kShortWords.end()) id = "short";
+                            if (std::find(kLongWords.begin(), kLongWords.end(), w) !=
+                                kLongWords.end())
+                                id = "long";
+                            if (std::find(kShortWords.begin(), kShortWords.end(), w) !=
+                                kShortWords.end())
+                                id = "short";
                         }
-                        if (!id) problem(fieldId, choice.column, "« " + part + " » n'est pas un choix de ce champ.");
+                        if (!id)
+                            problem(fieldId, choice.column,
+                                    "« " + part + " » n'est pas un choix de ce champ.");
                     } else if (f.categoryId) {
-                        auto* category = const_cast<JournalCategory*>(shape.category(*f.categoryId));
+                        auto* category =
+                            const_cast<JournalCategory*>(shape.category(*f.categoryId));
                         if (!category) {
-                            problem(fieldId, choice.column, "La catégorie de ce champ n'existe plus.");
+                            problem(fieldId, choice.column,
+                                    "La catégorie de ce champ n'existe plus.");
                             continue;
                         }
                         for (const auto& v : category->values)
                             if (!v.archived && foldWord(v.label) == w) id = v.id;
                         for (const auto& v : category->values)
-                            if (!id && v.archived && v.mergedInto && foldWord(v.label) == w) id = *v.mergedInto;
+                            if (!id && v.archived && v.mergedInto && foldWord(v.label) == w)
+                                id = *v.mergedInto;
                         const auto key = std::make_pair(category->id, w);
                         if (!id) {
                             auto found = newIndex.find(key);
                             if (found == newIndex.end()) {
-                                NewValue nv{category->id, newJournalId("jv_"), part, palette[out.newValues.size() % palette.size()], 0};
-                                category->values.push_back({nv.valueId, nv.label, nv.color, false, std::nullopt});
+                                NewValue nv{category->id, newJournalId("jv_"), part,
+                                            palette[out.newValues.size() % palette.size()], 0};
+                                category->values.push_back(
+                                    {nv.valueId, nv.label, nv.color, false, std::nullopt});
                                 found = newIndex.emplace(key, out.newValues.size()).first;
                                 out.newValues.push_back(nv);
                             }
                             id = out.newValues[found->second].valueId;
                         }
-                        if (newIndex.contains(key) && std::find(row.newValueFields.begin(), row.newValueFields.end(), fieldId) == row.newValueFields.end())
+                        if (newIndex.contains(key) &&
+                            std::find(row.newValueFields.begin(), row.newValueFields.end(),
+                                      fieldId) == row.newValueFields.end())
                             row.newValueFields.push_back(fieldId);
                     }
                     if (id) picked.push_back(*id);
@@ -194,18 +231,24 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
             const auto& text = table.cell(r, *plan.eventColumn);
             if (!text.empty()) {
                 eventMs = readDate(text, orderFor(*plan.eventColumn, nullptr), plan.timeZone);
-                if (!eventMs) problem(std::nullopt, *plan.eventColumn, "« " + text + " » n'est pas une date lisible.");
+                if (!eventMs)
+                    problem(std::nullopt, *plan.eventColumn,
+                            "« " + text + " » n'est pas une date lisible.");
             }
         }
-        if (!eventMs && opened && values.contains(opened->id)) eventMs = values[opened->id].get<std::int64_t>();
-        if (!eventMs && closed && values.contains(closed->id)) eventMs = values[closed->id].get<std::int64_t>();
+        if (!eventMs && opened && values.contains(opened->id))
+            eventMs = values[opened->id].get<std::int64_t>();
+        if (!eventMs && closed && values.contains(closed->id))
+            eventMs = values[closed->id].get<std::int64_t>();
         if (!eventMs && row.problems.empty())
-            problem(std::nullopt, plan.eventColumn, "Pas de date pour cette entrée : choisis la colonne de sa date.");
+            problem(std::nullopt, plan.eventColumn,
+                    "Pas de date pour cette entrée : choisis la colonne de sa date.");
         json tags = json::array();
         if (plan.tagsColumn)
             for (const auto& t : splitList(table.cell(r, *plan.tagsColumn))) {
                 const auto tag = normaliseTag(t);
-                if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+                if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+                    tags.push_back(tag);
             }
         if (row.problems.empty()) {
             try {
@@ -225,7 +268,8 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
                     std::optional<int> column;
                     if (issue.path.rfind("values.", 0) == 0) {
                         fieldId = issue.path.substr(7);
-                        if (plan.mapping.contains(*fieldId)) column = plan.mapping.at(*fieldId).column;
+                        if (plan.mapping.contains(*fieldId))
+                            column = plan.mapping.at(*fieldId).column;
                     } else if (issue.path.rfind("tags", 0) == 0) {
                         column = plan.tagsColumn;
                     }
@@ -270,7 +314,8 @@ json checkJson(const CheckResult& r, const JournalShape& shape) {
         json computed = nullptr;
         json labels = json::object();
         if (row.ready && tpl && tpl->latest) {
-            const auto d = deriveEntry(*tpl->latest, shape, row.input.values, row.input.tags, std::nullopt);
+            const auto d =
+                deriveEntry(*tpl->latest, shape, row.input.values, row.input.tags, std::nullopt);
             title = d.title;
             computed = computedJson(d.computed);
             labels = choiceLabels(*tpl->latest, shape, row.input.values);
@@ -291,8 +336,8 @@ json checkJson(const CheckResult& r, const JournalShape& shape) {
     json problems = json::array(), newValues = json::array();
     for (const auto& p : r.problems) problems.push_back(problemJson(p));
     for (const auto& v : r.newValues) newValues.push_back(newValueJson(v));
-    return {{"rows", r.rows},       {"ready", r.ready},         {"skipped", r.skipped},
-            {"entries", entries},   {"problems", problems},     {"problemCount", r.problemCount},
+    return {{"rows", r.rows},         {"ready", r.ready},      {"skipped", r.skipped},
+            {"entries", entries},     {"problems", problems},  {"problemCount", r.problemCount},
             {"newValues", newValues}, {"timeZone", r.timeZone}};
 }
 

@@ -32,8 +32,8 @@ struct CheckedRow {
 
 struct CheckResult {
     std::int64_t rows = 0, ready = 0, skipped = 0, problemCount = 0;
-    std::vector<CheckedRow> entries;  // every row, or the first ones only (`keepAll` false)
-    std::vector<RowProblem> problems; // the first ones
+    std::vector<CheckedRow> entries;   // every row, or the first ones only (`keepAll` false)
+    std::vector<RowProblem> problems;  // the first ones
     std::vector<NewValue> newValues;
     std::string timeZone;
 };
@@ -41,8 +41,8 @@ struct CheckResult {
 // Throws http::HttpError 422 with issues by path when the plan does not fit the file or the
 // template (unknown template, field or column). `shape` gains the new category values, so that
 // the entries' inputs check against it.
-CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalShape& shape, bool keepAll,
-                      std::size_t keepFirst = 10, std::size_t listProblems = 200);
+CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalShape& shape,
+                      bool keepAll, std::size_t keepFirst = 10, std::size_t listProblems = 200);
 
 nlohmann::json checkJson(const CheckResult& r, const JournalShape& shape);
 nlohmann::json problemJson(const RowProblem& p);

@@ -29,13 +29,18 @@ inline ReadLimits serviceReadLimits() {
 }
 
 inline nlohmann::json limitsJson() {
-    return {{"accept", {".csv", ".tsv", ".txt", ".xlsx", ".ods", ".json", ".html", ".htm", ".pdf", ".docx", ".png", ".jpg", ".jpeg", ".webp", ".gif", ".md"}},
+    return {{"accept",
+             {".csv", ".tsv", ".txt", ".xlsx", ".ods", ".json", ".html", ".htm", ".pdf", ".docx",
+              ".png", ".jpg", ".jpeg", ".webp", ".gif", ".md"}},
             {"maxFileBytes", ImportLimits::maxFileBytes},
             {"maxRows", ImportLimits::maxRows},
             {"maxColumns", ImportLimits::maxColumns},
             {"expiresAfterHours", ImportLimits::expiresAfterHours},
             {"previewRows", ImportLimits::previewRows},
-            {"documents", {{"maxPages", ImportLimits::maxPages}, {"maxChars", ImportLimits::maxChars}, {"maxRows", ImportLimits::maxDocumentRows}}}};
+            {"documents",
+             {{"maxPages", ImportLimits::maxPages},
+              {"maxChars", ImportLimits::maxChars},
+              {"maxRows", ImportLimits::maxDocumentRows}}}};
 }
 
 }  // namespace tavro::journal::import

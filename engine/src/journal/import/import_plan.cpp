@@ -10,7 +10,8 @@ using nlohmann::json;
 namespace {
 
 std::optional<int> columnOf(const json& v) {
-    if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() < 100000) return v.get<int>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() < 100000)
+        return v.get<int>();
     return std::nullopt;
 }
 
@@ -24,24 +25,33 @@ bool oneOf(const std::string& v, std::initializer_list<const char*> list) {
 
 ImportPlan readPlan(const json& body, std::vector<http::Issue>& issues) {
     ImportPlan p;
-    static const std::set<std::string> keys{"templateId", "sheet",      "headerRow", "mapping",  "eventColumn",
-                                            "tagsColumn", "dateOrder", "decimal",   "timeZone", "status", "revision"};
+    static const std::set<std::string> keys{"templateId",  "sheet",      "headerRow", "mapping",
+                                            "eventColumn", "tagsColumn", "dateOrder", "decimal",
+                                            "timeZone",    "status",     "revision"};
     for (const auto& [k, v] : body.items())
         if (!keys.contains(k)) issues.push_back({k, "Clé inconnue : « " + k + " »."});
     const auto tpl = body.value("templateId", json(nullptr));
-    if (!tpl.is_string()) issues.push_back({"templateId", "Choisis le modèle des entrées."});
-    else p.templateId = tpl;
+    if (!tpl.is_string())
+        issues.push_back({"templateId", "Choisis le modèle des entrées."});
+    else
+        p.templateId = tpl;
     const auto sheet = body.value("sheet", json(0));
-    if (!columnOf(sheet)) issues.push_back({"sheet", "Une feuille du fichier est attendue."});
-    else p.sheet = sheet;
+    if (!columnOf(sheet))
+        issues.push_back({"sheet", "Une feuille du fichier est attendue."});
+    else
+        p.sheet = sheet;
     const auto header = body.value("headerRow", json(1));
-    if (!columnOf(header)) issues.push_back({"headerRow", "Une ligne du fichier est attendue."});
-    else p.headerRow = header;
+    if (!columnOf(header))
+        issues.push_back({"headerRow", "Une ligne du fichier est attendue."});
+    else
+        p.headerRow = header;
     for (const char* key : {"eventColumn", "tagsColumn"}) {
         const auto v = body.value(key, json(nullptr));
         if (v.is_null()) continue;
-        if (!columnOf(v)) issues.push_back({key, "Une colonne du fichier est attendue."});
-        else (std::string(key) == "eventColumn" ? p.eventColumn : p.tagsColumn) = v.get<int>();
+        if (!columnOf(v))
+            issues.push_back({key, "Une colonne du fichier est attendue."});
+        else
+            (std::string(key) == "eventColumn" ? p.eventColumn : p.tagsColumn) = v.get<int>();
     }
     const auto mapping = body.value("mapping", json::object());
     if (!mapping.is_object() || mapping.size() > 200) {
@@ -49,7 +59,8 @@ ImportPlan readPlan(const json& body, std::vector<http::Issue>& issues) {
     } else {
         for (const auto& [fieldId, choice] : mapping.items()) {
             const auto path = "mapping." + fieldId;
-            if (!isFieldId(fieldId) || !choice.is_object() || !columnOf(choice.value("column", json(nullptr)))) {
+            if (!isFieldId(fieldId) || !choice.is_object() ||
+                !columnOf(choice.value("column", json(nullptr)))) {
                 issues.push_back({path, "Une colonne du fichier est attendue."});
                 continue;
             }
@@ -59,10 +70,14 @@ ImportPlan readPlan(const json& body, std::vector<http::Issue>& issues) {
             if (t.is_object()) {
                 const auto d = t.value("dateOrder", json(nullptr));
                 const auto n = t.value("decimal", json(nullptr));
-                if (d.is_string() && oneOf(d, {"dmy", "mdy", "ymd"})) c.dateOrder = d;
-                else if (!d.is_null()) issues.push_back({path, "Ordre des dates inconnu."});
-                if (n.is_string() && oneOf(n, {"comma", "point"})) c.decimal = n;
-                else if (!n.is_null()) issues.push_back({path, "Séparateur décimal inconnu."});
+                if (d.is_string() && oneOf(d, {"dmy", "mdy", "ymd"}))
+                    c.dateOrder = d;
+                else if (!d.is_null())
+                    issues.push_back({path, "Ordre des dates inconnu."});
+                if (n.is_string() && oneOf(n, {"comma", "point"}))
+                    c.decimal = n;
+                else if (!n.is_null())
+                    issues.push_back({path, "Séparateur décimal inconnu."});
             } else if (!t.is_null()) {
                 issues.push_back({path, "Une transformation est attendue."});
             }
@@ -70,14 +85,20 @@ ImportPlan readPlan(const json& body, std::vector<http::Issue>& issues) {
         }
     }
     const auto order = body.value("dateOrder", json("auto"));
-    if (!order.is_string() || !oneOf(order, {"auto", "dmy", "mdy", "ymd"})) issues.push_back({"dateOrder", "Ordre des dates inconnu."});
-    else p.dateOrder = order;
+    if (!order.is_string() || !oneOf(order, {"auto", "dmy", "mdy", "ymd"}))
+        issues.push_back({"dateOrder", "Ordre des dates inconnu."});
+    else
+        p.dateOrder = order;
     const auto dec = body.value("decimal", json("auto"));
-    if (!dec.is_string() || !oneOf(dec, {"auto", "comma", "point"})) issues.push_back({"decimal", "Séparateur décimal inconnu."});
-    else p.decimal = dec;
+    if (!dec.is_string() || !oneOf(dec, {"auto", "comma", "point"}))
+        issues.push_back({"decimal", "Séparateur décimal inconnu."});
+    else
+        p.decimal = dec;
     const auto tz = body.value("timeZone", json(nullptr));
-    if (!tz.is_string()) issues.push_back({"timeZone", "Le fuseau horaire manque."});
-    else p.timeZone = tz;
+    if (!tz.is_string())
+        issues.push_back({"timeZone", "Le fuseau horaire manque."});
+    else
+        p.timeZone = tz;
     const auto status = body.value("status", json("draft"));
     if (status != "draft") issues.push_back({"status", "Un plan en brouillon est attendu."});
     return p;
@@ -106,7 +127,8 @@ json planJson(const ImportPlan& p) {
 
 std::string columnLetter(int index) {
     std::string out;
-    for (int n = index + 1; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+    for (int n = index + 1; n > 0; n = (n - 1) / 26)
+        out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
     return out;
 }
 

@@ -2,9 +2,9 @@
 // The plan of an import, as the client sends it and the service keeps it: the template, the
 // sheet and its header row, which column feeds which field and how dates and numbers are read.
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +34,10 @@ nlohmann::json planJson(const ImportPlan& plan);
 
 // A sheet seen through its header row: column headers and the data rows with their numbers.
 struct TableView {
-    std::vector<std::string> headers;          // "Colonne n" where the file has none
+    std::vector<std::string> headers;  // "Colonne n" where the file has none
     std::vector<const std::vector<std::string>*> rows;
-    std::vector<std::int64_t> rowNumbers;      // 1-based rows of the file
-    bool decimalComma = false;                 // the sheet's hint, when numbers do not tell
+    std::vector<std::int64_t> rowNumbers;  // 1-based rows of the file
+    bool decimalComma = false;             // the sheet's hint, when numbers do not tell
     const std::string& cell(std::size_t row, int column) const;
 };
 TableView viewOf(const Sheet& sheet, int headerRow);

@@ -30,18 +30,21 @@ struct StoredFile {
 
 StoredFile addFile(SQLite::Database& db, const std::string& userId, StoredFile f);
 // A file of the user not yet imported; `withBytes` false leaves the bytes out.
-std::optional<StoredFile> findFile(SQLite::Database& db, const std::string& userId, const std::string& id,
-                                   bool withBytes = true);
+std::optional<StoredFile> findFile(SQLite::Database& db, const std::string& userId,
+                                   const std::string& id, bool withBytes = true);
 std::vector<StoredFile> listFiles(SQLite::Database& db, const std::string& userId);
-void saveChoices(SQLite::Database& db, const std::string& id, const std::optional<std::string>& templateId, int sheet,
+void saveChoices(SQLite::Database& db, const std::string& id,
+                 const std::optional<std::string>& templateId, int sheet,
                  std::optional<int> headerRow);
-void saveDocument(SQLite::Database& db, const std::string& id, const DocumentInfo& info, const Sheet& table);
+void saveDocument(SQLite::Database& db, const std::string& id, const DocumentInfo& info,
+                  const Sheet& table);
 bool deleteFile(SQLite::Database& db, const std::string& userId, const std::string& id);
 void purgeExpiredFiles(SQLite::Database& db, std::int64_t nowMs);
 
 // Keeps `plan` as revision `revision`: refused (false) unless it is above the kept one, so an
 // older request that lands late never replaces a newer plan.
-bool keepPlan(SQLite::Database& db, const std::string& id, const nlohmann::json& plan, std::int64_t revision);
+bool keepPlan(SQLite::Database& db, const std::string& id, const nlohmann::json& plan,
+              std::int64_t revision);
 
 struct Committed {
     nlohmann::json record;  // ImportRecord
@@ -59,8 +62,10 @@ struct UndoOutcome {
     Undo outcome = Undo::unknown;
     nlohmann::json record;
 };
-UndoOutcome undoImport(SQLite::Database& db, const std::string& userId, const std::string& importId, std::int64_t nowMs);
+UndoOutcome undoImport(SQLite::Database& db, const std::string& userId, const std::string& importId,
+                       std::int64_t nowMs);
 
-nlohmann::json importRecordJson(SQLite::Database& db, const std::string& userId, const std::string& importId);
+nlohmann::json importRecordJson(SQLite::Database& db, const std::string& userId,
+                                const std::string& importId);
 
 }  // namespace tavro::journal::import

@@ -13,7 +13,8 @@ void addRow(Sheet& sheet, std::vector<std::string> row, const ReadLimits& limits
         return;
     }
     if (static_cast<int>(row.size()) > limits.maxColumns) {
-        sheet.cutColumns = std::max(sheet.cutColumns, static_cast<int>(row.size()) - limits.maxColumns);
+        sheet.cutColumns =
+            std::max(sheet.cutColumns, static_cast<int>(row.size()) - limits.maxColumns);
         row.resize(limits.maxColumns);
     }
     sheet.rows.push_back(std::move(row));

@@ -13,7 +13,8 @@ using nlohmann::json;
 Sheet readJson(std::string_view bytes, const ReadLimits& limits) {
     const auto decoded = decodeText(bytes);
     json doc = json::parse(decoded.text, nullptr, false);
-    if (doc.is_discarded()) throw http::HttpError(422, "Ce fichier JSON est mal formé : il ne se lit pas.");
+    if (doc.is_discarded())
+        throw http::HttpError(422, "Ce fichier JSON est mal formé : il ne se lit pas.");
     const json* list = nullptr;
     if (doc.is_array()) {
         list = &doc;
@@ -30,17 +31,23 @@ Sheet readJson(std::string_view bytes, const ReadLimits& limits) {
             if (arrays != 1) list = nullptr;
         }
     }
-    if (!list || list->empty() || !std::all_of(list->begin(), list->end(), [](const json& e) { return e.is_object(); }))
-        throw http::HttpError(422, "Ce JSON n'est pas une liste d'objets : il n'y a pas de tableau à importer.");
+    if (!list || list->empty() ||
+        !std::all_of(list->begin(), list->end(), [](const json& e) { return e.is_object(); }))
+        throw http::HttpError(
+            422, "Ce JSON n'est pas une liste d'objets : il n'y a pas de tableau à importer.");
     // Nested objects such as `values` are flattened one level: "values.f1a2b3c4".
     auto cellsOf = [](const json& item) {
         std::vector<std::pair<std::string, std::string>> out;
         for (auto& [k, v] : item.items()) {
             if (v.is_object() && k != "links") {
                 for (auto& [k2, v2] : v.items())
-                    out.emplace_back(k + "." + k2, v2.is_string() ? v2.get<std::string>() : v2.is_null() ? "" : v2.dump());
+                    out.emplace_back(k + "." + k2, v2.is_string() ? v2.get<std::string>()
+                                                   : v2.is_null() ? ""
+                                                                  : v2.dump());
             } else {
-                out.emplace_back(k, v.is_string() ? v.get<std::string>() : v.is_null() ? "" : v.dump());
+                out.emplace_back(k, v.is_string() ? v.get<std::string>()
+                                    : v.is_null() ? ""
+                                                  : v.dump());
             }
         }
         return out;

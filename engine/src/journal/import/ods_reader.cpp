@@ -10,7 +10,8 @@ namespace {
 
 std::string cellText(const pugi::xml_node& cell) {
     const std::string type = cell.attribute("office:value-type").value();
-    if (type == "float" || type == "percentage" || type == "currency") return cell.attribute("office:value").value();
+    if (type == "float" || type == "percentage" || type == "currency")
+        return cell.attribute("office:value").value();
     if (type == "date") {
         std::string v = cell.attribute("office:date-value").value();
         const auto t = v.find('T');
@@ -20,7 +21,9 @@ std::string cellText(const pugi::xml_node& cell) {
         }
         return v;
     }
-    if (type == "boolean") return std::string(cell.attribute("office:boolean-value").value()) == "true" ? "VRAI" : "FAUX";
+    if (type == "boolean")
+        return std::string(cell.attribute("office:boolean-value").value()) == "true" ? "VRAI"
+                                                                                     : "FAUX";
     std::string out;
     for (auto p : cell.children("text:p")) {
         if (!out.empty()) out += '\n';
@@ -43,7 +46,8 @@ std::vector<Sheet> readOds(ZipArchive& zip, const ReadLimits& limits) {
     pugi::xml_document doc;
     parseXml(doc, *text);
     std::vector<Sheet> sheets;
-    const auto body = doc.child("office:document-content").child("office:body").child("office:spreadsheet");
+    const auto body =
+        doc.child("office:document-content").child("office:body").child("office:spreadsheet");
     for (auto table : body.children("table:table")) {
         Sheet sheet;
         sheet.name = table.attribute("table:name").value();
@@ -51,7 +55,8 @@ std::vector<Sheet> readOds(ZipArchive& zip, const ReadLimits& limits) {
         // Rows may sit in header-rows or row-groups.
         std::vector<pugi::xml_node> rows;
         for (auto n : table.children()) {
-            if (std::string(n.name()) == "table:table-row") rows.push_back(n);
+            if (std::string(n.name()) == "table:table-row")
+                rows.push_back(n);
             else
                 for (auto r : n.children("table:table-row")) rows.push_back(r);
         }
@@ -62,28 +67,34 @@ std::vector<Sheet> readOds(ZipArchive& zip, const ReadLimits& limits) {
             for (auto c : row.children()) {
                 const std::string name = c.name();
                 if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
-                const int repeat = std::clamp(c.attribute("table:number-columns-repeated").as_int(1), 1, 1 << 20);
+                const int repeat =
+                    std::clamp(c.attribute("table:number-columns-repeated").as_int(1), 1, 1 << 20);
                 auto value = cellText(c);
                 if (value.empty()) {
                     pendingCells += repeat;  // trailing empty cells are never materialised
                     continue;
                 }
-                if (static_cast<int>(cells.size()) + pendingCells + repeat > limits.maxColumns + 1) {
-                    sheet.cutColumns = std::max(sheet.cutColumns, static_cast<int>(cells.size()) + pendingCells + repeat - limits.maxColumns);
+                if (static_cast<int>(cells.size()) + pendingCells + repeat >
+                    limits.maxColumns + 1) {
+                    sheet.cutColumns =
+                        std::max(sheet.cutColumns, static_cast<int>(cells.size()) + pendingCells +
+                                                       repeat - limits.maxColumns);
                     break;
                 }
                 cells.resize(cells.size() + pendingCells);
                 pendingCells = 0;
                 for (int k = 0; k < repeat; ++k) cells.push_back(value);
             }
-            const auto repeat = std::clamp<std::int64_t>(row.attribute("table:number-rows-repeated").as_llong(1), 1, 1 << 24);
+            const auto repeat = std::clamp<std::int64_t>(
+                row.attribute("table:number-rows-repeated").as_llong(1), 1, 1 << 24);
             if (cells.empty()) {
                 pendingEmpty += repeat;  // nor are trailing empty rows
                 continue;
             }
             for (; pendingEmpty > 0 && !sheet.tooLarge; --pendingEmpty) addRow(sheet, {}, limits);
             pendingEmpty = 0;
-            for (std::int64_t k = 0; k < repeat && !sheet.tooLarge; ++k) addRow(sheet, cells, limits);
+            for (std::int64_t k = 0; k < repeat && !sheet.tooLarge; ++k)
+                addRow(sheet, cells, limits);
             if (sheet.tooLarge) break;
         }
         trimSheet(sheet);

@@ -27,7 +27,8 @@ std::string fromUtf16(std::string_view bytes, bool little) {
     std::string out;
     out.reserve(bytes.size());
     auto unit = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        const auto a = static_cast<unsigned char>(bytes[i]),
+                   b = static_cast<unsigned char>(bytes[i + 1]);
         return little ? (b << 8 | a) : (a << 8 | b);
     };
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -80,7 +81,8 @@ bool isValidUtf8(std::string_view s) {
             if ((d & 0xC0) != 0x80) return false;
             cp = cp << 6 | (d & 0x3F);
         }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += n + 1;
     }
@@ -88,9 +90,12 @@ bool isValidUtf8(std::string_view s) {
 }
 
 DecodedText decodeText(std::string_view b) {
-    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") return {std::string(b.substr(3)), Encoding::utf8};
-    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE") return {fromUtf16(b.substr(2), true), Encoding::utf16le};
-    if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF") return {fromUtf16(b.substr(2), false), Encoding::utf16be};
+    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
+        return {std::string(b.substr(3)), Encoding::utf8};
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE")
+        return {fromUtf16(b.substr(2), true), Encoding::utf16le};
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF")
+        return {fromUtf16(b.substr(2), false), Encoding::utf16be};
     if (isValidUtf8(b)) return {std::string(b), Encoding::utf8};
     return {fromWindows1252(b), Encoding::windows1252};
 }

@@ -51,8 +51,9 @@ std::string foldWord(std::string_view text) {
     auto folded = foldCase(text);
     // Accented lower-case Latin letters to their base letter.
     static const std::pair<const char*, char> accents[] = {
-        {"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"ë", 'e'}, {"à", 'a'}, {"â", 'a'}, {"ä", 'a'}, {"î", 'i'},
-        {"ï", 'i'}, {"ô", 'o'}, {"ö", 'o'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}};
+        {"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"ë", 'e'}, {"à", 'a'},
+        {"â", 'a'}, {"ä", 'a'}, {"î", 'i'}, {"ï", 'i'}, {"ô", 'o'},
+        {"ö", 'o'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}};
     std::string out;
     for (std::size_t i = 0; i < folded.size();) {
         if (static_cast<unsigned char>(folded[i]) != 0xC3) {  // every accent here starts so
@@ -80,7 +81,8 @@ std::optional<double> readNumber(std::string_view text, Decimal decimal) {
     auto s = stripBlanks(text);
     if (s.empty()) return std::nullopt;
     bool negative = false;
-    if (s.size() > 2 && s.front() == '(' && s.back() == ')') negative = true, s = s.substr(1, s.size() - 2);
+    if (s.size() > 2 && s.front() == '(' && s.back() == ')')
+        negative = true, s = s.substr(1, s.size() - 2);
     if (!s.empty() && s.front() == '+') s.erase(0, 1);
     std::string n;
     for (char c : s) {
@@ -92,7 +94,8 @@ std::optional<double> readNumber(std::string_view text, Decimal decimal) {
             n += c;
         }
     }
-    if (n.empty() || n.find_first_not_of("0123456789.-eE+") != std::string::npos) return std::nullopt;
+    if (n.empty() || n.find_first_not_of("0123456789.-eE+") != std::string::npos)
+        return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(n.c_str(), &end);
     if (end != n.c_str() + n.size() || !std::isfinite(v)) return std::nullopt;
@@ -109,12 +112,16 @@ Decimal detectDecimal(const std::vector<std::string>& samples, Decimal fallback)
         } else if (c != std::string::npos) {
             // "1,234" could be a thousand: it tells nothing.
             const auto tail = s.size() - c - 1;
-            if (s.find(',') != c) point++;  // "1,234,567": commas are thousands
-            else if (tail != 3) comma++;
+            if (s.find(',') != c)
+                point++;  // "1,234,567": commas are thousands
+            else if (tail != 3)
+                comma++;
         } else if (p != std::string::npos) {
             const auto tail = s.size() - p - 1;
-            if (s.find('.') != p) comma++;  // "1.234.567": points are thousands
-            else if (tail != 3) point++;
+            if (s.find('.') != p)
+                comma++;  // "1.234.567": points are thousands
+            else if (tail != 3)
+                point++;
         }
     }
     if (comma > point) return Decimal::comma;
@@ -122,7 +129,8 @@ Decimal detectDecimal(const std::vector<std::string>& samples, Decimal fallback)
     return fallback;
 }
 
-std::optional<std::int64_t> readDate(std::string_view raw, DateOrder order, const std::string& zoneName) {
+std::optional<std::int64_t> readDate(std::string_view raw, DateOrder order,
+                                     const std::string& zoneName) {
     std::string s(raw);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
@@ -136,7 +144,9 @@ std::optional<std::int64_t> readDate(std::string_view raw, DateOrder order, cons
     std::size_t i = 0;
     auto number = [&](int maxDigits) -> std::optional<int> {
         const auto start = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && i - start < static_cast<std::size_t>(maxDigits)) ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) &&
+               i - start < static_cast<std::size_t>(maxDigits))
+            ++i;
         if (i == start) return std::nullopt;
         return std::stoi(s.substr(start, i - start));
     };
@@ -159,10 +169,14 @@ std::optional<std::int64_t> readDate(std::string_view raw, DateOrder order, cons
         y = *a, m = *b, d = *c;
     } else {
         y = *c;
-        if (i - thirdStart == 2) y += 2000;
-        else if (i - thirdStart != 4) return std::nullopt;
-        if (order == DateOrder::mdy) m = *a, d = *b;
-        else d = *a, m = *b;
+        if (i - thirdStart == 2)
+            y += 2000;
+        else if (i - thirdStart != 4)
+            return std::nullopt;
+        if (order == DateOrder::mdy)
+            m = *a, d = *b;
+        else
+            d = *a, m = *b;
     }
     int hh = 0, mm = 0, ss = 0, ms = 0;
     std::optional<int> offsetMin;
@@ -218,7 +232,8 @@ std::optional<std::int64_t> readDate(std::string_view raw, DateOrder order, cons
     try {
         const auto* zone = date::locate_zone(zoneName);
         const auto sys = zone->to_sys(local, date::choose::earliest);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch())
+            .count();
     } catch (const std::exception&) {
         return std::nullopt;
     }

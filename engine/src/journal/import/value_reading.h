@@ -18,7 +18,8 @@ std::optional<double> readNumber(std::string_view text, Decimal decimal);
 Decimal detectDecimal(const std::vector<std::string>& samples, Decimal fallback);
 
 // Milliseconds since the epoch; a time without offset is a local time of `zone` (IANA name).
-std::optional<std::int64_t> readDate(std::string_view text, DateOrder order, const std::string& zone);
+std::optional<std::int64_t> readDate(std::string_view text, DateOrder order,
+                                     const std::string& zone);
 DateOrder detectDateOrder(const std::vector<std::string>& samples);
 
 std::optional<bool> readYesNo(std::string_view text);

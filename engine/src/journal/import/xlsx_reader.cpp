@@ -14,7 +14,8 @@ namespace {
 std::string numberText(std::string_view raw) { return std::string(raw); }
 
 bool isDateFormat(int id, const std::string& code) {
-    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
+        (id >= 50 && id <= 58))
         return true;
     if (code.empty()) return false;
     // A custom format is a date when it holds date or time letters outside quotes and brackets.
@@ -22,12 +23,18 @@ bool isDateFormat(int id, const std::string& code) {
     int bracket = 0;
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\') ++i;
-        else if (c == '[') ++bracket;
-        else if (c == ']') bracket = std::max(0, bracket - 1);
-        else if (!bracket && std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos) return true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\\')
+            ++i;
+        else if (c == '[')
+            ++bracket;
+        else if (c == ']')
+            bracket = std::max(0, bracket - 1);
+        else if (!bracket && std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos)
+            return true;
     }
     return false;
 }
@@ -75,10 +82,11 @@ std::string serialDateText(double serial, bool date1904) {
     if (secs == 0) {
         std::snprintf(out, sizeof out, "%04lld-%02u-%02u", y, m, d);
     } else if (secs % 60 == 0) {
-        std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60);
+        std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld", y, m, d, secs / 3600,
+                      secs / 60 % 60);
     } else {
-        std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld:%02lld", y, m, d, secs / 3600,
-                      secs / 60 % 60, secs % 60);
+        std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld:%02lld", y, m, d,
+                      secs / 3600, secs / 60 % 60, secs % 60);
     }
     return out;
 }
@@ -91,8 +99,9 @@ std::vector<Sheet> readXlsx(ZipArchive& zip, const ReadLimits& limits) {
     pugi::xml_document workbook;
     parseXml(workbook, *workbookText);
     const auto root = workbook.child("workbook");
-    const bool date1904 = std::string(root.child("workbookPr").attribute("date1904").value()) == "1" ||
-                          std::string(root.child("workbookPr").attribute("date1904").value()) == "true";
+    const bool date1904 =
+        std::string(root.child("workbookPr").attribute("date1904").value()) == "1" ||
+        std::string(root.child("workbookPr").attribute("date1904").value()) == "true";
 
     std::map<std::string, std::string> targets;
     if (auto relsText = zip.read("xl/_rels/workbook.xml.rels")) {
@@ -125,7 +134,8 @@ std::vector<Sheet> readXlsx(ZipArchive& zip, const ReadLimits& limits) {
         int index = 0;
         for (auto xf : ss.child("cellXfs").children("xf")) {
             const int id = xf.attribute("numFmtId").as_int();
-            if (isDateFormat(id, codes.contains(id) ? codes[id] : std::string())) dateStyles.insert(index);
+            if (isDateFormat(id, codes.contains(id) ? codes[id] : std::string()))
+                dateStyles.insert(index);
             ++index;
         }
     }
@@ -138,7 +148,9 @@ std::vector<Sheet> readXlsx(ZipArchive& zip, const ReadLimits& limits) {
         sheet.name = s.attribute("name").value();
         if (sheet.name.empty()) sheet.name = "Feuille " + std::to_string(position);
         const std::string rid = s.attribute("r:id").value();
-        const auto path = targets.contains(rid) ? targets[rid] : "xl/worksheets/sheet" + std::to_string(position) + ".xml";
+        const auto path = targets.contains(rid)
+                              ? targets[rid]
+                              : "xl/worksheets/sheet" + std::to_string(position) + ".xml";
         auto text = zip.read(path);
         if (!text) {
             sheets.push_back(std::move(sheet));
@@ -180,7 +192,8 @@ std::vector<Sheet> readXlsx(ZipArchive& zip, const ReadLimits& limits) {
                 } else if (!v.empty() && dateStyles.contains(c.attribute("s").as_int(-1))) {
                     char* end = nullptr;
                     const double serial = std::strtod(v.c_str(), &end);
-                    value = end && *end == '\0' && std::isfinite(serial) && serial >= 0 && serial < 2958466
+                    value = end && *end == '\0' && std::isfinite(serial) && serial >= 0 &&
+                                    serial < 2958466
                                 ? serialDateText(serial, date1904)
                                 : v;
                 } else {

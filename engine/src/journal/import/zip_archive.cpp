@@ -38,7 +38,9 @@ std::vector<std::string> ZipArchive::names() const {
     return out;
 }
 
-bool ZipArchive::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
+bool ZipArchive::has(const std::string& name) const {
+    return zip_name_locate(zip_, name.c_str(), 0) >= 0;
+}
 
 std::optional<std::string> ZipArchive::read(const std::string& name) {
     const auto index = zip_name_locate(zip_, name.c_str(), 0);
@@ -59,8 +61,9 @@ std::optional<std::string> ZipArchive::read(const std::string& name) {
         total_ += got;
         if (static_cast<std::int64_t>(out.size()) + got > maxMember_ || total_ > maxTotal_) {
             zip_fclose(f);
-            throw http::HttpError(422, "Ce fichier se décompresse en beaucoup plus qu'il ne pèse : "
-                                       "il n'est pas lu, par prudence.");
+            throw http::HttpError(422,
+                                  "Ce fichier se décompresse en beaucoup plus qu'il ne pèse : "
+                                  "il n'est pas lu, par prudence.");
         }
         out.append(buffer, static_cast<std::size_t>(got));
     }

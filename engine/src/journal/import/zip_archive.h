@@ -13,7 +13,7 @@ struct zip;
 namespace tavro::journal::import {
 
 class ZipArchive {
-public:
+  public:
     // Null when the bytes are not a ZIP archive.
     static std::unique_ptr<ZipArchive> open(std::string_view bytes, std::int64_t maxMemberBytes,
                                             std::int64_t maxTotalBytes);
@@ -26,7 +26,7 @@ public:
     // The member's bytes; null when absent. Throws http::HttpError 422 past the caps.
     std::optional<std::string> read(const std::string& name);
 
-private:
+  private:
     ZipArchive() = default;
     ::zip* zip_ = nullptr;
     std::string bytes_;

@@ -33,10 +33,18 @@ class ImportFlow : public support::EngineFixture {
         return body;
     }
 
-    json plan(const json& mapping, std::optional<int> event = std::nullopt, std::optional<int> tags = std::nullopt) {
-        return {{"templateId", trade_["id"]}, {"sheet", 0}, {"headerRow", 1}, {"mapping", mapping},
-                {"eventColumn", event ? json(*event) : json(nullptr)}, {"tagsColumn", tags ? json(*tags) : json(nullptr)},
-                {"dateOrder", "auto"}, {"decimal", "auto"}, {"timeZone", "Europe/Paris"}, {"status", "draft"}};
+    json plan(const json& mapping, std::optional<int> event = std::nullopt,
+              std::optional<int> tags = std::nullopt) {
+        return {{"templateId", trade_["id"]},
+                {"sheet", 0},
+                {"headerRow", 1},
+                {"mapping", mapping},
+                {"eventColumn", event ? json(*event) : json(nullptr)},
+                {"tagsColumn", tags ? json(*tags) : json(nullptr)},
+                {"dateOrder", "auto"},
+                {"decimal", "auto"},
+                {"timeZone", "Europe/Paris"},
+                {"status", "draft"}};
     }
 
     support::Answer put(const std::string& id, json body, int revision) {
@@ -115,14 +123,20 @@ TEST_F(ImportFlow, TheCheckReadsEveryRowAsTheEntryItWillBe) {
         const auto& x = expected[i];
         EXPECT_EQ(e["row"], x.row);
         EXPECT_EQ(e["ready"], x.ready) << e.dump();
-        EXPECT_EQ(e["eventMs"].is_null() ? std::nullopt : std::optional(e["eventMs"].get<std::int64_t>()), x.eventMs) << x.row;
-        EXPECT_EQ(e["computed"].is_null() || e["computed"]["r"].is_null() ? std::nullopt
-                                                                           : std::optional(e["computed"]["r"].get<double>()),
+        EXPECT_EQ(
+            e["eventMs"].is_null() ? std::nullopt : std::optional(e["eventMs"].get<std::int64_t>()),
+            x.eventMs)
+            << x.row;
+        EXPECT_EQ(e["computed"].is_null() || e["computed"]["r"].is_null()
+                      ? std::nullopt
+                      : std::optional(e["computed"]["r"].get<double>()),
                   x.r)
             << x.row;
         if (!x.problem.empty()) {
             ASSERT_FALSE(e["problems"].empty()) << x.row;
-            EXPECT_NE(e["problems"][0]["message"].get<std::string>().find(x.problem), std::string::npos) << e.dump();
+            EXPECT_NE(e["problems"][0]["message"].get<std::string>().find(x.problem),
+                      std::string::npos)
+                << e.dump();
         }
     }
     const auto& first = check["entries"][0];
@@ -138,7 +152,8 @@ TEST_F(ImportFlow, TheCheckReadsEveryRowAsTheEntryItWillBe) {
     EXPECT_EQ(check["problemCount"], 2);
 
     // A plan that names a column the file lacks, or a field of no template, is placed by path.
-    const auto bad = put(id, plan({{field_["asset"], {{"column", 40}}}, {"f00000000", {{"column", 1}}}}), 2);
+    const auto bad =
+        put(id, plan({{field_["asset"], {{"column", 40}}}, {"f00000000", {{"column", 1}}}}), 2);
     ASSERT_EQ(bad.status, 422);
     std::set<std::string> paths;
     for (const auto& i : bad.body["issues"]) paths.insert(i["path"]);
@@ -157,10 +172,12 @@ TEST_F(ImportFlow, OnlyTheNewestPlanIsKeptAndCommittedOnce) {
     EXPECT_EQ(call("GET", "/api/journal/files/" + id).body["plan"]["mapping"].size(), 6u);
     // A refused plan is the newest one too: the older checked plan can no longer be imported.
     ASSERT_EQ(put(id, plan({{field_["asset"], {{"column", 40}}}}), 4).status, 422);
-    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":3})").status, 409);
+    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":3})").status,
+              409);
     ASSERT_EQ(put(id, full, 5).status, 200);
     EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", "{}").status, 422);
-    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":2})").status, 409);
+    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":2})").status,
+              409);
 
     const auto done = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":5})");
     ASSERT_EQ(done.status, 200) << done.body.dump();
@@ -168,16 +185,23 @@ TEST_F(ImportFlow, OnlyTheNewestPlanIsKeptAndCommittedOnce) {
     EXPECT_EQ(done.body["skipped"], 2);
     EXPECT_EQ(done.body["import"]["entries"], 2);
     EXPECT_EQ(done.body["import"]["undoable"], true);
-    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":5})").status, 409);
+    EXPECT_EQ(call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":5})").status,
+              409);
     EXPECT_EQ(put(id, full, 6).status, 409);
     EXPECT_TRUE(call("GET", "/api/journal/files").body["files"].empty());
 
     // The drafts are in the journal with their figures, linked to the import.
     const auto q = call("POST", "/api/journal/query",
-                        json{{"view", {{"kind", "chronological"}, {"categoryId", nullptr}, {"templateId", nullptr}, {"calendar", nullptr}}},
+                        json{{"view",
+                              {{"kind", "chronological"},
+                               {"categoryId", nullptr},
+                               {"templateId", nullptr},
+                               {"calendar", nullptr}}},
                              {"filters", {{"sources", {"file_import"}}}},
                              {"sort", {{"key", "event"}, {"dir", "asc"}}},
-                             {"offset", 0}, {"limit", 50}, {"timeZone", "Europe/Paris"}}
+                             {"offset", 0},
+                             {"limit", 50},
+                             {"timeZone", "Europe/Paris"}}
                             .dump());
     ASSERT_EQ(q.status, 200) << q.body.dump();
     ASSERT_EQ(q.body["entries"].size(), 2u);
@@ -185,17 +209,22 @@ TEST_F(ImportFlow, OnlyTheNewestPlanIsKeptAndCommittedOnce) {
     EXPECT_EQ(q.body["entries"][0]["computed"]["r"], 2.0);
     EXPECT_EQ(q.body["entries"][0]["links"]["importId"], done.body["import"]["id"]);
     EXPECT_EQ(q.body["entries"][0]["labels"][field_["Setup"]], "Cassure");
-    const auto history = call("GET", "/api/journal/history?target=import:" + done.body["import"]["id"].get<std::string>()).body;
+    const auto history = call("GET", "/api/journal/history?target=import:" +
+                                         done.body["import"]["id"].get<std::string>())
+                             .body;
     ASSERT_EQ(history["history"].size(), 1u);
     EXPECT_EQ(history["history"][0]["action"], "import");
-    const auto batch = call("GET", "/api/journal/history?batch=" + history["history"][0]["batchId"].get<std::string>()).body;
+    const auto batch = call("GET", "/api/journal/history?batch=" +
+                                       history["history"][0]["batchId"].get<std::string>())
+                           .body;
     EXPECT_EQ(batch["history"].size(), 3u);  // two entries created and the import
 }
 
 TEST_F(ImportFlow, UndoRemovesTheEntriesAndTheValuesItAdded) {
     const auto id = upload(kTrades, "t.csv")["id"].get<std::string>();
     ASSERT_EQ(put(id, plan(fullMapping(field_), 0), 1).status, 200);
-    const auto done = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":1})").body;
+    const auto done =
+        call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":1})").body;
     const auto importId = done["import"]["id"].get<std::string>();
     auto setupValues = [&] {
         const auto overview = call("GET", "/api/journal").body;
@@ -220,15 +249,26 @@ TEST_F(ImportFlow, UndoRemovesTheEntriesAndTheValuesItAdded) {
 TEST_F(ImportFlow, AChangedEntryFreezesTheUndo) {
     const auto id = upload(kTrades, "t.csv")["id"].get<std::string>();
     ASSERT_EQ(put(id, plan(fullMapping(field_), 0), 1).status, 200);
-    const auto importId = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":1})").body["import"]["id"].get<std::string>();
+    const auto importId = call("POST", "/api/journal/files/" + id + "/commit", R"({"revision":1})")
+                              .body["import"]["id"]
+                              .get<std::string>();
     const auto list = call("POST", "/api/journal/query",
-                           json{{"view", {{"kind", "chronological"}, {"categoryId", nullptr}, {"templateId", nullptr}, {"calendar", nullptr}}},
-                                {"filters", json::object()}, {"sort", {{"key", "event"}, {"dir", "asc"}}},
-                                {"offset", 0}, {"limit", 50}, {"timeZone", "UTC"}}
+                           json{{"view",
+                                 {{"kind", "chronological"},
+                                  {"categoryId", nullptr},
+                                  {"templateId", nullptr},
+                                  {"calendar", nullptr}}},
+                                {"filters", json::object()},
+                                {"sort", {{"key", "event"}, {"dir", "asc"}}},
+                                {"offset", 0},
+                                {"limit", 50},
+                                {"timeZone", "UTC"}}
                                .dump())
                           .body;
     const auto entryId = list["entries"][0]["id"].get<std::string>();
-    ASSERT_EQ(call("POST", "/api/journal/entries/save", json{{"entryIds", {entryId}}}.dump()).status, 200);
+    ASSERT_EQ(
+        call("POST", "/api/journal/entries/save", json{{"entryIds", {entryId}}}.dump()).status,
+        200);
     const auto imports = call("GET", "/api/journal/imports").body["imports"];
     ASSERT_EQ(imports.size(), 1u);
     EXPECT_EQ(imports[0]["undoable"], false);
@@ -239,11 +279,13 @@ TEST_F(ImportFlow, AnAmbiguousNumberFollowsTheFilesSeparator) {
     // "1,250" could be a thousand or one and a quarter: a semicolon file writes decimal commas.
     const std::string semicolons = "Date;Actif;Entrée\n05/03/2026;BTC;1,250\n";
     const std::string commas = "Date,Actif,Entrée\n05/03/2026,BTC,\"1,250\"\n";
-    for (const auto& [bytes, value] : std::vector<std::pair<std::string, double>>{{semicolons, 1.25}, {commas, 1250}}) {
+    for (const auto& [bytes, value] :
+         std::vector<std::pair<std::string, double>>{{semicolons, 1.25}, {commas, 1250}}) {
         const auto id = upload(bytes, "t.csv")["id"].get<std::string>();
         const auto answer = put(id, plan({{field_["entry_price"], {{"column", 2}}}}, 0), 1);
         ASSERT_EQ(answer.status, 200) << answer.body.dump();
-        EXPECT_EQ(answer.body["check"]["entries"][0]["values"][field_["entry_price"]], value) << bytes;
+        EXPECT_EQ(answer.body["check"]["entries"][0]["values"][field_["entry_price"]], value)
+            << bytes;
     }
 }
 
@@ -251,8 +293,10 @@ TEST_F(ImportFlow, SizeLimitAndUnreadableFiles) {
     // A CSV of exactly the limit is read; one byte more is refused before it is read.
     std::string csv = "Actif;Note\n";
     const std::string row = "BTC;" + std::string(400, 'x') + "\n";
-    while (csv.size() + row.size() <= static_cast<std::size_t>(ImportLimits::maxFileBytes)) csv += row;
-    csv += std::string(static_cast<std::size_t>(ImportLimits::maxFileBytes) - csv.size() - 1, 'y') + "\n";
+    while (csv.size() + row.size() <= static_cast<std::size_t>(ImportLimits::maxFileBytes))
+        csv += row;
+    csv += std::string(static_cast<std::size_t>(ImportLimits::maxFileBytes) - csv.size() - 1, 'y') +
+           "\n";
     ASSERT_EQ(csv.size(), static_cast<std::size_t>(ImportLimits::maxFileBytes));
     EXPECT_EQ(upload(csv, "limite.csv")["status"], 200);
     EXPECT_EQ(upload(csv + "z", "limite.csv")["status"], 413);
@@ -263,17 +307,22 @@ TEST_F(ImportFlow, SizeLimitAndUnreadableFiles) {
     for (int i = 0; i <= ImportLimits::maxRows; ++i) many += "1;2\n";
     const auto tooMany = upload(many, "gros.csv");
     EXPECT_EQ(tooMany["status"], 422);
-    EXPECT_NE(tooMany["error"].get<std::string>().find("50000 lignes"), std::string::npos) << tooMany.dump();
+    EXPECT_NE(tooMany["error"].get<std::string>().find("50000 lignes"), std::string::npos)
+        << tooMany.dump();
 }
 
 TEST_F(ImportFlow, ADocumentIsReadByTheSimulatedAgent) {
-    const std::string text = "Mes trades\nActif\tSens\tEntrée\tStop\tSortie\tDate\nBTC\tlong\t100\t90\t120\t05/03/2026\nETH\tshort\t50\n";
+    const std::string text =
+        "Mes "
+        "trades\nActif\tSens\tEntrée\tStop\tSortie\tDate\nBTC\tlong\t100\t90\t120\t05/03/"
+        "2026\nETH\tshort\t50\n";
     const auto file = upload(text, "notes.txt");
     ASSERT_EQ(file["status"], 200);
     EXPECT_EQ(file["kind"], "document");
     EXPECT_EQ(file["document"]["read"], false);
     EXPECT_TRUE(file["columns"].empty());
-    const auto read = call("POST", "/api/journal/files/" + file["id"].get<std::string>() + "/read", "{}");
+    const auto read =
+        call("POST", "/api/journal/files/" + file["id"].get<std::string>() + "/read", "{}");
     ASSERT_EQ(read.status, 200) << read.body.dump();
     EXPECT_EQ(read.body["document"]["read"], true);
     EXPECT_EQ(read.body["document"]["checked"], true);
@@ -283,14 +332,18 @@ TEST_F(ImportFlow, ADocumentIsReadByTheSimulatedAgent) {
     EXPECT_EQ(read.body["rows"], 2);
     EXPECT_EQ(read.body["suggested"]["mapping"][field_["entry_price"]]["column"], 2);
     const auto calls = store_->read([](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT COUNT(*) FROM ai_calls WHERE service = 'journal.import' AND cost_micro_usd = 0");
+        SQLite::Statement q(db,
+                            "SELECT COUNT(*) FROM ai_calls WHERE service = 'journal.import' AND "
+                            "cost_micro_usd = 0");
         q.executeStep();
         return q.getColumn(0).getInt();
     });
     EXPECT_EQ(calls, 1);
     const auto image = upload("\x89PNG\r\n\x1a\n....", "capture.png");
     ASSERT_EQ(image["status"], 200);
-    EXPECT_EQ(call("POST", "/api/journal/files/" + image["id"].get<std::string>() + "/read", "{}").status, 422);
+    EXPECT_EQ(
+        call("POST", "/api/journal/files/" + image["id"].get<std::string>() + "/read", "{}").status,
+        422);
 }
 
 }  // namespace
@@ -303,12 +356,17 @@ namespace {
 
 TEST_F(ImportFlow, AStrategysFileImportsUnchanged) {
     store_->write([](SQLite::Database& db) {
-        db.exec("INSERT INTO strategies (id, user_id, name, created_at, updated_at) VALUES ('st_1', '" + support::kAlice +
-                "', 'Cassures', 1, 1)");
+        db.exec(
+            "INSERT INTO strategies (id, user_id, name, created_at, updated_at) VALUES ('st_1', '" +
+            support::kAlice + "', 'Cassures', 1, 1)");
     });
-    ASSERT_EQ(rules::addFile(*store_, support::kAlice, "st_1", "mes trades.csv", kTrades, clock_.nowMs()).outcome,
-              rules::AddFile::added);
-    ASSERT_EQ(rules::addFile(*store_, support::kAlice, "st_1", "graphe.png", "\x89PNG\r\n\x1a\n....", clock_.nowMs()).outcome,
+    ASSERT_EQ(
+        rules::addFile(*store_, support::kAlice, "st_1", "mes trades.csv", kTrades, clock_.nowMs())
+            .outcome,
+        rules::AddFile::added);
+    ASSERT_EQ(rules::addFile(*store_, support::kAlice, "st_1", "graphe.png",
+                             "\x89PNG\r\n\x1a\n....", clock_.nowMs())
+                  .outcome,
               rules::AddFile::added);
     const auto library = call("GET", "/api/journal/files/library").body["files"];
     ASSERT_EQ(library.size(), 2u) << library.dump();
@@ -319,12 +377,16 @@ TEST_F(ImportFlow, AStrategysFileImportsUnchanged) {
     EXPECT_FALSE(png["importable"].get<bool>());
     EXPECT_TRUE(call("GET", "/api/journal/files/library", "", "bob").body["files"].empty());
 
-    const auto file = call("POST", "/api/journal/files/library", json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump());
+    const auto file = call("POST", "/api/journal/files/library",
+                           json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump());
     ASSERT_EQ(file.status, 200) << file.body.dump();
     EXPECT_EQ(file.body["source"]["kind"], "library");
     EXPECT_EQ(file.body["kind"], "csv");
     EXPECT_EQ(file.body["rows"], 4);
-    EXPECT_EQ(call("POST", "/api/journal/files/library", json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump(), "bob").status, 404);
+    EXPECT_EQ(call("POST", "/api/journal/files/library",
+                   json{{"strategyId", "st_1"}, {"fileId", csv["fileId"]}}.dump(), "bob")
+                  .status,
+              404);
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ std::string utf16(const std::string& ascii, bool little) {
 std::string latin1(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (static_cast<unsigned char>(utf8[i]) == 0xC3) out += static_cast<char>(0xC0 | (utf8[++i] & 0x3F));
-        else out += utf8[i];
+        if (static_cast<unsigned char>(utf8[i]) == 0xC3)
+            out += static_cast<char>(0xC0 | (utf8[++i] & 0x3F));
+        else
+            out += utf8[i];
     }
     return out;
 }
@@ -47,9 +49,11 @@ TEST(ImportCsv, ReadsEveryEncodingAndSeparator) {
         for (const auto& row : expected) {
             for (std::size_t c = 0; c < row.size(); ++c) {
                 std::string cell = row[c];
-                const bool quote = cell.find_first_of(std::string(1, sep) + "\"\n,;") != std::string::npos;
+                const bool quote =
+                    cell.find_first_of(std::string(1, sep) + "\"\n,;") != std::string::npos;
                 std::string escaped;
-                for (char ch : cell) escaped += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+                for (char ch : cell)
+                    escaped += ch == '"' ? std::string("\"\"") : std::string(1, ch);
                 text += (c ? std::string(1, sep) : "") + (quote ? "\"" + escaped + "\"" : escaped);
             }
             text += "\r\n";
@@ -91,11 +95,18 @@ TEST(ImportValues, NumbersWithEitherSeparator) {
         std::optional<double> value;
     };
     const std::vector<Case> cases{
-        {"3 120,5", Decimal::comma, 3120.5},      {"3\u00a0120,5\u00a0€", Decimal::comma, 3120.5},
-        {"1.234,56", Decimal::comma, 1234.56},    {"3,120.5", Decimal::point, 3120.5},
-        {"\u2212" "2,5", Decimal::comma, -2.5},   {"(12.5)", Decimal::point, -12.5},
-        {"+4", Decimal::point, 4},                {"12 %", Decimal::point, 12},
-        {"abc", Decimal::point, std::nullopt},    {"1,2,3x", Decimal::comma, std::nullopt},
+        {"3 120,5", Decimal::comma, 3120.5},
+        {"3\u00a0120,5\u00a0€", Decimal::comma, 3120.5},
+        {"1.234,56", Decimal::comma, 1234.56},
+        {"3,120.5", Decimal::point, 3120.5},
+        {"\u2212"
+         "2,5",
+         Decimal::comma, -2.5},
+        {"(12.5)", Decimal::point, -12.5},
+        {"+4", Decimal::point, 4},
+        {"12 %", Decimal::point, 12},
+        {"abc", Decimal::point, std::nullopt},
+        {"1,2,3x", Decimal::comma, std::nullopt},
         {"", Decimal::point, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(readNumber(c.text, c.decimal), c.value) << c.text;
@@ -138,14 +149,17 @@ TEST(ImportValues, DatesInEachOrderAndZone) {
 
 TEST(ImportXlsx, SharedStringsInlineStringsAndSerialDates) {
     const auto sheet =
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" "
+        "t=\"s\"><v>2</v></c>"
         "<c r=\"D1\" t=\"inlineStr\"><is><t>Gagné</t></is></c></row>"
-        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>46086.6041666667</v></c><c r=\"B2\" t=\"s\"><v>3</v></c>"
+        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>46086.6041666667</v></c><c r=\"B2\" "
+        "t=\"s\"><v>3</v></c>"
         "<c r=\"C2\"><v>3120.5</v></c><c r=\"D2\" t=\"b\"><v>1</v></c></row>"
         "<row r=\"4\"><c r=\"A4\" s=\"2\"><v>46086</v></c><c r=\"C4\"><v>-12</v></c></row>";
-    const auto bytes = test::makeXlsx(sheet, {"Date", "Actif", "Entrée", "BTC &amp; co"},
-                                      "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy hh:mm\"/>",
-                                      "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>");
+    const auto bytes =
+        test::makeXlsx(sheet, {"Date", "Actif", "Entrée", "BTC &amp; co"},
+                       "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy hh:mm\"/>",
+                       "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>");
     const auto read = readFile(bytes, "trades.xlsx", {});
     ASSERT_EQ(read.kind, "xlsx");
     ASSERT_EQ(read.sheets.size(), 1u);
@@ -163,7 +177,8 @@ TEST(ImportXlsx, SharedStringsInlineStringsAndSerialDates) {
 TEST(ImportXlsx, ZipBombIsRefusedPastTheCap) {
     // 8 MiB of blanks compress to a few kilobytes; the cap here is 1 MiB.
     const std::string blanks(8 * 1024 * 1024, ' ');
-    const auto bytes = test::makeXlsx("<row r=\"1\"><c t=\"inlineStr\"><is><t>x" + blanks + "</t></is></c></row>", {});
+    const auto bytes = test::makeXlsx(
+        "<row r=\"1\"><c t=\"inlineStr\"><is><t>x" + blanks + "</t></is></c></row>", {});
     ASSERT_LT(bytes.size(), 100'000u);
     ReadLimits limits;
     limits.maxUnzippedBytes = 1024 * 1024;
@@ -174,13 +189,15 @@ TEST(ImportXlsx, ZipBombIsRefusedPastTheCap) {
         EXPECT_EQ(e.status(), 422);
         EXPECT_NE(std::string(e.what()).find("décompresse"), std::string::npos);
     }
-    EXPECT_NO_THROW(readFile(bytes, "bombe.xlsx", {}));  // within the service's caps it is a plain sheet
+    EXPECT_NO_THROW(
+        readFile(bytes, "bombe.xlsx", {}));  // within the service's caps it is a plain sheet
 }
 
 TEST(ImportXlsx, EntityDeclarationsAreRefused) {
     const auto laughs = test::makeZip({
         {"xl/workbook.xml",
-         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>"
+         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+         "\"&lol;&lol;&lol;\">]>"
          "<workbook><sheets><sheet name=\"&lol2;\" r:id=\"rId1\"/></sheets></workbook>"},
     });
     try {
@@ -193,47 +210,65 @@ TEST(ImportXlsx, EntityDeclarationsAreRefused) {
 
 TEST(ImportOds, RepeatedCellsRowsAndDates) {
     const auto content =
-        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\">"
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"o\" xmlns:table=\"t\" "
+        "xmlns:text=\"x\">"
         "<office:body><office:spreadsheet><table:table table:name=\"Journal\">"
-        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Date</text:p></table:table-cell>"
-        "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\"><text:p>Prix</text:p></table:table-cell></table:table-row>"
-        "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell office:value-type=\"date\" office:date-value=\"2026-03-05T14:30:00\"/>"
-        "<table:table-cell office:value-type=\"float\" office:value=\"3120.5\"/><table:table-cell table:number-columns-repeated=\"16000\"/></table:table-row>"
-        "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+        "<table:table-row><table:table-cell "
+        "office:value-type=\"string\"><text:p>Date</text:p></table:table-cell>"
+        "<table:table-cell table:number-columns-repeated=\"2\" "
+        "office:value-type=\"string\"><text:p>Prix</text:p></table:table-cell></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+        "office:value-type=\"date\" office:date-value=\"2026-03-05T14:30:00\"/>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"3120.5\"/><table:table-cell "
+        "table:number-columns-repeated=\"16000\"/></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\"/></table:table-row>"
         "</table:table></office:spreadsheet></office:body></office:document-content>";
-    const auto bytes = test::makeZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+    const auto bytes = test::makeZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
     const auto read = readFile(bytes, "journal.ods", {});
     ASSERT_EQ(read.kind, "ods");
     EXPECT_EQ(read.sheets[0].name, "Journal");
-    EXPECT_EQ(read.sheets[0].rows, (Rows{{"Date", "Prix", "Prix"}, {"2026-03-05 14:30:00", "3120.5"}, {"2026-03-05 14:30:00", "3120.5"}}));
+    EXPECT_EQ(read.sheets[0].rows, (Rows{{"Date", "Prix", "Prix"},
+                                         {"2026-03-05 14:30:00", "3120.5"},
+                                         {"2026-03-05 14:30:00", "3120.5"}}));
 }
 
 TEST(ImportHtml, TablesThroughTheParser) {
     const auto page =
-        "<!doctype html><html><body><p>Relevé</p><table><thead><tr><th>Actif</th><th>R&eacute;sultat</th></tr></thead>"
+        "<!doctype "
+        "html><html><body><p>Relevé</p><table><thead><tr><th>Actif</th><th>R&eacute;sultat</th></"
+        "tr></thead>"
         "<tbody><tr><td>BTC &amp; ETH</td><td> 12,5 <script>alert(1)</script></td></tr>"
         "<tr><td><b>SOL</b><br>spot</td><td>-3</td></tr></tbody></table>"
         "<table><tr><td>seule</td></tr></table></body></html>";
     const auto read = readFile(page, "releve.html", {});
     ASSERT_EQ(read.kind, "html");
     ASSERT_EQ(read.sheets.size(), 2u);
-    EXPECT_EQ(read.sheets[0].rows, (Rows{{"Actif", "Résultat"}, {"BTC & ETH", "12,5"}, {"SOL spot", "-3"}}));
+    EXPECT_EQ(read.sheets[0].rows,
+              (Rows{{"Actif", "Résultat"}, {"BTC & ETH", "12,5"}, {"SOL spot", "-3"}}));
     EXPECT_THROW(readHtml("<html><body>rien</body></html>", {}), http::HttpError);
 }
 
 TEST(ImportJson, ListOfObjects) {
-    const auto read = readFile(R"({"entries":[{"asset":"BTC","r":1.5,"values":{"f0000001":"x"}},{"asset":"ETH","note":null,"win":true}]})",
-                               "export.json", {});
+    const auto read = readFile(
+        R"({"entries":[{"asset":"BTC","r":1.5,"values":{"f0000001":"x"}},{"asset":"ETH","note":null,"win":true}]})",
+        "export.json", {});
     ASSERT_EQ(read.kind, "json");
-    EXPECT_EQ(read.sheets[0].rows, (Rows{{"asset", "r", "values.f0000001", "note", "win"}, {"BTC", "1.5", "x"}, {"ETH", "", "", "", "true"}}));
+    EXPECT_EQ(read.sheets[0].rows, (Rows{{"asset", "r", "values.f0000001", "note", "win"},
+                                         {"BTC", "1.5", "x"},
+                                         {"ETH", "", "", "", "true"}}));
     EXPECT_THROW(readFile("[1,2]", "x.json", {}), http::HttpError);
 }
 
 TEST(ImportDocument, TheAgentCopiesOnlyWhatTheTextHolds) {
     const std::string text =
-        "Relevé de mars\n\nActif  Sens   Entrée   Sortie\nBTC    long   3120,5   3200\nETH    short  1800\n\nFin du relevé\n";
+        "Relevé de mars\n\nActif  Sens   Entrée   Sortie\nBTC    long   3120,5   3200\nETH    "
+        "short  1800\n\nFin du relevé\n";
     const auto reading = readDocumentTable(text, {});
-    EXPECT_EQ(reading.sheet.rows, (Rows{{"Actif", "Sens", "Entrée", "Sortie"}, {"BTC", "long", "3120,5", "3200"}, {"ETH", "short", "1800"}}));
+    EXPECT_EQ(reading.sheet.rows, (Rows{{"Actif", "Sens", "Entrée", "Sortie"},
+                                        {"BTC", "long", "3120,5", "3200"},
+                                        {"ETH", "short", "1800"}}));
     EXPECT_EQ(reading.blanked, 1);
     EXPECT_TRUE(reading.checked);
     EXPECT_FALSE(reading.more);
@@ -252,11 +287,15 @@ TEST(ImportDocument, TheAgentCopiesOnlyWhatTheTextHolds) {
 }
 
 TEST(ImportDocument, WordParagraphsAndTables) {
-    const auto docx = test::makeZip({{"word/document.xml",
-                                      "<?xml version=\"1.0\"?><w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Mes trades</w:t></w:r></w:p>"
-                                      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Actif</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>R</w:t></w:r></w:p></w:tc></w:tr>"
-                                      "<w:tr><w:tc><w:p><w:r><w:t>BTC</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>1,5</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
-                                      "</w:body></w:document>"}});
+    const auto docx =
+        test::makeZip({{"word/document.xml",
+                        "<?xml version=\"1.0\"?><w:document "
+                        "xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Mes trades</w:t></w:r></w:p>"
+                        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Actif</w:t></w:r></w:p></"
+                        "w:tc><w:tc><w:p><w:r><w:t>R</w:t></w:r></w:p></w:tc></w:tr>"
+                        "<w:tr><w:tc><w:p><w:r><w:t>BTC</w:t></w:r></w:p></"
+                        "w:tc><w:tc><w:p><w:r><w:t>1,5</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                        "</w:body></w:document>"}});
     const auto file = readFile(docx, "trades.docx", {});
     ASSERT_EQ(file.kind, "document");
     EXPECT_EQ(file.document->kind, "word");
@@ -277,7 +316,8 @@ std::string pdfWith(const std::vector<std::string>& lines) {
     std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font "
+        "<< /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
     };
@@ -294,18 +334,22 @@ std::string pdfWith(const std::vector<std::string>& lines) {
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
 TEST(ImportDocument, PdfTextThroughPoppler) {
-    const auto pdf = pdfWith({"Releve de mars", "Actif   Sens    Entree", "BTC     long    3120,5", "ETH     short   1800"});
+    const auto pdf = pdfWith({"Releve de mars", "Actif   Sens    Entree", "BTC     long    3120,5",
+                              "ETH     short   1800"});
     const auto file = readFile(pdf, "releve.pdf", {});
     ASSERT_EQ(file.kind, "document");
     EXPECT_EQ(file.document->kind, "pdf");
     EXPECT_EQ(file.document->pages, 1);
     const auto reading = readDocumentTable(file.documentText, {});
-    EXPECT_EQ(reading.sheet.rows, (Rows{{"Actif", "Sens", "Entree"}, {"BTC", "long", "3120,5"}, {"ETH", "short", "1800"}}))
+    EXPECT_EQ(
+        reading.sheet.rows,
+        (Rows{{"Actif", "Sens", "Entree"}, {"BTC", "long", "3120,5"}, {"ETH", "short", "1800"}}))
         << file.documentText;
     ReadLimits onePage;
     onePage.maxPages = 0;
@@ -313,10 +357,11 @@ TEST(ImportDocument, PdfTextThroughPoppler) {
 }
 
 TEST(ImportCsv, TavrosOwnExportIsASheetPerTemplate) {
-    const auto zip = test::makeZip({{"journal.md", "# Journal\n"},
-                                    {"Trade.csv", "Date;Titre;Actif\n2026-03-05 14:30;BTC;BTC\n"},
-                                    {"Idée.csv", "Date;Titre;L'idée\n2026-03-06 09:00;Range;Range\n"},
-                                    {"captures/a.png", "x"}});
+    const auto zip =
+        test::makeZip({{"journal.md", "# Journal\n"},
+                       {"Trade.csv", "Date;Titre;Actif\n2026-03-05 14:30;BTC;BTC\n"},
+                       {"Idée.csv", "Date;Titre;L'idée\n2026-03-06 09:00;Range;Range\n"},
+                       {"captures/a.png", "x"}});
     const auto read = readFile(zip, "journal-tavro.zip", {});
     ASSERT_EQ(read.kind, "csv");
     ASSERT_EQ(read.sheets.size(), 2u);

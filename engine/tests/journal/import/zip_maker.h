@@ -38,23 +38,30 @@ inline std::string makeZip(const std::vector<std::pair<std::string, std::string>
 
 // A workbook of one sheet: `cells` is the sheetData XML; shared strings and styles as given.
 inline std::string makeXlsx(const std::string& sheetData, const std::vector<std::string>& shared,
-                            const std::string& numFmts = "", const std::string& cellXfs = "<xf numFmtId=\"0\"/>",
+                            const std::string& numFmts = "",
+                            const std::string& cellXfs = "<xf numFmtId=\"0\"/>",
                             const std::string& workbookPr = "") {
-    std::string sst = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    std::string sst =
+        "<?xml version=\"1.0\"?><sst "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     for (const auto& s : shared) sst += "<si><t>" + s + "</t></si>";
     sst += "</sst>";
     return makeZip({
         {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
         {"xl/workbook.xml",
-         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + workbookPr +
+         "<?xml version=\"1.0\"?><workbook "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+             workbookPr +
              "<sheets><sheet name=\"Trades\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"rId1\" "
+         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/sharedStrings.xml", sst},
-        {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet><numFmts>" + numFmts + "</numFmts><cellXfs>" + cellXfs +
-                              "</cellXfs></styleSheet>"},
-        {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
+        {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet><numFmts>" + numFmts +
+                              "</numFmts><cellXfs>" + cellXfs + "</cellXfs></styleSheet>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\"?><worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
     });
 }
 

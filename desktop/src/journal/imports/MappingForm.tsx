@@ -69,6 +69,7 @@ export function MappingForm({
   const template = templates.find((t) => t.id === plan.templateId) ?? null;
   const doc = file.document;
   const headerChoices = Math.max(10, plan.headerRow);
+  const cut = file.sheets[file.sheet]?.cutColumns ?? 0;
   const issuesOf = (key: string) => issues.filter((i) => belongsTo(i.path, key));
   const placedKeys = [
     "eventColumn",
@@ -137,7 +138,9 @@ export function MappingForm({
         {counted(file.rows, "ligne")} de données
         {file.sheets.length > 1 && ` dans « ${file.sheets[file.sheet]?.name ?? ""} »`}
         {file.export &&
-          ` · export du journal : ses dates sont lues dans le fuseau ${file.export.timeZone}`}{" "}
+          ` · export du journal : ses dates sont lues dans le fuseau ${file.export.timeZone}`}
+        {cut > 0 &&
+          ` · ${counted(cut, "colonne")} au-delà de la limite, ${cut > 1 ? "laissées" : "laissée"} de côté`}{" "}
         <button type="button" onClick={onAbandon}>
           Abandonner ce fichier
         </button>

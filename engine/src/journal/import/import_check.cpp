@@ -1,5 +1,6 @@
 #include "journal/import/import_check.h"
 
+#include <cctype>
 #include <map>
 
 #include "journal/import/import_mapping.h"
@@ -39,6 +40,24 @@ std::vector<std::string> splitList(const std::string& text) {
         kept.push_back(s.substr(a, s.find_last_not_of(" \t") - a + 1));
     }
     return kept;
+}
+
+// "-3120.5", "1e-3": how a workbook writes a number cell.
+bool isPlainNumber(const std::string& s) {
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const auto start = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        return i > start;
+    };
+    if (!digits()) return false;
+    if (i < s.size() && s[i] == '.' && (++i, !digits())) return false;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
 }
 
 Decimal decimalOf(const std::string& choice, Decimal detected) {
@@ -150,7 +169,9 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
             if (t == "text" || t == "longtext") {
                 values[fieldId] = text;
             } else if (t == "number" || t == "price" || t == "percent" || t == "rating") {
-                const auto v = readNumber(text, decimalFor(choice.column, &choice));
+                const auto v = readNumber(text, table.typedNumbers && isPlainNumber(text)
+                                                    ? Decimal::point
+                                                    : decimalFor(choice.column, &choice));
                 if (!v)
                     problem(fieldId, choice.column, "« " + text + " » n'est pas un nombre.");
                 else

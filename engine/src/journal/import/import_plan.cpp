@@ -141,6 +141,7 @@ const std::string& TableView::cell(std::size_t row, int column) const {
 TableView viewOf(const Sheet& sheet, int headerRow) {
     TableView v;
     v.decimalComma = sheet.decimalComma;
+    v.typedNumbers = sheet.typedNumbers;
     std::size_t width = 0;
     for (const auto& r : sheet.rows) width = std::max(width, r.size());
     const auto header = headerRow > 0 && static_cast<std::size_t>(headerRow) <= sheet.rows.size()

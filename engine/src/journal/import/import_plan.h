@@ -38,6 +38,7 @@ struct TableView {
     std::vector<const std::vector<std::string>*> rows;
     std::vector<std::int64_t> rowNumbers;  // 1-based rows of the file
     bool decimalComma = false;             // the sheet's hint, when numbers do not tell
+    bool typedNumbers = false;             // plain numbers are the workbook's own
     const std::string& cell(std::size_t row, int column) const;
 };
 TableView viewOf(const Sheet& sheet, int headerRow);

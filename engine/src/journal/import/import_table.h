@@ -17,6 +17,9 @@ struct Sheet {
     // Semicolon-separated text is written where the comma is the decimal separator: the
     // separator read when a column's numbers do not tell.
     bool decimalComma = false;
+    // A workbook writes its number cells as plain numbers with a point, whatever the user's
+    // locale: those are read so even when the plan says decimal comma.
+    bool typedNumbers = false;
 };
 
 // A document the simulated agent turns into a table on request.

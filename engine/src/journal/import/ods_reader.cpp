@@ -51,6 +51,7 @@ std::vector<Sheet> readOds(ZipArchive& zip, const ReadLimits& limits) {
     for (auto table : body.children("table:table")) {
         Sheet sheet;
         sheet.name = table.attribute("table:name").value();
+        sheet.typedNumbers = true;
         if (sheet.name.empty()) sheet.name = "Feuille " + std::to_string(sheets.size() + 1);
         // Rows may sit in header-rows or row-groups.
         std::vector<pugi::xml_node> rows;

@@ -146,6 +146,7 @@ std::vector<Sheet> readXlsx(ZipArchive& zip, const ReadLimits& limits) {
         ++position;
         Sheet sheet;
         sheet.name = s.attribute("name").value();
+        sheet.typedNumbers = true;
         if (sheet.name.empty()) sheet.name = "Feuille " + std::to_string(position);
         const std::string rid = s.attribute("r:id").value();
         const auto path = targets.contains(rid)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "journal/import/import_limits.h"
+#include "journal/import/zip_maker.h"
 #include "journal/journal_area.h"
 #include "support/engine_fixture.h"
 
@@ -287,6 +288,27 @@ TEST_F(ImportFlow, AnAmbiguousNumberFollowsTheFilesSeparator) {
         EXPECT_EQ(answer.body["check"]["entries"][0]["values"][field_["entry_price"]], value)
             << bytes;
     }
+}
+
+TEST_F(ImportFlow, AWorkbooksNumberCellsKeepTheirValueWhateverTheDecimalChoice) {
+    const auto xlsx = test::makeXlsx(
+        "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>"
+        "<row r=\"2\"><c s=\"1\"><v>46086.5</v></c><c><v>3120.5</v></c></row>"
+        "<row r=\"3\"><c s=\"1\"><v>46087</v></c><c t=\"inlineStr\"><is><t>1 "
+        "800,25</t></is></c></row>",
+        {"Date", "Entrée"}, "", "<xf numFmtId=\"0\"/><xf numFmtId=\"22\"/>");
+    const auto file = upload(xlsx, "trades.xlsx");
+    ASSERT_EQ(file["status"], 200) << file.dump();
+    EXPECT_EQ(file["kind"], "xlsx");
+    EXPECT_EQ(file["suggested"]["eventColumn"], 0);
+    auto comma = plan({{field_["entry_price"], {{"column", 1}}}}, 0);
+    comma["decimal"] = "comma";
+    const auto answer = put(file["id"], comma, 1);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    const auto& entries = answer.body["check"]["entries"];
+    EXPECT_EQ(entries[0]["values"][field_["entry_price"]], 3120.5);
+    EXPECT_EQ(entries[1]["values"][field_["entry_price"]], 1800.25);
+    EXPECT_EQ(entries[0]["eventMs"], 1772708400000);  // 2026-03-05 12:00 in Paris
 }
 
 TEST_F(ImportFlow, SizeLimitAndUnreadableFiles) {

@@ -226,6 +226,16 @@ CheckResult checkPlan(const TableView& table, const ImportPlan& plan, JournalSha
                         const auto key = std::make_pair(category->id, w);
                         if (!id) {
                             auto found = newIndex.find(key);
+                            if (found == newIndex.end() &&
+                                static_cast<int>(category->values.size()) >=
+                                    Limits::maxCategoryValues) {
+                                problem(fieldId, choice.column,
+                                        "« " + part + " » serait une nouvelle valeur de « " +
+                                            category->name + " », qui en a déjà " +
+                                            std::to_string(Limits::maxCategoryValues) +
+                                            ", le plus possible.");
+                                continue;
+                            }
                             if (found == newIndex.end()) {
                                 NewValue nv{category->id, newJournalId("jv_"), part,
                                             palette[out.newValues.size() % palette.size()], 0};

@@ -3,6 +3,7 @@
 #include "journal/import/import_limits.h"
 #include "journal/import/zip_maker.h"
 #include "journal/journal_area.h"
+#include "journal/journal_store.h"
 #include "support/engine_fixture.h"
 
 namespace tavro::journal::import {
@@ -309,6 +310,26 @@ TEST_F(ImportFlow, AWorkbooksNumberCellsKeepTheirValueWhateverTheDecimalChoice) 
     EXPECT_EQ(entries[0]["values"][field_["entry_price"]], 3120.5);
     EXPECT_EQ(entries[1]["values"][field_["entry_price"]], 1800.25);
     EXPECT_EQ(entries[0]["eventMs"], 1772708400000);  // 2026-03-05 12:00 in Paris
+}
+
+TEST_F(ImportFlow, AFullCategoryTakesNoNewValue) {
+    const auto categories = call("GET", "/api/journal").body["categories"];
+    const auto setups =
+        categories[0]["name"] == "Setups" ? categories[0]["id"] : categories[1]["id"];
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int i = 0; i < 100; ++i) values.push_back({"v" + std::to_string(i), "sun"});
+    store_->write([&](SQLite::Database& db) {
+        addCategoryValues(db, support::kAlice, setups.get<std::string>(), values, clock_.nowMs());
+    });
+    const auto id =
+        upload("Date;Setup\n05/03/2026;v7\n06/03/2026;Nouveau\n", "t.csv")["id"].get<std::string>();
+    const auto answer = put(id, plan({{field_["Setup"], {{"column", 1}}}}, 0), 1);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body["check"]["ready"], 1);
+    EXPECT_TRUE(answer.body["check"]["newValues"].empty());
+    EXPECT_NE(
+        answer.body["check"]["problems"][0]["message"].get<std::string>().find("le plus possible"),
+        std::string::npos);
 }
 
 TEST_F(ImportFlow, SizeLimitAndUnreadableFiles) {

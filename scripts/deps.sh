@@ -16,6 +16,8 @@ APT_PACKAGES=(
   libhowardhinnant-date-dev tzdata libjwt-dev
   # engine: the journal's ZIP export
   libzip-dev
+  # engine: the journal's file import (spreadsheets, HTML tables, PDF text)
+  libpugixml-dev libgumbo-dev libpoppler-cpp-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev wrk xvfb xauth xdotool wmctrl x11-utils openbox openssl minisign
   chromium fonts-dejavu-core imagemagick

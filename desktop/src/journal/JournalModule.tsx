@@ -7,6 +7,7 @@ import { listStrategies } from "../strategies";
 import type { StrategyChoice } from "./editor/EntryEditor";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
+import { ImportsPanel } from "./imports/ImportsPanel";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
 import {
   createSavedView,
@@ -63,6 +64,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const overlayDirty = useRef(false);
   const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
   const [strategies, setStrategies] = useState<StrategyChoice[] | null>(null);
+  const [importsOpen, setImportsOpen] = useState(false);
   const handled = useRef(0);
   // One overlay at a time: a dirty form is asked before another one takes its place.
   const openOverlay = useCallback((next: Overlay | null) => {
@@ -331,6 +333,9 @@ export default function JournalModule({ active, open }: ModuleProps) {
             Réglages
           </button>
         </p>
+        <button type="button" onClick={() => setImportsOpen(true)}>
+          Imports
+        </button>
       </nav>
       <main className="journal-centre">
         <header className="journal-header">
@@ -467,6 +472,21 @@ export default function JournalModule({ active, open }: ModuleProps) {
           />
         ) : null}
       </main>
+      {importsOpen && (
+        <ImportsPanel
+          overview={overview}
+          refresh={refresh}
+          timeZone={timeZone}
+          onClose={() => setImportsOpen(false)}
+          onReload={reload}
+          onShowImported={() => {
+            setSavedView(null);
+            setView(DEFAULT_VIEW);
+            setFilters({ ...DEFAULT_FILTERS, sources: ["file_import"] });
+            setImportsOpen(false);
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -690,3 +690,6 @@ export function readQueryResult(v: unknown): QueryResult {
     ),
   };
 }
+
+// The value reader, shared with the import check's entries.
+export { readFieldValue };

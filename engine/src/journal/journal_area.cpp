@@ -6,6 +6,7 @@
 #include "http/error.h"
 #include "journal/journal_catalogue.h"
 #include "journal/journal_export.h"
+#include "journal/import/import_area.h"
 #include "journal/journal_figures.h"
 #include "journal/journal_ids.h"
 #include "journal/journal_image.h"
@@ -408,10 +409,6 @@ void installJournalRoutes(app::Areas& a) {
     r.get("/api/journal/imports", {}, [&store](const http::Request& req) {
         return store.read([&](SQLite::Database& db) { return http::Response::json({{"imports", listImports(db, req.user().value)}}); });
     });
-    r.post("/api/journal/imports/{id:key}/undo", small, [](const http::Request& req) -> http::Response {
-        req.object();
-        throw http::HttpError(404, "Cet import n'existe pas.");
-    });
 }
 
 std::optional<std::string> fileName(const std::optional<std::string>& header);
@@ -504,6 +501,7 @@ void install(app::Areas& a) {
     installQueryRoutes(a);
     installFileRoutes(a);
     installSeedTool(a);
+    import::install(a);
     auto& store = a.store;
     a.userErased.push_back([&store](const std::string& userId) {
         store.write([&](SQLite::Database& db) { eraseUser(db, userId); });

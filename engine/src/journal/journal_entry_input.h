@@ -22,6 +22,7 @@ struct EntryInput {
     std::string status = "saved";
     std::vector<std::string> attachments;
     std::optional<StrategyLink> strategy;
+    std::optional<std::string> importId{};  // the file import that makes the entry
 };
 
 // What the check needs to know of the user's own things beyond the shape.

@@ -450,6 +450,7 @@ JournalEntry createEntry(SQLite::Database& db, const std::string& userId, const 
     e.attachments = in.attachments;
     e.links = emptyLinks();
     e.links["strategy"] = strategyLinkJson(in.strategy);
+    if (in.importId) e.links["importId"] = *in.importId;
     e.title = d.title;
     SQLite::Statement q(db, std::string("INSERT INTO journal_entries (") + kEntryColumns +
                                 ", user_id, is_trade, strategy_id, strategy_version) "

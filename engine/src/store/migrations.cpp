@@ -3,6 +3,7 @@
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
+#include "journal/import/import_schema.h"
 #include "journal/journal_schema.h"
 #include "learning/course_schema.h"
 #include "routines/routine_schema.h"
@@ -39,6 +40,7 @@ std::span<const Migration> migrations() {
         {14, "ai", ai::aiFailedCallsSql},
         {15, "replay", rules::runs::runDigestSql},
         {16, "journal", journal::journalProposalsSql},
+        {17, "journal-import", journal::import::importSchemaSql},
         {18, "copy", traders::ghost::ghostSchemaSql},
         {19, "live", live::liveSchemaSql},
         {20, "traders", traders::longrun::longRunSchemaSql},

@@ -1,4 +1,6 @@
-import { useRef } from "react";
+import { useEffect, useRef } from "react";
+import { isPhoneShell } from "../kit/phoneShell";
+import { scrollIntoStrip } from "../kit/stripScroll";
 import { STRATEGY_TABS, type StrategyTab, strategyTabLabel } from "./strategyTabs";
 
 type Props = {
@@ -12,6 +14,11 @@ type Props = {
 /** The five tabs; the arrows move between them (wrapping), Home and End go to the ends. */
 export function StrategyTabBar({ tab, onChoose, panelId, running, backtestRunning }: Props) {
   const list = useRef<HTMLDivElement>(null);
+  // On the phone the strip scrolls sideways: the chosen tab is brought into view.
+  useEffect(() => {
+    const chosen = list.current?.querySelector<HTMLElement>(`#strategy-tab-${tab}`);
+    if (chosen && isPhoneShell()) scrollIntoStrip(chosen);
+  }, [tab]);
   const move = (event: React.KeyboardEvent) => {
     const index = STRATEGY_TABS.indexOf(tab);
     const last = STRATEGY_TABS.length - 1;

@@ -3,10 +3,15 @@ import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { Sheet } from "../kit/Sheet";
 import { listStrategies } from "../strategies";
+import { useNarrow } from "../strategies/backtests/useNarrow";
 import type { StrategyChoice } from "./editor/EntryEditor";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
+import { CategoryFilters } from "./filters/CategoryFilters";
+import { FieldFilter } from "./filters/FieldFilter";
+import { StrategyFilter } from "./filters/StrategyFilter";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
 import {
   createSavedView,
@@ -59,6 +64,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [refresh, setRefresh] = useState(0);
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
+  const narrow = useNarrow();
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const overlayDirty = useRef(false);
   const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
@@ -401,6 +407,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
             filters={filters}
             onChange={setFilters}
             count={count}
+            strategies={strategies}
+            narrow={narrow}
             onClose={() => setFiltersOpen(false)}
           />
         )}
@@ -748,12 +756,16 @@ function FilterPanel({
   filters,
   onChange,
   count,
+  strategies,
+  narrow,
   onClose,
 }: {
   overview: JournalOverview;
   filters: JournalFilters;
   onChange: (f: JournalFilters) => void;
   count: number;
+  strategies: StrategyChoice[] | null;
+  narrow: boolean;
   onClose: () => void;
 }) {
   const results = [
@@ -765,19 +777,14 @@ function FilterPanel({
   ] as const;
   const bound = (key: "rMin" | "rMax", text: string) =>
     onChange({ ...filters, [key]: readDecimalInput(text) });
-  return (
-    <section
-      className="journal-filters"
-      aria-label="Filtres de la vue"
-      onKeyDown={(e) => e.key === "Escape" && onClose()}
-    >
-      <h2>Filtres{count > 0 ? ` · ${count}` : ""}</h2>
-      <button type="button" onClick={() => onChange({ ...DEFAULT_FILTERS, text: filters.text })}>
-        Effacer les filtres
-      </button>
-      <button type="button" aria-label="Fermer les filtres" onClick={onClose}>
-        ×
-      </button>
+  const head = `Filtres${count > 0 ? ` · ${count}` : ""}`;
+  const clear = (
+    <button type="button" onClick={() => onChange({ ...DEFAULT_FILTERS, text: filters.text })}>
+      Effacer les filtres
+    </button>
+  );
+  const groups = (
+    <>
       <fieldset>
         <legend>Période</legend>
         <label>
@@ -909,6 +916,32 @@ function FilterPanel({
         })}
       </fieldset>
       <TagFilter filters={filters} onChange={onChange} />
+      <CategoryFilters categories={overview.categories} filters={filters} onChange={onChange} />
+      <StrategyFilter strategies={strategies} filters={filters} onChange={onChange} />
+      <FieldFilter templates={overview.templates} filters={filters} onChange={onChange} />
+    </>
+  );
+  // Up to 760 px wide the panel is a modal sheet over the page.
+  if (narrow)
+    return (
+      <Sheet title={head} onClose={onClose} footer={clear}>
+        <section className="journal-filters journal-filters--sheet" aria-label="Filtres de la vue">
+          {groups}
+        </section>
+      </Sheet>
+    );
+  return (
+    <section
+      className="journal-filters"
+      aria-label="Filtres de la vue"
+      onKeyDown={(e) => e.key === "Escape" && onClose()}
+    >
+      <h2>{head}</h2>
+      {clear}
+      <button type="button" aria-label="Fermer les filtres" onClick={onClose}>
+        ×
+      </button>
+      {groups}
     </section>
   );
 }

@@ -38,6 +38,8 @@ import {
 import { activeFilterCount, canonical, isComplete } from "./journalState";
 import { StarterChoice } from "./StarterChoice";
 import { SummaryLine } from "./SummaryLine";
+import { TableBar } from "./table/TableBar";
+import type { ColumnSettings } from "./table/tableColumns";
 import { LEAVE_TEXT } from "./templates/TemplatesPanel";
 import "./journal.css";
 
@@ -61,6 +63,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [filters, setFilters] = useState<JournalFilters>(DEFAULT_FILTERS);
   const [sort, setSort] = useState<Sort>(DEFAULT_SORT);
   const [savedView, setSavedView] = useState<SavedView | null>(null);
+  const [columns, setColumns] = useState<ColumnSettings>(null);
+  const shownTemplate = useRef<string | null>(null);
   const [refresh, setRefresh] = useState(0);
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
@@ -107,6 +111,9 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const setView = useCallback((next: ViewSpec) => {
     setViewState(next);
     if (next.kind !== "table") setSort(DEFAULT_SORT);
+    // Another template's table starts from its own columns.
+    else if (next.templateId !== shownTemplate.current) setColumns(null);
+    shownTemplate.current = next.kind === "table" ? next.templateId : null;
   }, []);
   const reload = useCallback(() => {
     setRefresh((n) => n + 1);
@@ -228,7 +235,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const changed =
     savedView !== null &&
     canonical([savedView.view, savedView.filters, savedView.sort, savedView.columns]) !==
-      canonical([view, filters, sort, null]);
+      canonical([view, filters, sort, columns]);
   const count = activeFilterCount(filters);
   const choose = (next: ViewSpec) => {
     setSavedView(null);
@@ -304,6 +311,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
                 setView(v.view);
                 setFilters(v.filters);
                 setSort(v.sort);
+                setColumns(v.columns);
               }}
             >
               {v.name}
@@ -347,7 +355,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
                 name,
                 view,
                 filters,
-                columns: null,
+                columns,
                 sort,
               });
               setSavedView(made);
@@ -436,6 +444,18 @@ export default function JournalModule({ active, open }: ModuleProps) {
             isDirty={() => overlayDirty.current}
           />
         )}
+        {view.kind === "table" && (
+          <TableBar
+            templates={overview.templates}
+            templateId={view.templateId}
+            columns={columns}
+            onTemplate={(id) => {
+              setSavedView(null);
+              setView({ ...view, templateId: id });
+            }}
+            onColumns={setColumns}
+          />
+        )}
         {result && result.total === 0 && overview.counts.entries === 0 && view.kind !== "table" ? (
           <div className="journal-empty">
             <p>Aucune entrée pour l'instant.</p>
@@ -472,6 +492,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
             }
             onOpen={openEntry}
             onTrash={onTrash}
+            columns={columns}
           />
         ) : null}
       </main>
@@ -492,6 +513,7 @@ function ShownView(props: {
   onSort: (key: string) => void;
   onOpen: (id: string) => void;
   onTrash: (e: ListedEntry) => void;
+  columns: ColumnSettings;
 }) {
   const { overview, view, filters, result } = props;
   if (view.kind === "calendar")

@@ -16,11 +16,13 @@ import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from 
 import {
   createSavedView,
   createStarters,
+  deleteSavedView,
   deviceTimeZone,
   queryJournal,
   readJournal,
   restoreEntry,
   trashEntry,
+  updateSavedView,
 } from "./journalCalls";
 import { counted, dayInput, dayKeyDate, dayKeyStart, readDecimalInput } from "./journalFigures";
 import {
@@ -38,6 +40,7 @@ import {
 import { activeFilterCount, canonical, isComplete } from "./journalState";
 import { StarterChoice } from "./StarterChoice";
 import { SummaryLine } from "./SummaryLine";
+import { TitleMenu } from "./TitleMenu";
 import { TableBar } from "./table/TableBar";
 import type { ColumnSettings } from "./table/tableColumns";
 import { LEAVE_TEXT } from "./templates/TemplatesPanel";
@@ -350,6 +353,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
         <header className="journal-header">
           <TitleMenu
             title={title + (changed ? " · modifiée" : "")}
+            openName={savedView?.name ?? null}
+            changed={changed}
             onSave={async (name) => {
               const made = await createSavedView(apiClient, {
                 name,
@@ -359,6 +364,25 @@ export default function JournalModule({ active, open }: ModuleProps) {
                 sort,
               });
               setSavedView(made);
+              reload();
+            }}
+            onUpdate={async () => {
+              if (!savedView) return;
+              const draft = { name: savedView.name, view, filters, columns, sort };
+              setSavedView(await updateSavedView(apiClient, savedView.id, draft));
+              reload();
+            }}
+            onRename={async (name) => {
+              if (!savedView) return;
+              const { view: v, filters: f, columns: c, sort: o } = savedView;
+              const draft = { name, view: v, filters: f, columns: c, sort: o };
+              setSavedView(await updateSavedView(apiClient, savedView.id, draft));
+              reload();
+            }}
+            onDelete={async () => {
+              if (!savedView) return;
+              await deleteSavedView(apiClient, savedView.id);
+              setSavedView(null);
               reload();
             }}
             full={overview.savedViews.length >= (overview.limits.maxSavedViews ?? 100)}
@@ -698,78 +722,6 @@ function SearchField({
       value={text}
       onChange={(e) => setText(e.target.value)}
     />
-  );
-}
-
-function TitleMenu({
-  title,
-  onSave,
-  full,
-}: {
-  title: string;
-  onSave: (name: string) => Promise<void>;
-  full: boolean;
-}) {
-  const [openMenu, setOpenMenu] = useState(false);
-  const [naming, setNaming] = useState(false);
-  const [name, setName] = useState("");
-  const [error, setError] = useState<string | null>(null);
-  return (
-    <div className="journal-title">
-      <button
-        type="button"
-        aria-expanded={openMenu}
-        onClick={() => setOpenMenu((o) => !o)}
-        onKeyDown={(e) => e.key === "Escape" && setOpenMenu(false)}
-      >
-        <h1>{title} ▾</h1>
-      </button>
-      {openMenu && (
-        <div className="journal-title__menu" role="menu">
-          {!naming ? (
-            <button
-              type="button"
-              role="menuitem"
-              disabled={full}
-              title={full ? "Le journal garde 100 vues au plus : supprimes-en une." : undefined}
-              onClick={() => setNaming(true)}
-            >
-              Enregistrer cette vue…
-            </button>
-          ) : (
-            <form
-              onSubmit={async (e) => {
-                e.preventDefault();
-                try {
-                  await onSave(name.trim());
-                  setNaming(false);
-                  setOpenMenu(false);
-                  setName("");
-                  setError(null);
-                } catch (err) {
-                  setError(errorText(err));
-                }
-              }}
-            >
-              <label>
-                Nom de la vue
-                <input
-                  maxLength={80}
-                  placeholder="Pertes > 1 R"
-                  value={name}
-                  onChange={(e) => setName(e.target.value)}
-                />
-              </label>
-              <button type="submit">Enregistrer</button>
-              <button type="button" onClick={() => setNaming(false)}>
-                Annuler
-              </button>
-              {error && <p role="alert">{error}</p>}
-            </form>
-          )}
-        </div>
-      )}
-    </div>
   );
 }
 

@@ -6,6 +6,8 @@ import { usePoll } from "../kit/poller";
 import { Sheet } from "../kit/Sheet";
 import { listStrategies } from "../strategies";
 import { useNarrow } from "../strategies/backtests/useNarrow";
+import { BottomBar } from "./BottomBar";
+import { ExportLink } from "./ExportLink";
 import type { StrategyChoice } from "./editor/EntryEditor";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
@@ -72,6 +74,15 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
   const narrow = useNarrow();
+  const [navOpen, setNavOpen] = useState(false);
+  useEffect(() => {
+    if (!navOpen) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") setNavOpen(false);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [navOpen]);
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const overlayDirty = useRef(false);
   const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
@@ -100,7 +111,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
     if (!active || overlay) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "n" && e.key !== "N") return;
-      if (e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+      if (e.ctrlKey || e.metaKey || e.altKey || e.repeat || e.defaultPrevented) return;
+      if (!overview?.templates.some((x) => !x.archived && x.latest)) return;
       const t = e.target as HTMLElement | null;
       if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
       if (document.querySelector(".kit-dialog-layer")) return;
@@ -109,7 +121,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, [active, overlay, openOverlay]);
+  }, [active, overlay, openOverlay, overview]);
 
   const setView = useCallback((next: ViewSpec) => {
     setViewState(next);
@@ -247,110 +259,125 @@ export default function JournalModule({ active, open }: ModuleProps) {
 
   return (
     <div className="journal">
-      <nav className="journal-nav" aria-label="Vues et réglages du journal">
-        <h2>Vues</h2>
-        <button
-          type="button"
-          aria-current={!savedView && view.kind === "chronological"}
-          onClick={() => choose(DEFAULT_VIEW)}
+      {narrow && !navOpen ? null : (
+        <nav
+          className={narrow ? "journal-nav journal-nav--folded" : "journal-nav"}
+          aria-label="Vues et réglages du journal"
+          // On narrow screens choosing anything folds the column again.
+          onClickCapture={(e) => {
+            if (narrow && (e.target as HTMLElement).closest("button")) setNavOpen(false);
+          }}
         >
-          Chronologique
-        </button>
-        <button
-          type="button"
-          aria-current={!savedView && view.kind === "calendar"}
-          onClick={() =>
-            choose({
-              ...DEFAULT_VIEW,
-              kind: "calendar",
-              calendar: view.calendar ?? { mode: "month", anchorMs: Date.now() },
-            })
-          }
-        >
-          Calendrier
-        </button>
-        <button
-          type="button"
-          disabled={overview.templates.length === 0}
-          aria-current={!savedView && view.kind === "table"}
-          onClick={() =>
-            choose({
-              ...DEFAULT_VIEW,
-              kind: "table",
-              templateId: view.templateId ?? usable[0]?.id ?? overview.templates[0]?.id ?? null,
-            })
-          }
-        >
-          Tableau
-        </button>
-        <h2>Par catégorie</h2>
-        {overview.categories.filter((c) => !c.archived).length === 0 ? (
-          <p>Aucune catégorie pour l'instant.</p>
-        ) : (
-          overview.categories
-            .filter((c) => !c.archived)
-            .map((c) => (
+          <h2>Vues</h2>
+          <button
+            type="button"
+            aria-current={!savedView && view.kind === "chronological"}
+            onClick={() => choose(DEFAULT_VIEW)}
+          >
+            Chronologique
+          </button>
+          <button
+            type="button"
+            aria-current={!savedView && view.kind === "calendar"}
+            onClick={() =>
+              choose({
+                ...DEFAULT_VIEW,
+                kind: "calendar",
+                calendar: view.calendar ?? { mode: "month", anchorMs: Date.now() },
+              })
+            }
+          >
+            Calendrier
+          </button>
+          <button
+            type="button"
+            disabled={overview.templates.length === 0}
+            aria-current={!savedView && view.kind === "table"}
+            onClick={() =>
+              choose({
+                ...DEFAULT_VIEW,
+                kind: "table",
+                templateId: view.templateId ?? usable[0]?.id ?? overview.templates[0]?.id ?? null,
+              })
+            }
+          >
+            Tableau
+          </button>
+          <h2>Par catégorie</h2>
+          {overview.categories.filter((c) => !c.archived).length === 0 ? (
+            <p>Aucune catégorie pour l'instant.</p>
+          ) : (
+            overview.categories
+              .filter((c) => !c.archived)
+              .map((c) => (
+                <button
+                  key={c.id}
+                  type="button"
+                  aria-current={!savedView && view.categoryId === c.id}
+                  onClick={() => choose({ ...DEFAULT_VIEW, kind: "category", categoryId: c.id })}
+                >
+                  {c.name}
+                </button>
+              ))
+          )}
+          <h2>Vues enregistrées</h2>
+          {overview.savedViews.length === 0 ? (
+            <p>Enregistre une vue depuis son titre ▾.</p>
+          ) : (
+            overview.savedViews.map((v) => (
               <button
-                key={c.id}
+                key={v.id}
                 type="button"
-                aria-current={!savedView && view.categoryId === c.id}
-                onClick={() => choose({ ...DEFAULT_VIEW, kind: "category", categoryId: c.id })}
+                aria-current={savedView?.id === v.id}
+                onClick={() => {
+                  setSavedView(v);
+                  setView(v.view);
+                  setFilters(v.filters);
+                  setSort(v.sort);
+                  setColumns(v.columns);
+                }}
               >
-                {c.name}
+                {v.name}
               </button>
             ))
-        )}
-        <h2>Vues enregistrées</h2>
-        {overview.savedViews.length === 0 ? (
-          <p>Enregistre une vue depuis son titre ▾.</p>
-        ) : (
-          overview.savedViews.map((v) => (
-            <button
-              key={v.id}
-              type="button"
-              aria-current={savedView?.id === v.id}
-              onClick={() => {
-                setSavedView(v);
-                setView(v.view);
-                setFilters(v.filters);
-                setSort(v.sort);
-                setColumns(v.columns);
-              }}
-            >
-              {v.name}
+          )}
+          <h2>Modèles</h2>
+          {overview.templates
+            .filter((t) => !t.archived)
+            .map((t) => (
+              <button
+                key={t.id}
+                type="button"
+                className="journal-nav__template"
+                onClick={() => openOverlay({ kind: "templates", start: t.id })}
+              >
+                {t.name} v{t.latestVersion}
+              </button>
+            ))}
+          <p className="journal-nav__links">
+            <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>
+              Modèles
             </button>
-          ))
-        )}
-        <h2>Modèles</h2>
-        {overview.templates
-          .filter((t) => !t.archived)
-          .map((t) => (
-            <button
-              key={t.id}
-              type="button"
-              className="journal-nav__template"
-              onClick={() => openOverlay({ kind: "templates", start: t.id })}
-            >
-              {t.name} v{t.latestVersion}
+            <button type="button" onClick={() => openOverlay({ kind: "categories", start: null })}>
+              Catégories
             </button>
-          ))}
-        <p className="journal-nav__links">
-          <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>
-            Modèles
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "categories", start: null })}>
-            Catégories
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "trash" })}>
-            Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "settings" })}>
-            Réglages
-          </button>
-        </p>
-      </nav>
+            <button type="button" onClick={() => openOverlay({ kind: "trash" })}>
+              Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
+            </button>
+            <button type="button" onClick={() => openOverlay({ kind: "settings" })}>
+              Réglages
+            </button>
+            <ExportLink timeZone={timeZone} />
+          </p>
+        </nav>
+      )}
       <main className="journal-centre">
         <header className="journal-header">
+          {narrow && (
+            <button type="button" aria-expanded={navOpen} onClick={() => setNavOpen((o) => !o)}>
+              Vues
+            </button>
+          )}
           <TitleMenu
             title={title + (changed ? " · modifiée" : "")}
             openName={savedView?.name ?? null}
@@ -398,14 +425,6 @@ export default function JournalModule({ active, open }: ModuleProps) {
             onClick={() => setFiltersOpen((o) => !o)}
           >
             {count > 0 ? `Filtres (${count})` : "Filtres"}
-          </button>
-          <button
-            type="button"
-            className="journal-primary"
-            title="Nouvelle entrée (N)"
-            onClick={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
-          >
-            + Nouvelle entrée
           </button>
         </header>
         <SummaryLine
@@ -484,6 +503,15 @@ export default function JournalModule({ active, open }: ModuleProps) {
           <div className="journal-empty">
             <p>Aucune entrée pour l'instant.</p>
             <p>Écris la première : un trade, une revue, une idée.</p>
+            {usable.length > 0 && (
+              <button
+                type="button"
+                className="journal-primary"
+                onClick={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
+              >
+                + Nouvelle entrée
+              </button>
+            )}
           </div>
         ) : result && result.total === 0 ? (
           count > 0 || filters.text !== "" ? (
@@ -519,6 +547,13 @@ export default function JournalModule({ active, open }: ModuleProps) {
             columns={columns}
           />
         ) : null}
+        <BottomBar
+          usable={usable}
+          overlayOpen={overlay !== null}
+          onNew={(templateId) =>
+            openOverlay({ kind: "editor", request: { kind: "new", templateId } })
+          }
+        />
       </main>
     </div>
   );

@@ -88,7 +88,10 @@ describe("the journal", () => {
 
   it("updates the open view from its title, and filters in a sheet on a narrow window", async () => {
     const panel = page.getByRole("region", { name: "Filtres de la vue" });
-    await panel.getByRole("group", { name: "Setups" }).getByRole("checkbox", { name: "Sans valeur" }).check();
+    await panel
+      .getByRole("group", { name: "Setups" })
+      .getByRole("checkbox", { name: "Sans valeur" })
+      .check();
     await page.getByRole("heading", { name: "Gagnants · modifiée ▾" }).waitFor();
     await page.getByRole("button", { name: /^Gagnants · modifiée ▾$/ }).click();
     await page.getByRole("menuitem", { name: "Mettre à jour « Gagnants »" }).click();

@@ -85,4 +85,20 @@ describe("the journal", () => {
     await views().getByRole("button", { name: "Gagnants" }).waitFor();
     await page.getByRole("heading", { name: "Gagnants ▾" }).waitFor();
   });
+
+  it("updates the open view from its title, and filters in a sheet on a narrow window", async () => {
+    const panel = page.getByRole("region", { name: "Filtres de la vue" });
+    await panel
+      .getByRole("group", { name: "Setups" })
+      .getByRole("checkbox", { name: "Sans valeur" })
+      .check();
+    await page.getByRole("heading", { name: "Gagnants · modifiée ▾" }).waitFor();
+    await page.getByRole("button", { name: /^Gagnants · modifiée ▾$/ }).click();
+    await page.getByRole("menuitem", { name: "Mettre à jour « Gagnants »" }).click();
+    await page.getByRole("heading", { name: "Gagnants ▾" }).waitFor();
+    await page.setViewportSize({ width: 700, height: 800 });
+    await page.getByRole("dialog", { name: "Filtres · 2" }).waitFor();
+    await screenshot(page, "journal-filters-sheet");
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
 });

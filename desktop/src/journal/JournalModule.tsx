@@ -3,20 +3,29 @@ import { errorText } from "../foundation/errorText";
 import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
+import { Sheet } from "../kit/Sheet";
 import { listStrategies } from "../strategies";
+import { useNarrow } from "../strategies/backtests/useNarrow";
+import { BottomBar } from "./BottomBar";
+import { ExportLink } from "./ExportLink";
 import type { StrategyChoice } from "./editor/EntryEditor";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
+import { CategoryFilters } from "./filters/CategoryFilters";
+import { FieldFilter } from "./filters/FieldFilter";
+import { StrategyFilter } from "./filters/StrategyFilter";
 import { ImportsPanel } from "./imports/ImportsPanel";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
 import {
   createSavedView,
   createStarters,
+  deleteSavedView,
   deviceTimeZone,
   queryJournal,
   readJournal,
   restoreEntry,
   trashEntry,
+  updateSavedView,
 } from "./journalCalls";
 import { counted, dayInput, dayKeyDate, dayKeyStart, readDecimalInput } from "./journalFigures";
 import {
@@ -34,6 +43,9 @@ import {
 import { activeFilterCount, canonical, isComplete } from "./journalState";
 import { StarterChoice } from "./StarterChoice";
 import { SummaryLine } from "./SummaryLine";
+import { TitleMenu } from "./TitleMenu";
+import { TableBar } from "./table/TableBar";
+import type { ColumnSettings } from "./table/tableColumns";
 import { LEAVE_TEXT } from "./templates/TemplatesPanel";
 import "./journal.css";
 
@@ -57,9 +69,21 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [filters, setFilters] = useState<JournalFilters>(DEFAULT_FILTERS);
   const [sort, setSort] = useState<Sort>(DEFAULT_SORT);
   const [savedView, setSavedView] = useState<SavedView | null>(null);
+  const [columns, setColumns] = useState<ColumnSettings>(null);
+  const shownTemplate = useRef<string | null>(null);
   const [refresh, setRefresh] = useState(0);
   const [trash, setTrash] = useState<TrashNotice | null>(null);
   const [filtersOpen, setFiltersOpen] = useState(false);
+  const narrow = useNarrow();
+  const [navOpen, setNavOpen] = useState(false);
+  useEffect(() => {
+    if (!navOpen) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") setNavOpen(false);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [navOpen]);
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const overlayDirty = useRef(false);
   const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
@@ -89,7 +113,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
     if (!active || overlay) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "n" && e.key !== "N") return;
-      if (e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+      if (e.ctrlKey || e.metaKey || e.altKey || e.repeat || e.defaultPrevented) return;
+      if (!overview?.templates.some((x) => !x.archived && x.latest)) return;
       const t = e.target as HTMLElement | null;
       if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName))) return;
       if (document.querySelector(".kit-dialog-layer")) return;
@@ -98,11 +123,14 @@ export default function JournalModule({ active, open }: ModuleProps) {
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, [active, overlay, openOverlay]);
+  }, [active, overlay, openOverlay, overview]);
 
   const setView = useCallback((next: ViewSpec) => {
     setViewState(next);
     if (next.kind !== "table") setSort(DEFAULT_SORT);
+    // Another template's table starts from its own columns.
+    else if (next.templateId !== shownTemplate.current) setColumns(null);
+    shownTemplate.current = next.kind === "table" ? next.templateId : null;
   }, []);
   const reload = useCallback(() => {
     setRefresh((n) => n + 1);
@@ -224,7 +252,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const changed =
     savedView !== null &&
     canonical([savedView.view, savedView.filters, savedView.sort, savedView.columns]) !==
-      canonical([view, filters, sort, null]);
+      canonical([view, filters, sort, columns]);
   const count = activeFilterCount(filters);
   const choose = (next: ViewSpec) => {
     setSavedView(null);
@@ -233,123 +261,160 @@ export default function JournalModule({ active, open }: ModuleProps) {
 
   return (
     <div className="journal">
-      <nav className="journal-nav" aria-label="Vues et réglages du journal">
-        <h2>Vues</h2>
-        <button
-          type="button"
-          aria-current={!savedView && view.kind === "chronological"}
-          onClick={() => choose(DEFAULT_VIEW)}
+      {narrow && !navOpen ? null : (
+        <nav
+          className={narrow ? "journal-nav journal-nav--folded" : "journal-nav"}
+          aria-label="Vues et réglages du journal"
+          // On narrow screens choosing anything folds the column again.
+          onClickCapture={(e) => {
+            if (narrow && (e.target as HTMLElement).closest("button")) setNavOpen(false);
+          }}
         >
-          Chronologique
-        </button>
-        <button
-          type="button"
-          aria-current={!savedView && view.kind === "calendar"}
-          onClick={() =>
-            choose({
-              ...DEFAULT_VIEW,
-              kind: "calendar",
-              calendar: view.calendar ?? { mode: "month", anchorMs: Date.now() },
-            })
-          }
-        >
-          Calendrier
-        </button>
-        <button
-          type="button"
-          disabled={overview.templates.length === 0}
-          aria-current={!savedView && view.kind === "table"}
-          onClick={() =>
-            choose({
-              ...DEFAULT_VIEW,
-              kind: "table",
-              templateId: view.templateId ?? usable[0]?.id ?? overview.templates[0]?.id ?? null,
-            })
-          }
-        >
-          Tableau
-        </button>
-        <h2>Par catégorie</h2>
-        {overview.categories.filter((c) => !c.archived).length === 0 ? (
-          <p>Aucune catégorie pour l'instant.</p>
-        ) : (
-          overview.categories
-            .filter((c) => !c.archived)
-            .map((c) => (
+          <h2>Vues</h2>
+          <button
+            type="button"
+            aria-current={!savedView && view.kind === "chronological"}
+            onClick={() => choose(DEFAULT_VIEW)}
+          >
+            Chronologique
+          </button>
+          <button
+            type="button"
+            aria-current={!savedView && view.kind === "calendar"}
+            onClick={() =>
+              choose({
+                ...DEFAULT_VIEW,
+                kind: "calendar",
+                calendar: view.calendar ?? { mode: "month", anchorMs: Date.now() },
+              })
+            }
+          >
+            Calendrier
+          </button>
+          <button
+            type="button"
+            disabled={overview.templates.length === 0}
+            aria-current={!savedView && view.kind === "table"}
+            onClick={() =>
+              choose({
+                ...DEFAULT_VIEW,
+                kind: "table",
+                templateId: view.templateId ?? usable[0]?.id ?? overview.templates[0]?.id ?? null,
+              })
+            }
+          >
+            Tableau
+          </button>
+          <h2>Par catégorie</h2>
+          {overview.categories.filter((c) => !c.archived).length === 0 ? (
+            <p>Aucune catégorie pour l'instant.</p>
+          ) : (
+            overview.categories
+              .filter((c) => !c.archived)
+              .map((c) => (
+                <button
+                  key={c.id}
+                  type="button"
+                  aria-current={!savedView && view.categoryId === c.id}
+                  onClick={() => choose({ ...DEFAULT_VIEW, kind: "category", categoryId: c.id })}
+                >
+                  {c.name}
+                </button>
+              ))
+          )}
+          <h2>Vues enregistrées</h2>
+          {overview.savedViews.length === 0 ? (
+            <p>Enregistre une vue depuis son titre ▾.</p>
+          ) : (
+            overview.savedViews.map((v) => (
               <button
-                key={c.id}
+                key={v.id}
                 type="button"
-                aria-current={!savedView && view.categoryId === c.id}
-                onClick={() => choose({ ...DEFAULT_VIEW, kind: "category", categoryId: c.id })}
+                aria-current={savedView?.id === v.id}
+                onClick={() => {
+                  setSavedView(v);
+                  setView(v.view);
+                  setFilters(v.filters);
+                  setSort(v.sort);
+                  setColumns(v.columns);
+                }}
               >
-                {c.name}
+                {v.name}
               </button>
             ))
-        )}
-        <h2>Vues enregistrées</h2>
-        {overview.savedViews.length === 0 ? (
-          <p>Enregistre une vue depuis son titre ▾.</p>
-        ) : (
-          overview.savedViews.map((v) => (
-            <button
-              key={v.id}
-              type="button"
-              aria-current={savedView?.id === v.id}
-              onClick={() => {
-                setSavedView(v);
-                setView(v.view);
-                setFilters(v.filters);
-                setSort(v.sort);
-              }}
-            >
-              {v.name}
+          )}
+          <h2>Modèles</h2>
+          {overview.templates
+            .filter((t) => !t.archived)
+            .map((t) => (
+              <button
+                key={t.id}
+                type="button"
+                className="journal-nav__template"
+                onClick={() => openOverlay({ kind: "templates", start: t.id })}
+              >
+                {t.name} v{t.latestVersion}
+              </button>
+            ))}
+          <p className="journal-nav__links">
+            <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>
+              Modèles
             </button>
-          ))
-        )}
-        <h2>Modèles</h2>
-        {overview.templates
-          .filter((t) => !t.archived)
-          .map((t) => (
-            <button
-              key={t.id}
-              type="button"
-              className="journal-nav__template"
-              onClick={() => openOverlay({ kind: "templates", start: t.id })}
-            >
-              {t.name} v{t.latestVersion}
+            <button type="button" onClick={() => openOverlay({ kind: "categories", start: null })}>
+              Catégories
             </button>
-          ))}
-        <p className="journal-nav__links">
-          <button type="button" onClick={() => openOverlay({ kind: "templates", start: null })}>
-            Modèles
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "categories", start: null })}>
-            Catégories
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "trash" })}>
-            Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
-          </button>
-          <button type="button" onClick={() => openOverlay({ kind: "settings" })}>
-            Réglages
-          </button>
-        </p>
-        <button type="button" onClick={() => setImportsOpen(true)}>
-          Imports
-        </button>
-      </nav>
+            <button type="button" onClick={() => openOverlay({ kind: "trash" })}>
+              Corbeille{overview.counts.trash > 0 ? ` (${overview.counts.trash})` : ""}
+            </button>
+            <button type="button" onClick={() => openOverlay({ kind: "settings" })}>
+              Réglages
+            </button>
+            <button type="button" onClick={() => setImportsOpen(true)}>
+              Imports
+            </button>
+            <ExportLink timeZone={timeZone} />
+          </p>
+        </nav>
+      )}
       <main className="journal-centre">
         <header className="journal-header">
+          {narrow && (
+            <button type="button" aria-expanded={navOpen} onClick={() => setNavOpen((o) => !o)}>
+              Vues
+            </button>
+          )}
           <TitleMenu
             title={title + (changed ? " · modifiée" : "")}
+            openName={savedView?.name ?? null}
+            changed={changed}
             onSave={async (name) => {
               const made = await createSavedView(apiClient, {
                 name,
                 view,
                 filters,
-                columns: null,
+                columns,
                 sort,
               });
               setSavedView(made);
+              reload();
+            }}
+            onUpdate={async () => {
+              if (!savedView) return;
+              const draft = { name: savedView.name, view, filters, columns, sort };
+              setSavedView(await updateSavedView(apiClient, savedView.id, draft));
+              reload();
+            }}
+            onRename={async (name) => {
+              if (!savedView) return;
+              const { view: v, filters: f, columns: c, sort: o } = savedView;
+              const draft = { name, view: v, filters: f, columns: c, sort: o };
+              setSavedView(await updateSavedView(apiClient, savedView.id, draft));
+              reload();
+            }}
+            onDelete={async () => {
+              if (!savedView) return;
+              await deleteSavedView(apiClient, savedView.id);
+              setSavedView(null);
               reload();
             }}
             full={overview.savedViews.length >= (overview.limits.maxSavedViews ?? 100)}
@@ -365,14 +430,6 @@ export default function JournalModule({ active, open }: ModuleProps) {
             onClick={() => setFiltersOpen((o) => !o)}
           >
             {count > 0 ? `Filtres (${count})` : "Filtres"}
-          </button>
-          <button
-            type="button"
-            className="journal-primary"
-            title="Nouvelle entrée (N)"
-            onClick={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
-          >
-            + Nouvelle entrée
           </button>
         </header>
         <SummaryLine
@@ -406,6 +463,8 @@ export default function JournalModule({ active, open }: ModuleProps) {
             filters={filters}
             onChange={setFilters}
             count={count}
+            strategies={strategies}
+            narrow={narrow}
             onClose={() => setFiltersOpen(false)}
           />
         )}
@@ -433,10 +492,31 @@ export default function JournalModule({ active, open }: ModuleProps) {
             isDirty={() => overlayDirty.current}
           />
         )}
+        {view.kind === "table" && (
+          <TableBar
+            templates={overview.templates}
+            templateId={view.templateId}
+            columns={columns}
+            onTemplate={(id) => {
+              setSavedView(null);
+              setView({ ...view, templateId: id });
+            }}
+            onColumns={setColumns}
+          />
+        )}
         {result && result.total === 0 && overview.counts.entries === 0 && view.kind !== "table" ? (
           <div className="journal-empty">
             <p>Aucune entrée pour l'instant.</p>
             <p>Écris la première : un trade, une revue, une idée.</p>
+            {usable.length > 0 && (
+              <button
+                type="button"
+                className="journal-primary"
+                onClick={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
+              >
+                + Nouvelle entrée
+              </button>
+            )}
           </div>
         ) : result && result.total === 0 ? (
           count > 0 || filters.text !== "" ? (
@@ -469,8 +549,16 @@ export default function JournalModule({ active, open }: ModuleProps) {
             }
             onOpen={openEntry}
             onTrash={onTrash}
+            columns={columns}
           />
         ) : null}
+        <BottomBar
+          usable={usable}
+          overlayOpen={overlay !== null}
+          onNew={(templateId) =>
+            openOverlay({ kind: "editor", request: { kind: "new", templateId } })
+          }
+        />
       </main>
       {importsOpen && (
         <ImportsPanel
@@ -504,6 +592,7 @@ function ShownView(props: {
   onSort: (key: string) => void;
   onOpen: (id: string) => void;
   onTrash: (e: ListedEntry) => void;
+  columns: ColumnSettings;
 }) {
   const { overview, view, filters, result } = props;
   if (view.kind === "calendar")
@@ -691,89 +780,21 @@ function SearchField({
   );
 }
 
-function TitleMenu({
-  title,
-  onSave,
-  full,
-}: {
-  title: string;
-  onSave: (name: string) => Promise<void>;
-  full: boolean;
-}) {
-  const [openMenu, setOpenMenu] = useState(false);
-  const [naming, setNaming] = useState(false);
-  const [name, setName] = useState("");
-  const [error, setError] = useState<string | null>(null);
-  return (
-    <div className="journal-title">
-      <button
-        type="button"
-        aria-expanded={openMenu}
-        onClick={() => setOpenMenu((o) => !o)}
-        onKeyDown={(e) => e.key === "Escape" && setOpenMenu(false)}
-      >
-        <h1>{title} ▾</h1>
-      </button>
-      {openMenu && (
-        <div className="journal-title__menu" role="menu">
-          {!naming ? (
-            <button
-              type="button"
-              role="menuitem"
-              disabled={full}
-              title={full ? "Le journal garde 100 vues au plus : supprimes-en une." : undefined}
-              onClick={() => setNaming(true)}
-            >
-              Enregistrer cette vue…
-            </button>
-          ) : (
-            <form
-              onSubmit={async (e) => {
-                e.preventDefault();
-                try {
-                  await onSave(name.trim());
-                  setNaming(false);
-                  setOpenMenu(false);
-                  setName("");
-                  setError(null);
-                } catch (err) {
-                  setError(errorText(err));
-                }
-              }}
-            >
-              <label>
-                Nom de la vue
-                <input
-                  maxLength={80}
-                  placeholder="Pertes > 1 R"
-                  value={name}
-                  onChange={(e) => setName(e.target.value)}
-                />
-              </label>
-              <button type="submit">Enregistrer</button>
-              <button type="button" onClick={() => setNaming(false)}>
-                Annuler
-              </button>
-              {error && <p role="alert">{error}</p>}
-            </form>
-          )}
-        </div>
-      )}
-    </div>
-  );
-}
-
 function FilterPanel({
   overview,
   filters,
   onChange,
   count,
+  strategies,
+  narrow,
   onClose,
 }: {
   overview: JournalOverview;
   filters: JournalFilters;
   onChange: (f: JournalFilters) => void;
   count: number;
+  strategies: StrategyChoice[] | null;
+  narrow: boolean;
   onClose: () => void;
 }) {
   const results = [
@@ -785,19 +806,14 @@ function FilterPanel({
   ] as const;
   const bound = (key: "rMin" | "rMax", text: string) =>
     onChange({ ...filters, [key]: readDecimalInput(text) });
-  return (
-    <section
-      className="journal-filters"
-      aria-label="Filtres de la vue"
-      onKeyDown={(e) => e.key === "Escape" && onClose()}
-    >
-      <h2>Filtres{count > 0 ? ` · ${count}` : ""}</h2>
-      <button type="button" onClick={() => onChange({ ...DEFAULT_FILTERS, text: filters.text })}>
-        Effacer les filtres
-      </button>
-      <button type="button" aria-label="Fermer les filtres" onClick={onClose}>
-        ×
-      </button>
+  const head = `Filtres${count > 0 ? ` · ${count}` : ""}`;
+  const clear = (
+    <button type="button" onClick={() => onChange({ ...DEFAULT_FILTERS, text: filters.text })}>
+      Effacer les filtres
+    </button>
+  );
+  const groups = (
+    <>
       <fieldset>
         <legend>Période</legend>
         <label>
@@ -929,6 +945,32 @@ function FilterPanel({
         })}
       </fieldset>
       <TagFilter filters={filters} onChange={onChange} />
+      <CategoryFilters categories={overview.categories} filters={filters} onChange={onChange} />
+      <StrategyFilter strategies={strategies} filters={filters} onChange={onChange} />
+      <FieldFilter templates={overview.templates} filters={filters} onChange={onChange} />
+    </>
+  );
+  // Up to 760 px wide the panel is a modal sheet over the page.
+  if (narrow)
+    return (
+      <Sheet title={head} onClose={onClose} footer={clear}>
+        <section className="journal-filters journal-filters--sheet" aria-label="Filtres de la vue">
+          {groups}
+        </section>
+      </Sheet>
+    );
+  return (
+    <section
+      className="journal-filters"
+      aria-label="Filtres de la vue"
+      onKeyDown={(e) => e.key === "Escape" && onClose()}
+    >
+      <h2>{head}</h2>
+      {clear}
+      <button type="button" aria-label="Fermer les filtres" onClick={onClose}>
+        ×
+      </button>
+      {groups}
     </section>
   );
 }

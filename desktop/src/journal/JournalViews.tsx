@@ -17,6 +17,7 @@ import {
 import { PageTable } from "./journalPaging";
 import type { JournalOverview, ListedEntry, QueryResult, ViewSpec } from "./journalRecords";
 import { SummaryBlock } from "./SummaryLine";
+import { type ColumnSettings, shownFields } from "./table/tableColumns";
 
 export interface ViewProps {
   readonly overview: JournalOverview;
@@ -325,14 +326,16 @@ export function EntryTable({
   onSort,
   onOpen,
   onTrash,
+  columns,
 }: ViewProps & {
   view: ViewSpec;
+  columns: ColumnSettings;
   sortKey: string;
   sortDir: "asc" | "desc";
   onSort: (key: string) => void;
 }) {
   const template = overview.templates.find((t) => t.id === view.templateId);
-  const fields = template?.latest?.fields ?? [];
+  const fields = shownFields(template?.latest?.fields ?? [], columns);
   const table = usePageTable(result, askPage);
   const parent = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({

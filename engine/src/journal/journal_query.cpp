@@ -85,11 +85,35 @@ void fieldCondition(Where& w, const FieldCondition& c) {
     w.add((c.op == "neq" ? "NOT " : "") + close(exists + " AND v.num " + ops.at(c.op) + " ?"));
 }
 
+// Whether the rarest asked tag holds so few entries that reading them by id beats walking the
+// user's whole journal in event order: its rows are counted, then at most twice as many of the
+// user's entries. The answer only picks the plan; the rows and their order stay the same.
+bool driveFromTag(SQLite::Database& db, const std::string& userId, const std::vector<std::string>& tags) {
+    if (tags.empty()) return false;
+    std::int64_t rarest = -1;
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entry_tags WHERE tag = ?");
+    for (const auto& t : tags) {
+        count.bind(1, t);
+        count.executeStep();
+        const auto n = count.getColumn(0).getInt64();
+        if (rarest < 0 || n < rarest) rarest = n;
+        count.reset();
+    }
+    SQLite::Statement entries(
+        db, "SELECT COUNT(*) FROM (SELECT 1 FROM journal_entries WHERE user_id = ? LIMIT ?)");
+    entries.bind(1, userId);
+    entries.bind(2, static_cast<std::int64_t>(2 * rarest + 1));
+    entries.executeStep();
+    return entries.getColumn(0).getInt64() > 2 * rarest;
+}
+
 Where buildWhere(const std::string& userId, const QueryRequest& req,
-                 const std::optional<std::pair<std::int64_t, std::int64_t>>& range) {
+                 const std::optional<std::pair<std::int64_t, std::int64_t>>& range, bool byTag) {
     Where w;
     const auto& f = req.filters;
-    w.sql = "e.user_id = ?";
+    // "+" keeps the planner off the event index, so it reads the tag's few entries by id and
+    // sorts them instead.
+    w.sql = byTag ? "+e.user_id = ?" : "e.user_id = ?";
     w.bind(userId);
     {
         std::set<std::string> statuses(f.statuses.begin(), f.statuses.end());
@@ -333,7 +357,7 @@ QueryOutcome runQuery(SQLite::Database& db, const std::string& userId, const Jou
         calendar = calendarDays(zone, *req.view.calendarMode, req.view.anchorMs);
         out.range = {zone.startOfDay(calendar.front()), zone.startOfDay(calendar.back() + 1)};
     }
-    const auto where = buildWhere(userId, req, out.range);
+    const auto where = buildWhere(userId, req, out.range, driveFromTag(db, userId, req.filters.tags));
     out.fromMs = req.filters.fromMs;
     out.toMs = req.filters.toMs;
     if (out.range) {

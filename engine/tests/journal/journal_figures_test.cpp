@@ -76,6 +76,38 @@ TEST(JournalFigures, ComputesEachFigureFromTheRoles) {
     }
 }
 
+// Inputs written with a 5 in the ninth decimal sit just below it in binary (1.000000005 is
+// 1.00000000499999997…): a binary computation rounds them down, the decimal one away from zero.
+TEST(JournalFigures, RoundsTheWrittenDecimalsNotTheirBinaryNeighbours) {
+    const auto v = tradeVersion();
+    const std::vector<Case> cases{
+        {"pnl over risk", {{"f00000008", 1}, {"f00000009", 1.000000005}}, 1.00000001, std::nullopt,
+         std::nullopt, std::nullopt},
+        {"priced long", {{"f00000001", "long"}, {"f00000002", 100}, {"f00000003", 99}, {"f00000004", 101.000000005}},
+         1.00000001, std::nullopt, 1.00000001, std::nullopt},
+        {"priced short, away from zero", {{"f00000001", "short"}, {"f00000002", 100}, {"f00000003", 101},
+                                          {"f00000004", 98.999999995}},
+         1.00000001, std::nullopt, 1.00000001, std::nullopt},
+        {"net of fees over the size", {{"f00000001", "long"}, {"f00000002", 10}, {"f00000003", 9}, {"f00000004", 12},
+                                       {"f00000005", 1}, {"f00000006", 0.999999995}},
+         2.0, 1.00000001, 20.0, std::nullopt},
+        {"net of fees over the risk amount", {{"f00000001", "long"}, {"f00000002", 10}, {"f00000003", 9},
+                                              {"f00000004", 12}, {"f00000008", 1}, {"f00000006", 0.999999995}},
+         2.0, 1.00000001, 20.0, std::nullopt},
+        {"tiny values written with an exponent", {{"f00000008", 0.000001}, {"f00000009", 1.5e-6}}, 1.5,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"half a millisecond rounds away from zero", {{"f0000000a", 0.25}, {"f0000000b", 1000.75}}, std::nullopt,
+         std::nullopt, std::nullopt, 1001},
+    };
+    for (const auto& c : cases) {
+        const auto got = computeFigures(v, c.values);
+        EXPECT_EQ(got.r, c.r) << c.name;
+        EXPECT_EQ(got.rNet, c.rNet) << c.name;
+        EXPECT_EQ(got.resultPct, c.resultPct) << c.name;
+        EXPECT_EQ(got.durationMs, c.durationMs) << c.name;
+    }
+}
+
 TEST(JournalFigures, ReadsTheSideFromItsOptionLabel) {
     TemplateField side;
     side.options = std::vector<FieldOption>{{"o1", "Achat"}, {"o2", "Vente"}, {"o3", "Autre"}};

@@ -462,5 +462,33 @@ TEST_F(JournalRoutes, SavedViewsAndSettings) {
     EXPECT_EQ(call("GET", "/api/journal/imports").body["imports"], json::array());
 }
 
+// A rare tag is read by id and sorted apart from the event index: every page, order and figure
+// must stay what the walk in event order gives for the same entries.
+TEST_F(JournalRoutes, ARareTagGivesTheSameRowsAsTheWalkInEventOrder) {
+    const auto bobs = call("POST", "/api/journal/starters", R"({"starterIds":["idea"]})", "bob");
+    ASSERT_EQ(bobs.status, 200) << bobs.body;
+    const auto& bobIdea = bobs.body["templates"][0];
+    add({{"templateId", bobIdea["id"]}, {"templateVersion", 1}, {"eventMs", kNow - kHour},
+         {"values", {{bobIdea["latest"]["fields"][0]["id"].get<std::string>(), "rare aussi"}}},
+         {"tags", {"rare"}}, {"status", "saved"}},
+        "bob");
+    const double rs[] = {1, -1, 2, 1, -0.5, 0, 3, -2, 1, 0.5, -1, 2};
+    for (int i = 0; i < 12; ++i) {
+        const bool rare = i % 3 == 0;
+        // Pairs share their event, so the id breaks the tie.
+        add(tradeBody(rs[i], kNow - (i / 2) * kHour, {{"Notes", rare ? "repère" : "autre"}},
+                      rare ? json{"rare", "commun"} : json{"commun"}));
+    }
+    for (const json& sort : {json{{"key", "event"}, {"dir", "desc"}}, json{{"key", "r"}, {"dir", "asc"}},
+                            json{{"key", "field:" + field("Prix de sortie")}, {"dir", "desc"}}}) {
+        const auto byTag = query({{"tags", {"rare"}}}, {{"kind", "chronological"}}, sort);
+        const auto byText = query({{"text", "repère"}}, {{"kind", "chronological"}}, sort);
+        ASSERT_EQ(byTag.status, 200) << byTag.body;
+        EXPECT_EQ(byTag.body["total"], 4) << sort.dump();
+        EXPECT_EQ(ids(byTag), ids(byText)) << sort.dump();
+        EXPECT_EQ(byTag.body["summary"], byText.body["summary"]) << sort.dump();
+    }
+}
+
 }  // namespace
 }  // namespace tavro::journal

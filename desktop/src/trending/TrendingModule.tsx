@@ -23,7 +23,9 @@ import { TraderSheet } from "./TraderSheet";
 import { readFollows, readTrending, setFollowing, startAnalysis } from "./traderCalls";
 import {
   abbreviatedAddress,
+  dateText,
   dateTimeText,
+  dayShown,
   days,
   drawdown,
   holdingTime,
@@ -42,6 +44,7 @@ import type {
 } from "./traderRecords";
 import {
   activeFilterCount,
+  arrivals,
   COPY_KEYS,
   DEFAULT_FILTERS,
   DEFAULT_SORT,
@@ -54,6 +57,17 @@ import {
   sameFilters,
 } from "./trendingList";
 import { loadSettings, saveSettings, type TrendingSettings } from "./trendingSettings";
+import {
+  countLine,
+  pnlSourceText,
+  previousRows,
+  progressionCell,
+  rankingWords,
+  rankOrderLine,
+  referenceWords,
+  rowsLeftLine,
+  runningNote,
+} from "./trendingTexts";
 import "./trending.css";
 
 const DISCLAIMER =
@@ -68,23 +82,51 @@ function useDelayed<T>(value: T, ms: number): T {
   return shown;
 }
 
-const PERFORMANCE_COLUMNS: readonly { key: SortKey; label: string }[] = [
-  { key: "regularity", label: "Semaines positives" },
-  { key: "drawdown", label: "Drawdown max" },
-  { key: "leverage", label: "Levier moyen" },
-  { key: "risk", label: "Risque / trade" },
-  { key: "trades", label: "Trades" },
-  { key: "history", label: "Ancienneté" },
-  { key: "progression", label: "Progression" },
-  { key: "activity", label: "Activité" },
+const PERFORMANCE_COLUMNS: readonly { key: SortKey; label: string; help: string }[] = [
+  {
+    key: "regularity",
+    label: "Semaines positives",
+    help: "Semaines positives sur les 12 dernières, calculées par le code à partir de l'historique du compte.",
+  },
+  {
+    key: "drawdown",
+    label: "Drawdown max",
+    help: "La plus forte baisse du rendement sur la période, depuis son plus haut.",
+  },
+  {
+    key: "leverage",
+    label: "Levier moyen",
+    help: "Levier moyen des trades clôturés sur la période.",
+  },
+  {
+    key: "risk",
+    label: "Risque / trade",
+    help: "Risque par trade : perte moyenne d'un trade perdant clôturé sur la période, en % de la valeur du compte à son ouverture. Ses stops ne sont pas publics : c'est ce que ses pertes lui ont coûté.",
+  },
+  { key: "trades", label: "Trades", help: "Trades clôturés sur la période." },
+  { key: "history", label: "Ancienneté", help: "Jours depuis la première activité du compte." },
+  {
+    key: "progression",
+    label: "Progression",
+    help: "Places gagnées dans le classement de la période depuis la capture de référence.",
+  },
+  {
+    key: "activity",
+    label: "Activité",
+    help: "Volume de la période comparé à celui de la période précédente.",
+  },
 ];
-const COPY_COLUMNS: readonly { key: SortKey; label: string }[] = [
+const COPY_COLUMNS: readonly { key: SortKey; label: string; help?: string }[] = [
   { key: "copiable", label: "Volume copiable" },
   { key: "aboveLeverage", label: "Au-dessus de ton levier" },
   { key: "isolated", label: "Marge isolée" },
   { key: "maker", label: "Part maker" },
   { key: "holding", label: "Durée médiane" },
-  { key: "copyCost", label: "Coût de copie" },
+  {
+    key: "copyCost",
+    label: "Coût de copie",
+    help: "Frais seuls, en pour cent du capital par mois : 2 × taker 0,045 % × levier moyen × allers-retours par mois.",
+  },
 ];
 
 type Group = { kind: "head"; label: string } | { kind: "row"; row: TrendingRow };
@@ -147,6 +189,23 @@ export function TrendingModule({
     return out;
   }, [parts]);
 
+  // Rows whose analysis lands while the list is open play their entry effect once.
+  const lastRows = useRef<{ period: number; rows: readonly TrendingRow[] } | null>(null);
+  const played = useRef(new Set<string>());
+  const arrived = useMemo(() => {
+    if (!shownList) return new Set<string>();
+    const before = lastRows.current?.period === shownList.period ? lastRows.current.rows : null;
+    lastRows.current = { period: shownList.period, rows: shownList.rows };
+    const out = arrivals(before, shownList.rows);
+    for (const a of out) played.current.delete(a);
+    return out;
+  }, [shownList]);
+  const rankOrder = shownList
+    ? rankOrderLine(shownList, new Date().toISOString().slice(0, 10))
+    : null;
+  const ranking = shownList ? rankingWords(shownList) : "";
+  const reference = shownList ? referenceWords(shownList) : "";
+
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: items.length,
@@ -154,6 +213,8 @@ export function TrendingModule({
     estimateSize: () => 56,
     overscan: 8,
   });
+
+  const onArrived = useCallback((address: string) => played.current.add(address), []);
 
   async function act(how: { more?: boolean; fresh?: boolean }) {
     setActionBusy(true);
@@ -291,18 +352,10 @@ export function TrendingModule({
           <CaptureLine list={shownList} />
           <JobPanel list={shownList} busy={actionBusy} error={actionError} onAct={act} />
           {parts ? (
-            <p className="trending__count">
-              {parts.shown.length} trader{parts.shown.length > 1 ? "s" : ""} affiché
-              {parts.shown.length > 1 ? "s" : ""} sur {parts.analysed} analysé
-              {parts.analysed > 1 ? "s" : ""}
-              {parts.excluded
-                ? ` (${parts.excluded} écarté${parts.excluded > 1 ? "s" : ""} par les filtres)`
-                : ""}
-              {parts.failed.length
-                ? ` · ${parts.failed.length} analyse${parts.failed.length > 1 ? "s" : ""} impossible${parts.failed.length > 1 ? "s" : ""}`
-                : ""}
-              {parts.waiting.length ? ` · ${parts.waiting.length} en attente d'analyse` : ""}
-            </p>
+            <p className="trending__count">{countLine(parts, previousRows(shownList), null)}</p>
+          ) : null}
+          {settings.sort.key === "progression" && rankOrder ? (
+            <p className="trending__order">{rankOrder}</p>
           ) : null}
           {parts && parts.analysed > 0 && parts.shown.length === 0 ? (
             <div className="trending__empty">
@@ -333,7 +386,10 @@ export function TrendingModule({
                     >
                       Trader
                     </th>
-                    <th scope="col">
+                    <th
+                      scope="col"
+                      title={`${pnlSourceText(shownList)}, avec le ROI de la même fenêtre. Celui de la fiche vient de l'historique du compte et peut différer.`}
+                    >
                       <button type="button" onClick={() => sortBy("pnl")}>
                         PnL au classement
                       </button>
@@ -342,6 +398,7 @@ export function TrendingModule({
                       <th
                         scope="col"
                         key={c.key}
+                        title={c.help}
                         aria-sort={
                           settings.sort.key === c.key
                             ? settings.sort.direction === "desc"
@@ -387,6 +444,12 @@ export function TrendingModule({
                         selected={selected === item.row.address}
                         current={shownList.job.current}
                         listStartedAt={shownList.analysis?.startedAt ?? null}
+                        ranking={ranking}
+                        reference={reference}
+                        arrived={
+                          arrived.has(item.row.address) && !played.current.has(item.row.address)
+                        }
+                        onArrived={onArrived}
                         names={traderNames.snapshot()}
                         onOpen={setSelected}
                       />
@@ -485,12 +548,19 @@ function JobPanel({
     ? Math.max(0, Math.min(pool.size, rows.length) - (rows.length - left))
     : left;
   const then = other !== null ? " ensuite" : "";
+  const lastDay = list.captureState.days.at(-1) ?? null;
+  const newer = analysis && lastDay && lastDay > analysis.captureDay ? lastDay : null;
+  const doneHere = analysis
+    ? rows.filter((r) => r.analysis && r.analysis.analyzedAt >= analysis.startedAt)
+    : [];
   if (rows.length === 0 && job.state !== "running") return null;
   const growBy = pool.step === null ? null : Math.min(pool.step, pool.max - pool.size);
   const d = Math.floor(job.done / 10) * 10;
   return (
     <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
-      <p title={pool.description}>
+      <p
+        title={`${pool.description}${list.progression.available ? "" : " La colonne Progression reste vide jusque-là."}`}
+      >
         {list.progression.message}
         {list.progression.available
           ? ""
@@ -509,7 +579,14 @@ function JobPanel({
           total={job.total}
           startedAt={job.startedAt}
           remaining={remainingMs(job.etaMs, Date.now())}
-          note={job.failed ? `${job.failed} échec${job.failed > 1 ? "s" : ""}` : null}
+          note={
+            [
+              job.failed ? `${job.failed} échec${job.failed > 1 ? "s" : ""}` : null,
+              runningNote(list),
+            ]
+              .filter(Boolean)
+              .join(" · ") || null
+          }
         />
       ) : !analysis ? (
         <p>
@@ -517,17 +594,30 @@ function JobPanel({
         </p>
       ) : analysis.completedAt === null ? (
         <p
-          title={`Sur le classement capturé le ${analysis.captureDay} : l'analyse reprend là où elle en est.`}
+          title={`Sur le classement capturé le ${dayShown(analysis.captureDay)} : l'analyse reprend là où elle en est.`}
         >
-          Analyse du {dateTimeText(analysis.startedAt)} : {poolLeft} trader{poolLeft > 1 ? "s" : ""}{" "}
-          reste
-          {poolLeft > 1 ? "nt" : ""} à analyser.
+          {rowsLeftLine(
+            analysis.startedAt,
+            job.period === period ? job.done : doneHere.length,
+            job.period === period ? job.total : doneHere.length + poolLeft,
+            job.period === period
+              ? job.failed
+              : doneHere.filter((r) => r.analysis?.status === "failed").length,
+            poolLeft,
+          )}
         </p>
       ) : (
         <p
           title={`Classement capturé le ${analysis.captureDay}. Les chiffres restent ceux de cette analyse jusqu'à ce que tu la relances.`}
         >
           {completeLine(analysis.startedAt, rows, analysis.startedAt)}
+          {newer ? (
+            <>
+              {" "}
+              Une capture plus récente existe, du {dayShown(newer)} : une nouvelle analyse repart de
+              celle-ci.
+            </>
+          ) : null}
         </p>
       )}
       <p className="visually-hidden" aria-live="polite">
@@ -588,6 +678,10 @@ const Row = memo(function Row({
   selected,
   current,
   listStartedAt,
+  ranking,
+  reference,
+  arrived,
+  onArrived,
   onOpen,
 }: {
   row: TrendingRow;
@@ -596,6 +690,10 @@ const Row = memo(function Row({
   selected: boolean;
   current: string | null;
   listStartedAt: number | null;
+  ranking: string;
+  reference: string;
+  arrived: boolean;
+  onArrived: (address: string) => void;
   names: number;
   onOpen: (address: string) => void;
 }) {
@@ -604,6 +702,7 @@ const Row = memo(function Row({
   const x = row.analysis?.status === "ok" ? row.analysis.indicators : null;
   const older = row.analysis && listStartedAt !== null && row.analysis.analyzedAt < listStartedAt;
   const alerts = [...(row.analysis?.alerts ?? [])].sort((a, b) => b.impact - a.impact);
+  const progress = progressionCell(row, ranking, reference);
   const cell = (
     v: string | null,
     help = "Impossible à calculer à partir des données publiques.",
@@ -669,16 +768,8 @@ const Row = memo(function Row({
           "Trop d'exécutions pour les analyser ici : trades non comptés.",
         )}
         {cell(x.historyDays === null ? null : days(x.historyDays))}
-        <td>
-          {row.newEntry
-            ? "nouveau"
-            : row.progression === null
-              ? "—"
-              : row.progression > 0
-                ? `▲ +${row.progression} place${row.progression > 1 ? "s" : ""}`
-                : row.progression < 0
-                  ? `▼ −${-row.progression} place${row.progression < -1 ? "s" : ""}`
-                  : "= même rang"}
+        <td title={progress.help}>
+          {progress.text}
           <small> rang {row.rank}</small>
         </td>
         {cell(
@@ -690,8 +781,9 @@ const Row = memo(function Row({
   }
   return (
     <tr
-      className={`trending__row${selected ? " trending__row--selected" : ""}`}
+      className={`trending__row${selected ? " trending__row--selected" : ""}${arrived ? " trending__row--arrived" : ""}`}
       style={{ height }}
+      onAnimationEnd={() => onArrived(row.address)}
       onClick={() => onOpen(row.address)}
     >
       <th scope="row">
@@ -710,7 +802,13 @@ const Row = memo(function Row({
         {second ? <small> {second}</small> : null}
         {row.following ? <em> Suivi</em> : null}
         {older && row.analysis ? (
-          <small> chiffres du {dateTimeText(row.analysis.analyzedAt).slice(0, 10)}</small>
+          <small
+            title={`Chiffres de l'analyse du ${dateTimeText(row.analysis.analyzedAt)}, antérieure à celle de la liste : ils seront remplacés quand ce trader sera réanalysé.`}
+          >
+            {" "}
+            chiffres du {dateText(row.analysis.analyzedAt)}
+            {current === row.address ? " réanalyse en cours…" : ""}
+          </small>
         ) : null}
       </th>
       <td>

@@ -16,10 +16,20 @@ import { FoldableSection } from "../kit/FoldableSection";
 import { compactDollars, percentage, signedPercentage } from "../kit/formats/numberFormats";
 import { Notice } from "../kit/Notice";
 import { ProgressPanel } from "../kit/ProgressPanel";
+import { isPhoneShell } from "../kit/phoneShell";
 import { usePoll } from "../kit/poller";
 import { SegmentedControl } from "../kit/SegmentedControl";
+import { Sheet } from "../kit/Sheet";
 import { SkeletonTable } from "../kit/Skeleton";
+import { PhoneCell } from "./PhoneCell";
 import { TraderSheet } from "./TraderSheet";
+import {
+  DetailsSheet,
+  FiltersSheet,
+  PhoneChips,
+  type PhoneSheet,
+  SortSheet,
+} from "./TrendingPhone";
 import { readFollows, readTrending, setFollowing, startAnalysis } from "./traderCalls";
 import {
   abbreviatedAddress,
@@ -42,17 +52,20 @@ import type {
   TrendingPeriod,
   TrendingRow,
 } from "./traderRecords";
+import { type CellContext, trendingCell } from "./trendingCells";
 import {
-  activeFilterCount,
   arrivals,
+  CATEGORY_LABELS,
   COPY_KEYS,
   DEFAULT_FILTERS,
   DEFAULT_SORT,
   type Filters,
   filterSummary,
+  MARKET_CATEGORIES,
   partition,
   SORT_KEYS,
   SORT_WORDS,
+  type Sort,
   type SortKey,
   sameFilters,
 } from "./trendingList";
@@ -136,6 +149,8 @@ export function TrendingModule({
   modeSwitch,
 }: Pick<ModuleProps, "navigate"> & { modeSwitch?: ReactElement }) {
   const [settings, setSettings] = useState<TrendingSettings>(loadSettings);
+  const phone = isPhoneShell();
+  const [phoneSheet, setPhoneSheet] = useState<PhoneSheet>(null);
   const update = useCallback((change: Partial<TrendingSettings>) => {
     setSettings((s) => {
       const next = { ...s, ...change };
@@ -206,11 +221,22 @@ export function TrendingModule({
   const ranking = shownList ? rankingWords(shownList) : "";
   const reference = shownList ? referenceWords(shownList) : "";
 
+  const cellContext = useMemo(
+    () => ({
+      view: settings.view,
+      current: shownList?.job.current ?? null,
+      listStartedAt: shownList?.analysis?.startedAt ?? null,
+      ranking,
+      reference,
+    }),
+    [settings.view, shownList, ranking, reference],
+  );
+
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: items.length,
     getScrollElement: () => scroller.current,
-    estimateSize: () => 56,
+    estimateSize: () => (phone ? 128 : 56),
     overscan: 8,
   });
 
@@ -237,6 +263,29 @@ export function TrendingModule({
       ...(COPY_KEYS.includes(key) ? { view: "copy" as const } : {}),
     });
   };
+  const periodControl = (
+    <SegmentedControl<`${TrendingPeriod}`>
+      label="Période"
+      options={[
+        { value: "7", label: "7 j" },
+        { value: "30", label: "30 j" },
+        { value: "90", label: "90 j" },
+      ]}
+      value={`${period}`}
+      onChange={(v) => update({ period: Number(v) as TrendingPeriod })}
+    />
+  );
+  const viewControl = (
+    <SegmentedControl<"performance" | "copy">
+      label="Colonnes"
+      options={[
+        { value: "performance", label: "Performance et risque" },
+        { value: "copy", label: "Copie à mon capital" },
+      ]}
+      value={settings.view}
+      onChange={(v) => update({ view: v })}
+    />
+  );
   const wording = SORT_WORDS[settings.sort.key][settings.sort.direction];
   const columns = settings.view === "copy" ? COPY_COLUMNS : PERFORMANCE_COLUMNS;
 
@@ -253,6 +302,7 @@ export function TrendingModule({
         </p>
       </header>
       <FollowBand
+        phone={phone}
         follows={follows.value ?? []}
         onOpen={setSelected}
         onUnfollowed={() => {
@@ -260,78 +310,74 @@ export function TrendingModule({
           setReload((n) => n + 1);
         }}
       />
-      <div className="trending__controls">
-        <label>
-          Source
-          <select value="hyperliquid" onChange={() => {}}>
-            <option value="hyperliquid">Hyperliquid</option>
-            <option disabled>OKX, Binance, Bitget… à venir</option>
-          </select>
-        </label>
-        <SegmentedControl<`${TrendingPeriod}`>
-          label="Période"
-          options={[
-            { value: "7", label: "7 j" },
-            { value: "30", label: "30 j" },
-            { value: "90", label: "90 j" },
-          ]}
-          value={`${period}`}
-          onChange={(v) => update({ period: Number(v) as TrendingPeriod })}
-        />
-        <label>
-          Trier par
-          <select value={settings.sort.key} onChange={(e) => sortBy(e.target.value as SortKey)}>
-            <optgroup label="Le trader">
-              {SORT_KEYS.filter((k) => !COPY_KEYS.includes(k)).map((k) => (
-                <option key={k} value={k}>
-                  {SORT_WORDS[k].label}
-                </option>
-              ))}
-            </optgroup>
-            <optgroup label="Sa copie, à mon capital">
-              {COPY_KEYS.map((k) => (
-                <option key={k} value={k}>
-                  {SORT_WORDS[k].label}
-                </option>
-              ))}
-            </optgroup>
-          </select>
-        </label>
-        <button
-          type="button"
-          title={`Ordre : ${wording}.`}
-          onClick={() =>
-            update({
-              sort: {
-                ...settings.sort,
-                direction: settings.sort.direction === "desc" ? "asc" : "desc",
-              },
-            })
-          }
+      {phone ? (
+        <PhoneChips
+          period={periodControl}
+          sort={settings.sort}
+          filters={settings.filters}
+          open={setPhoneSheet}
         >
-          Ordre {settings.sort.direction === "desc" ? "↓" : "↑"}
-        </button>
-        <p className="visually-hidden" aria-live="polite">
-          Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
-        </p>
-        <SegmentedControl<"performance" | "copy">
-          label="Colonnes"
-          options={[
-            { value: "performance", label: "Performance et risque" },
-            { value: "copy", label: "Copie à mon capital" },
-          ]}
-          value={settings.view}
-          onChange={(v) => update({ view: v })}
-        />
-      </div>
-      <FiltersFold
-        filters={settings.filters}
-        wallet={settings.wallet}
-        copy={settings.view === "copy"}
-        onChange={(filters) => update({ filters })}
-        onWallet={(w) => update({ wallet: w })}
-        onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
-      />
+          {viewControl}
+        </PhoneChips>
+      ) : (
+        <>
+          <div className="trending__controls">
+            <label>
+              Source
+              <select value="hyperliquid" onChange={() => {}}>
+                <option value="hyperliquid">Hyperliquid</option>
+                <option disabled>OKX, Binance, Bitget… à venir</option>
+              </select>
+            </label>
+            {periodControl}
+            <label>
+              Trier par
+              <select value={settings.sort.key} onChange={(e) => sortBy(e.target.value as SortKey)}>
+                <optgroup label="Le trader">
+                  {SORT_KEYS.filter((k) => !COPY_KEYS.includes(k)).map((k) => (
+                    <option key={k} value={k}>
+                      {SORT_WORDS[k].label}
+                    </option>
+                  ))}
+                </optgroup>
+                <optgroup label="Sa copie, à mon capital">
+                  {COPY_KEYS.map((k) => (
+                    <option key={k} value={k}>
+                      {SORT_WORDS[k].label}
+                    </option>
+                  ))}
+                </optgroup>
+              </select>
+            </label>
+            <button
+              type="button"
+              title={`Ordre : ${wording}.`}
+              onClick={() =>
+                update({
+                  sort: {
+                    ...settings.sort,
+                    direction: settings.sort.direction === "desc" ? "asc" : "desc",
+                  },
+                })
+              }
+            >
+              Ordre {settings.sort.direction === "desc" ? "↓" : "↑"}
+            </button>
+            <p className="visually-hidden" aria-live="polite">
+              Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
+            </p>
+            {viewControl}
+          </div>
+          <FiltersFold
+            filters={settings.filters}
+            wallet={settings.wallet}
+            copy={settings.view === "copy"}
+            onChange={(filters) => update({ filters })}
+            onWallet={(w) => update({ wallet: w })}
+            onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+          />
+        </>
+      )}
       {!shownList ? (
         list.error ? (
           <Notice tone="error">{errorText(list.error)}</Notice>
@@ -350,9 +396,33 @@ export function TrendingModule({
             </Notice>
           ) : null}
           <CaptureLine list={shownList} />
-          <JobPanel list={shownList} busy={actionBusy} error={actionError} onAct={act} />
+          {!phone ? (
+            <JobPanel list={shownList} busy={actionBusy} error={actionError} onAct={act} />
+          ) : shownList.job.state === "running" ? (
+            <JobPanel
+              list={shownList}
+              busy={actionBusy}
+              error={actionError}
+              onAct={act}
+              part="facts"
+            />
+          ) : null}
+          {phone && shownList.rows.length === 0 && !shownList.progression.rankingAvailable ? (
+            <div className="trending__empty">
+              <p>Pas encore de classement sur {period} jours</p>
+              <p>{shownList.progression.message}</p>
+            </div>
+          ) : null}
           {parts ? (
-            <p className="trending__count">{countLine(parts, previousRows(shownList), null)}</p>
+            <p className="trending__count">
+              {countLine(
+                parts,
+                previousRows(shownList),
+                phone && settings.sort.key === "progression"
+                  ? shownList.progression.referenceDay
+                  : null,
+              )}
+            </p>
           ) : null}
           {settings.sort.key === "progression" && rankOrder ? (
             <p className="trending__order">{rankOrder}</p>
@@ -373,97 +443,143 @@ export function TrendingModule({
                   Revenir aux filtres par défaut
                 </button>
               ) : null}
+              {phone ? (
+                <button type="button" onClick={() => setPhoneSheet("filters")}>
+                  Ouvrir les filtres
+                </button>
+              ) : null}
             </div>
           ) : null}
           <div className="trending__body">
-            <div ref={scroller} className="trending__scroller" data-testid="trending-scroller">
-              <table className="trending__table" aria-label="Traders en vogue">
-                <thead>
-                  <tr>
-                    <th
-                      scope="col"
-                      title="Adresse publique du wallet, et le nom choisi par le trader s'il en a un."
-                    >
-                      Trader
-                    </th>
-                    <th
-                      scope="col"
-                      title={`${pnlSourceText(shownList)}, avec le ROI de la même fenêtre. Celui de la fiche vient de l'historique du compte et peut différer.`}
-                    >
-                      <button type="button" onClick={() => sortBy("pnl")}>
-                        PnL au classement
-                      </button>
-                    </th>
-                    {columns.map((c) => (
-                      <th
-                        scope="col"
-                        key={c.key}
-                        title={c.help}
-                        aria-sort={
-                          settings.sort.key === c.key
-                            ? settings.sort.direction === "desc"
-                              ? "descending"
-                              : "ascending"
-                            : "none"
-                        }
-                      >
-                        <button type="button" onClick={() => sortBy(c.key)}>
-                          {c.label}
-                        </button>
-                      </th>
-                    ))}
-                    <th
-                      scope="col"
-                      title="Faits signalés par des règles fixes, détaillés dans la fiche."
-                    >
-                      Alertes
-                    </th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {/* Only the rows in view are drawn; the spacers keep the scroll height. */}
-                  <tr
-                    className="trending__spacer"
-                    style={{ height: virtual.getVirtualItems()[0]?.start ?? 0 }}
-                  />
+            {phone ? (
+              <div
+                ref={scroller}
+                className="trending__scroller trending__scroller--cells"
+                data-testid="trending-scroller"
+              >
+                <ul
+                  className="trending-cells"
+                  aria-label="Traders en vogue"
+                  style={{ height: virtual.getTotalSize(), position: "relative" }}
+                >
                   {virtual.getVirtualItems().map((v) => {
                     const item = items[v.index];
                     if (!item) return null;
-                    return item.kind === "head" ? (
-                      <tr key={item.label} className="trending__group" style={{ height: v.size }}>
-                        <th scope="rowgroup" colSpan={columns.length + 3}>
-                          {item.label}
-                        </th>
-                      </tr>
-                    ) : (
-                      <Row
-                        key={item.row.address}
-                        row={item.row}
-                        view={settings.view}
-                        height={v.size}
-                        selected={selected === item.row.address}
-                        current={shownList.job.current}
-                        listStartedAt={shownList.analysis?.startedAt ?? null}
-                        ranking={ranking}
-                        reference={reference}
-                        arrived={
-                          arrived.has(item.row.address) && !played.current.has(item.row.address)
-                        }
-                        onArrived={onArrived}
-                        names={traderNames.snapshot()}
-                        onOpen={setSelected}
-                      />
+                    return (
+                      <li
+                        key={item.kind === "head" ? item.label : item.row.address}
+                        data-index={v.index}
+                        ref={virtual.measureElement}
+                        className="trending-cell__place"
+                        style={{ transform: `translateY(${v.start}px)` }}
+                      >
+                        {item.kind === "head" ? (
+                          <p className="trending__group">{item.label}</p>
+                        ) : (
+                          <RowCell
+                            row={item.row}
+                            sort={settings.sort}
+                            context={cellContext}
+                            selected={selected === item.row.address}
+                            onOpen={setSelected}
+                          />
+                        )}
+                      </li>
                     );
                   })}
-                  <tr
-                    className="trending__spacer"
-                    style={{
-                      height: virtual.getTotalSize() - (virtual.getVirtualItems().at(-1)?.end ?? 0),
-                    }}
-                  />
-                </tbody>
-              </table>
-            </div>
+                </ul>
+              </div>
+            ) : (
+              <div ref={scroller} className="trending__scroller" data-testid="trending-scroller">
+                <table className="trending__table" aria-label="Traders en vogue">
+                  <thead>
+                    <tr>
+                      <th
+                        scope="col"
+                        title="Adresse publique du wallet, et le nom choisi par le trader s'il en a un."
+                      >
+                        Trader
+                      </th>
+                      <th
+                        scope="col"
+                        title={`${pnlSourceText(shownList)}, avec le ROI de la même fenêtre. Celui de la fiche vient de l'historique du compte et peut différer.`}
+                      >
+                        <button type="button" onClick={() => sortBy("pnl")}>
+                          PnL au classement
+                        </button>
+                      </th>
+                      {columns.map((c) => (
+                        <th
+                          scope="col"
+                          key={c.key}
+                          title={c.help}
+                          aria-sort={
+                            settings.sort.key === c.key
+                              ? settings.sort.direction === "desc"
+                                ? "descending"
+                                : "ascending"
+                              : "none"
+                          }
+                        >
+                          <button type="button" onClick={() => sortBy(c.key)}>
+                            {c.label}
+                          </button>
+                        </th>
+                      ))}
+                      <th
+                        scope="col"
+                        title="Faits signalés par des règles fixes, détaillés dans la fiche."
+                      >
+                        Alertes
+                      </th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {/* Only the rows in view are drawn; the spacers keep the scroll height. */}
+                    <tr
+                      className="trending__spacer"
+                      style={{ height: virtual.getVirtualItems()[0]?.start ?? 0 }}
+                    />
+                    {virtual.getVirtualItems().map((v) => {
+                      const item = items[v.index];
+                      if (!item) return null;
+                      return item.kind === "head" ? (
+                        <tr key={item.label} className="trending__group" style={{ height: v.size }}>
+                          <th scope="rowgroup" colSpan={columns.length + 3}>
+                            {item.label}
+                          </th>
+                        </tr>
+                      ) : (
+                        <Row
+                          key={item.row.address}
+                          row={item.row}
+                          view={settings.view}
+                          height={v.size}
+                          selected={selected === item.row.address}
+                          current={shownList.job.current}
+                          listStartedAt={shownList.analysis?.startedAt ?? null}
+                          ranking={ranking}
+                          reference={reference}
+                          arrived={
+                            arrived.has(item.row.address) && !played.current.has(item.row.address)
+                          }
+                          onArrived={onArrived}
+                          names={traderNames.snapshot()}
+                          onOpen={setSelected}
+                        />
+                      );
+                    })}
+                    <tr
+                      className="trending__spacer"
+                      style={{
+                        height:
+                          virtual.getTotalSize() - (virtual.getVirtualItems().at(-1)?.end ?? 0),
+                      }}
+                    />
+                  </tbody>
+                </table>
+              </div>
+            )}
             {selected ? (
               <TraderSheet
                 address={selected}
@@ -489,10 +605,183 @@ export function TrendingModule({
           </div>
         </>
       )}
+      {phone && phoneSheet === "sort" ? (
+        <SortSheet
+          sort={settings.sort}
+          onSort={(key) =>
+            update({
+              sort: {
+                key,
+                direction: settings.sort.key === key ? settings.sort.direction : "desc",
+              },
+              ...(COPY_KEYS.includes(key) ? { view: "copy" as const } : {}),
+            })
+          }
+          onDirection={() =>
+            update({
+              sort: {
+                ...settings.sort,
+                direction: settings.sort.direction === "desc" ? "asc" : "desc",
+              },
+            })
+          }
+          onClose={() => setPhoneSheet(null)}
+        />
+      ) : null}
+      {phone && phoneSheet === "filters" ? (
+        <FiltersSheet
+          onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+          onClose={() => setPhoneSheet(null)}
+          fields={
+            <FilterFields
+              phone
+              filters={settings.filters}
+              wallet={settings.wallet}
+              copy={settings.view === "copy"}
+              onChange={(filters) => update({ filters })}
+              onWallet={(w) => update({ wallet: w })}
+              onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+            />
+          }
+        />
+      ) : null}
+      {phone && phoneSheet === "details" ? (
+        <DetailsSheet
+          onClose={() => setPhoneSheet(null)}
+          sections={[
+            {
+              title: "La capture",
+              body: shownList ? <CaptureLine list={shownList} /> : <p>Lecture du classement…</p>,
+            },
+            {
+              title: "La progression",
+              body: shownList ? (
+                <>
+                  <JobPanel
+                    list={shownList}
+                    busy={actionBusy}
+                    error={actionError}
+                    onAct={act}
+                    part="message"
+                  />
+                  <p>{shownList.pool.description}</p>
+                </>
+              ) : null,
+            },
+            {
+              title: "La liste",
+              body: (
+                <>
+                  {parts ? (
+                    <p>{countLine(parts, shownList ? previousRows(shownList) : 0, null)}</p>
+                  ) : null}
+                  <p>Filtres : {filterSummary(settings.filters)}</p>
+                  <p>
+                    Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
+                  </p>
+                </>
+              ),
+            },
+            {
+              title: "L'analyse",
+              body: shownList ? (
+                <JobPanel
+                  list={shownList}
+                  busy={actionBusy}
+                  error={actionError}
+                  onAct={act}
+                  part="facts"
+                />
+              ) : null,
+            },
+            {
+              title: "Tes traders suivis",
+              body: (
+                <p>
+                  {(follows.value ?? []).length} trader{(follows.value ?? []).length > 1 ? "s" : ""}{" "}
+                  suivi{(follows.value ?? []).length > 1 ? "s" : ""}. Leurs indicateurs de risque
+                  sont recalculés chaque jour, avec une alerte s'ils se dégradent.
+                </p>
+              ),
+            },
+            { title: "La vue Copie", body: <p>{copyHelp(shownList)}</p> },
+            {
+              title: "Ce que disent ces chiffres",
+              body: (
+                <>
+                  <p>Liste triée et filtrée par toi : aucune note, aucune recommandation.</p>
+                  <p>{shownList?.disclaimer ?? DISCLAIMER}</p>
+                </>
+              ),
+            },
+          ]}
+        />
+      ) : null}
+      {phone && phoneSheet === "actions" ? (
+        <Sheet title="Actions de l'analyse" onClose={() => setPhoneSheet(null)} detent="medium">
+          <div className="trending-phone-sheet">
+            {shownList && shownList.rows.length > 0 ? (
+              <JobPanel
+                list={shownList}
+                busy={actionBusy}
+                error={actionError}
+                onAct={act}
+                part="actions"
+              />
+            ) : (
+              <p>Aucune action tant que le classement n'est pas lu.</p>
+            )}
+          </div>
+        </Sheet>
+      ) : null}
       <p className="trending-disclaimer">{shownList?.disclaimer ?? DISCLAIMER}</p>
     </div>
   );
 }
+
+function copyHelp(list: TrendingList | null): string {
+  const w = list?.copyWallet;
+  return w
+    ? `Pour une copie proportionnelle de ${w.capital.toLocaleString("fr-FR")} $, au levier ×${w.maxLeverage} au plus : mesuré sur les exécutions de chaque trader sur la période. Chaque colonne se lit seule ; aucune ne note le trader.`
+    : "Ce que la copie de chaque trader demanderait à ton capital : chaque colonne se lit seule ; aucune ne note le trader.";
+}
+
+/** A row of the list as a phone cell. */
+const RowCell = memo(function RowCell({
+  row,
+  sort,
+  context,
+  selected,
+  onOpen,
+}: {
+  row: TrendingRow;
+  sort: Sort;
+  context: CellContext;
+  selected: boolean;
+  onOpen: (address: string) => void;
+}) {
+  const { title, second } = traderTitle(
+    row.address,
+    row.displayName,
+    traderNames.lookup("hyperliquid", row.address),
+  );
+  const c = trendingCell(row, sort, context);
+  return (
+    <PhoneCell
+      address={row.address}
+      title={title}
+      second={second}
+      following={row.following}
+      alerts={c.alerts}
+      main={c.main}
+      sub={c.main?.sub ?? null}
+      facts={c.facts}
+      note={c.note}
+      selected={selected}
+      onOpen={onOpen}
+    />
+  );
+});
 
 function CaptureLine({ list }: { list: TrendingList }) {
   const { capture, captureState } = list;
@@ -529,11 +818,14 @@ function JobPanel({
   busy,
   error,
   onAct,
+  part = "all",
 }: {
   list: TrendingList;
   busy: boolean;
   error: string | null;
   onAct: (how: { more?: boolean; fresh?: boolean }) => void;
+  /** The phone's sheets show the panel's pieces apart. */
+  part?: "all" | "message" | "facts" | "actions";
 }) {
   const { job, analysis, pool, rows, period } = list;
   const other =
@@ -556,16 +848,18 @@ function JobPanel({
   if (rows.length === 0 && job.state !== "running") return null;
   const growBy = pool.step === null ? null : Math.min(pool.step, pool.max - pool.size);
   const d = Math.floor(job.done / 10) * 10;
-  return (
-    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
-      <p
-        title={`${pool.description}${list.progression.available ? "" : " La colonne Progression reste vide jusque-là."}`}
-      >
-        {list.progression.message}
-        {list.progression.available
-          ? ""
-          : " En attendant, la liste suit le rang du classement public de la période."}
-      </p>
+  const message = (
+    <p
+      title={`${pool.description}${list.progression.available ? "" : " La colonne Progression reste vide jusque-là."}`}
+    >
+      {list.progression.message}
+      {list.progression.available
+        ? ""
+        : " En attendant, la liste suit le rang du classement public de la période."}
+    </p>
+  );
+  const facts = (
+    <>
       {job.state === "running" ? (
         <ProgressPanel
           title="Analyse des traders"
@@ -629,6 +923,10 @@ function JobPanel({
             ? `Analyse terminée : ${job.done} traders analysés.`
             : ""}
       </p>
+    </>
+  );
+  const actions = (
+    <>
       <div className="trending__actions">
         {free && (!analysis || (analysis.completedAt === null && poolLeft > 0)) ? (
           <button type="button" disabled={busy} onClick={() => onAct({})}>
@@ -657,6 +955,16 @@ function JobPanel({
         ) : null}
       </div>
       {error ? <Notice tone="error">{error}</Notice> : null}
+    </>
+  );
+  if (part === "message") return message;
+  if (part === "facts") return facts;
+  if (part === "actions") return actions;
+  return (
+    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
+      {message}
+      {facts}
+      {actions}
     </FoldableSection>
   );
 }
@@ -831,7 +1139,10 @@ function FollowBand({
   follows,
   onOpen,
   onUnfollowed,
+  phone = false,
 }: {
+  /** On the phone the chips only open the sheet, where the trader is unfollowed. */
+  phone?: boolean;
   follows: readonly Follow[];
   onOpen: (address: string) => void;
   onUnfollowed: () => void;
@@ -857,7 +1168,7 @@ function FollowBand({
               {nameOf(f.address)}
               {f.alerts.length ? ` · ${f.alerts.length}` : ""}
             </button>
-            {asking === f.address ? (
+            {phone ? null : asking === f.address ? (
               <span>
                 Ne plus suivre {nameOf(f.address)} ? Ses relevés et ses alertes seront oubliés.
                 <button
@@ -963,30 +1274,66 @@ function NumberField({
   );
 }
 
-function FiltersFold({
-  filters,
-  wallet,
-  copy,
-  onChange,
-  onWallet,
-  onReset,
-}: {
+type FilterProps = {
   filters: Filters;
   wallet: CopyWallet;
   copy: boolean;
   onChange: (f: Filters) => void;
   onWallet: (w: CopyWallet) => void;
   onReset: () => void;
-}) {
-  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
-  const count = activeFilterCount(filters);
+};
+
+function FiltersFold(props: FilterProps) {
   return (
     <FoldableSection
       title="Filtres"
-      meta={`${filterSummary(filters)}${count ? "" : ""}`}
+      meta={filterSummary(props.filters)}
       defaultOpen={false}
       keepMounted
     >
+      <FilterFields {...props} />
+    </FoldableSection>
+  );
+}
+
+/** The filters' fields, in the desktop fold and in the phone's filters sheet. */
+export function FilterFields({
+  filters,
+  wallet,
+  copy,
+  onChange,
+  onWallet,
+  onReset,
+  phone = false,
+}: FilterProps & { phone?: boolean }) {
+  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
+  const classes = (
+    <fieldset
+      className="trending__classes"
+      title="Garde les traders qui tradent au moins un de ces types de marchés. Une analyse d'avant le 24/10/2026 ne les connaît pas : « Réanalyser les traders » les calcule."
+    >
+      <legend>Marchés tradés</legend>
+      {MARKET_CATEGORIES.map((c) => (
+        <label key={c}>
+          <input
+            type="checkbox"
+            checked={filters.classes.includes(c)}
+            onChange={(e) =>
+              set({
+                classes: MARKET_CATEGORIES.filter((k) =>
+                  k === c ? e.target.checked : filters.classes.includes(k),
+                ),
+              })
+            }
+          />
+          {CATEGORY_LABELS[c]}
+        </label>
+      ))}
+    </fieldset>
+  );
+  return (
+    <>
+      {phone ? <h3>Le trader</h3> : null}
       <div className="trending__filters">
         <label>
           <input
@@ -1110,10 +1457,14 @@ function FiltersFold({
             />
           </>
         ) : null}
-        <button type="button" title="Revient au tri et aux filtres par défaut." onClick={onReset}>
-          Réinitialiser
-        </button>
+        {phone ? null : classes}
+        {phone ? null : (
+          <button type="button" title="Revient au tri et aux filtres par défaut." onClick={onReset}>
+            Réinitialiser
+          </button>
+        )}
       </div>
-    </FoldableSection>
+      {phone ? classes : null}
+    </>
   );
 }

@@ -363,7 +363,7 @@ export function sameFilters(a: Filters, b: Filters): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-export { MARKET_CATEGORIES };
+export { CATEGORY_LABELS, MARKET_CATEGORIES };
 
 /**
  * Rows whose analysis arrived between two reads of the same list (none the first time): they play

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { revealedParts } from "./FicheCard";
-import { row } from "./traderFixtures";
+import { indicators, row } from "./traderFixtures";
 import type { TrendingList } from "./traderRecords";
 import { trendingCell } from "./trendingCells";
 import { arrivals, DEFAULT_FILTERS, DEFAULT_SORT, partition } from "./trendingList";
@@ -86,7 +86,7 @@ describe("list lines", () => {
           status: "ok",
           error: null,
           analyzedAt: 5,
-          indicators: row(1).analysis!.indicators,
+          indicators: indicators(),
           alerts: [],
         },
       }),
@@ -160,7 +160,15 @@ describe("entry effect", () => {
     const after = [
       row(1),
       row(2),
-      row(3, { analysis: { ...row(3).analysis!, analyzedAt: 9 } }),
+      row(3, {
+        analysis: {
+          status: "ok",
+          error: null,
+          analyzedAt: 9,
+          indicators: indicators(),
+          alerts: [],
+        },
+      }),
       row(4),
     ];
     expect([...arrivals(before, after)].sort()).toEqual([row(1).address, row(3).address]);

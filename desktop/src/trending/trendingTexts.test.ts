@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { revealedParts } from "./FicheCard";
+import { filtersChip, sortChip } from "./TrendingPhone";
 import { indicators, row } from "./traderFixtures";
 import type { TrendingList } from "./traderRecords";
 import { trendingCell } from "./trendingCells";
@@ -228,5 +229,18 @@ describe("fiche reveal", () => {
     expect(revealedParts(["abc", "de", "fgh"], 4)).toEqual(["abc", "d", ""]);
     expect(revealedParts(["abc", "de"], 0)).toEqual(["", ""]);
     expect(revealedParts(["abc", "de"], 99)).toEqual(["abc", "de"]);
+  });
+});
+
+describe("phone chips", () => {
+  it("counts the active filters and words the sort", () => {
+    expect(filtersChip({ ...DEFAULT_FILTERS, historyEnabled: false })).toBe("Filtres : aucun");
+    expect(filtersChip(DEFAULT_FILTERS)).toBe("Filtres : 1 actif");
+    expect(filtersChip({ ...DEFAULT_FILTERS, maxDrawdownPct: 30, minCopiablePct: 50 })).toBe(
+      "Filtres : 3 actifs",
+    );
+    expect(sortChip({ key: "copyCost", direction: "asc" })).toBe(
+      "Trier : Coût de copie, les coûts de copie les plus faibles d'abord",
+    );
   });
 });

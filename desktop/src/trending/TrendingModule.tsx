@@ -215,6 +215,9 @@ export function TrendingModule({
     for (const a of out) played.current.delete(a);
     return out;
   }, [shownList]);
+  const unmeasured = shownList
+    ? shownList.rows.filter((r) => r.analysis?.status === "ok" && r.copy === null).length
+    : 0;
   const rankOrder = shownList
     ? rankOrderLine(shownList, new Date().toISOString().slice(0, 10))
     : null;
@@ -276,15 +279,17 @@ export function TrendingModule({
     />
   );
   const viewControl = (
-    <SegmentedControl<"performance" | "copy">
-      label="Colonnes"
-      options={[
-        { value: "performance", label: "Performance et risque" },
-        { value: "copy", label: "Copie à mon capital" },
-      ]}
-      value={settings.view}
-      onChange={(v) => update({ view: v })}
-    />
+    <span title={settings.view === "copy" ? copyHelp(shownList) : undefined}>
+      <SegmentedControl<"performance" | "copy">
+        label="Colonnes"
+        options={[
+          { value: "performance", label: "Performance et risque" },
+          { value: "copy", label: "Copie à mon capital" },
+        ]}
+        value={settings.view}
+        onChange={(v) => update({ view: v })}
+      />
+    </span>
   );
   const wording = SORT_WORDS[settings.sort.key][settings.sort.direction];
   const columns = settings.view === "copy" ? COPY_COLUMNS : PERFORMANCE_COLUMNS;
@@ -449,6 +454,14 @@ export function TrendingModule({
                 </button>
               ) : null}
             </div>
+          ) : null}
+          {settings.view === "copy" && unmeasured > 0 ? (
+            <p className="trending__order">
+              {unmeasured > 1
+                ? `${unmeasured} traders ont été analysés`
+                : `${unmeasured} trader a été analysé`}{" "}
+              avant ces mesures : « Réanalyser les traders » les calcule.
+            </p>
           ) : null}
           <div className="trending__body">
             {phone ? (
@@ -1237,7 +1250,9 @@ function NumberField({
   emptiable = true,
   signedField = false,
   unit,
+  help,
 }: {
+  help?: string;
   label: string;
   value: number | null;
   onCommit: (v: number | null) => void;
@@ -1250,7 +1265,10 @@ function NumberField({
   const [textValue, setText] = useState(value === null ? "" : String(value).replace(".", ","));
   const [invalid, setInvalid] = useState(false);
   return (
-    <label className={invalid ? "trending-field trending-field--invalid" : "trending-field"}>
+    <label
+      className={invalid ? "trending-field trending-field--invalid" : "trending-field"}
+      title={help}
+    >
       {label}
       <input
         inputMode="decimal"
@@ -1404,8 +1422,14 @@ export function FilterFields({
         />
         {copy ? (
           <>
+            <p className="trending__copy-help">
+              Mesuré sur les exécutions de chaque trader sur la période, pour une copie
+              proportionnelle de ce capital ; chaque critère se lit seul, aucune note ne les
+              additionne.
+            </p>
             <NumberField
               label="Capital"
+              help="Capital que tu engagerais, en dollars, de 10 à 1 milliard"
               value={wallet.capital}
               emptiable={false}
               min={10}
@@ -1414,6 +1438,7 @@ export function FilterFields({
             />
             <NumberField
               label="Levier max ×"
+              help="Levier maximal de ta copie, de 1 à 50"
               value={wallet.maxLeverage}
               emptiable={false}
               min={1}

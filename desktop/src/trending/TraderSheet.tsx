@@ -59,6 +59,11 @@ type Props = {
   readonly screenFigures?: ScreenFigures | null;
 };
 
+/** A position's absolute size, at most 6 significant digits. */
+function positionSize(size: number): string {
+  return new Intl.NumberFormat("fr-FR", { maximumSignificantDigits: 6 }).format(Math.abs(size));
+}
+
 function Fact({ label, value, help }: { label: string; value: string | null; help?: string }) {
   return (
     <div className="trending-fact">
@@ -460,6 +465,21 @@ export function TraderSheet({
                 <h3>Positions ouvertes</h3>
                 {detail.analysis.positions.length === 0 ? (
                   <p>Aucune position ouverte au moment de l'analyse.</p>
+                ) : isPhoneShell() ? (
+                  <ul className="trending-positions">
+                    {detail.analysis.positions.map((p) => (
+                      <li key={`${p.coin}-${p.side}-${p.size}`}>
+                        <strong>
+                          {p.coin} {p.side === "long" ? "▲ long" : "▼ short"} ·{" "}
+                          {leverage(p.leverage)}
+                        </strong>
+                        <small>
+                          {compactDollars(p.value)} · taille {positionSize(p.size)} · liquidation{" "}
+                          {orNone(p.liquidationDistance, liquidationDistance) ?? "—"}
+                        </small>
+                      </li>
+                    ))}
+                  </ul>
                 ) : (
                   <table>
                     <thead>
@@ -477,11 +497,7 @@ export function TraderSheet({
                         <tr key={`${p.coin}-${p.side}-${p.size}`}>
                           <td>{p.coin}</td>
                           <td>{p.side === "long" ? "▲ long" : "▼ short"}</td>
-                          <td>
-                            {new Intl.NumberFormat("fr-FR", { maximumSignificantDigits: 6 }).format(
-                              Math.abs(p.size),
-                            )}
-                          </td>
+                          <td>{positionSize(p.size)}</td>
                           <td>{compactDollars(p.value)}</td>
                           <td>{leverage(p.leverage)}</td>
                           <td>{orNone(p.liquidationDistance, liquidationDistance) ?? "—"}</td>

@@ -376,7 +376,7 @@ export function TrendingModule({
           <FiltersFold
             filters={settings.filters}
             wallet={settings.wallet}
-            copy={settings.view === "copy"}
+            copy={false}
             onChange={(filters) => update({ filters })}
             onWallet={(w) => update({ wallet: w })}
             onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
@@ -453,6 +453,16 @@ export function TrendingModule({
                   Ouvrir les filtres
                 </button>
               ) : null}
+            </div>
+          ) : null}
+          {settings.view === "copy" && !phone ? (
+            <div className="trending__filters trending__copy-limits">
+              <CopyLimits
+                filters={settings.filters}
+                wallet={settings.wallet}
+                onChange={(filters) => update({ filters })}
+                onWallet={(w) => update({ wallet: w })}
+              />
             </div>
           ) : null}
           {settings.view === "copy" && unmeasured > 0 ? (
@@ -1421,66 +1431,7 @@ export function FilterFields({
           onCommit={(v) => set({ minActivityPct: v })}
         />
         {copy ? (
-          <>
-            <p className="trending__copy-help">
-              Mesuré sur les exécutions de chaque trader sur la période, pour une copie
-              proportionnelle de ce capital ; chaque critère se lit seul, aucune note ne les
-              additionne.
-            </p>
-            <NumberField
-              label="Capital"
-              help="Capital que tu engagerais, en dollars, de 10 à 1 milliard"
-              value={wallet.capital}
-              emptiable={false}
-              min={10}
-              max={1e9}
-              onCommit={(v) => v !== null && onWallet({ ...wallet, capital: v })}
-            />
-            <NumberField
-              label="Levier max ×"
-              help="Levier maximal de ta copie, de 1 à 50"
-              value={wallet.maxLeverage}
-              emptiable={false}
-              min={1}
-              max={50}
-              onCommit={(v) => v !== null && onWallet({ ...wallet, maxLeverage: v })}
-            />
-            <NumberField
-              label="Volume copiable ≥"
-              value={filters.minCopiablePct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ minCopiablePct: v })}
-            />
-            <NumberField
-              label="Au-dessus de ton levier ≤"
-              value={filters.maxAboveLeveragePct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxAboveLeveragePct: v })}
-            />
-            <NumberField
-              label="Marge isolée ≤"
-              value={filters.maxIsolatedPct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxIsolatedPct: v })}
-            />
-            <NumberField
-              label="Part maker ≤"
-              value={filters.maxMakerPct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxMakerPct: v })}
-            />
-            <NumberField
-              label="Coût de copie ≤"
-              value={filters.maxCopyCostPct}
-              min={0}
-              unit="% / mois"
-              onCommit={(v) => set({ maxCopyCostPct: v })}
-            />
-          </>
+          <CopyLimits filters={filters} wallet={wallet} onChange={onChange} onWallet={onWallet} />
         ) : null}
         {phone ? null : classes}
         {phone ? null : (
@@ -1490,6 +1441,77 @@ export function FilterFields({
         )}
       </div>
       {phone ? classes : null}
+    </>
+  );
+}
+
+/** The copy's capital, leverage and five limits: above the table on the desktop, in the sheet on the phone. */
+function CopyLimits({
+  filters,
+  wallet,
+  onChange,
+  onWallet,
+}: Pick<FilterProps, "filters" | "wallet" | "onChange" | "onWallet">) {
+  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
+  return (
+    <>
+      <p className="trending__copy-help">
+        Mesuré sur les exécutions de chaque trader sur la période, pour une copie proportionnelle de
+        ce capital ; chaque critère se lit seul, aucune note ne les additionne.
+      </p>
+      <NumberField
+        label="Capital"
+        help="Capital que tu engagerais, en dollars, de 10 à 1 milliard"
+        value={wallet.capital}
+        emptiable={false}
+        min={10}
+        max={1e9}
+        onCommit={(v) => v !== null && onWallet({ ...wallet, capital: v })}
+      />
+      <NumberField
+        label="Levier max ×"
+        help="Levier maximal de ta copie, de 1 à 50"
+        value={wallet.maxLeverage}
+        emptiable={false}
+        min={1}
+        max={50}
+        onCommit={(v) => v !== null && onWallet({ ...wallet, maxLeverage: v })}
+      />
+      <NumberField
+        label="Volume copiable ≥"
+        value={filters.minCopiablePct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ minCopiablePct: v })}
+      />
+      <NumberField
+        label="Au-dessus de ton levier ≤"
+        value={filters.maxAboveLeveragePct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxAboveLeveragePct: v })}
+      />
+      <NumberField
+        label="Marge isolée ≤"
+        value={filters.maxIsolatedPct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxIsolatedPct: v })}
+      />
+      <NumberField
+        label="Part maker ≤"
+        value={filters.maxMakerPct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxMakerPct: v })}
+      />
+      <NumberField
+        label="Coût de copie ≤"
+        value={filters.maxCopyCostPct}
+        min={0}
+        unit="% / mois"
+        onCommit={(v) => set({ maxCopyCostPct: v })}
+      />
     </>
   );
 }

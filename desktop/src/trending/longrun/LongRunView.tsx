@@ -484,6 +484,7 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
         <Sheet title="Filtres" onClose={() => setPhoneSheet(null)}>
           <div className="trending-phone-sheet">
             <LongRunFiltersFold
+              open
               filters={filters}
               source={source}
               onChange={(f) => setOwn({ filters: f })}
@@ -799,18 +800,21 @@ function LongRunFiltersFold({
   source,
   onChange,
   onReset,
+  open = false,
 }: {
   filters: LongRunFilters;
   source: TraderSource;
   onChange: (f: LongRunFilters) => void;
   onReset: () => void;
+  /** Open from the start: in the phone's filters sheet. */
+  open?: boolean;
 }) {
   const count = longRunFilterParts(f).length;
   return (
     <FoldableSection
       title="Filtres"
       meta={`${longRunFilterSummary(f)}${count ? ` (${count})` : ""}`}
-      defaultOpen={false}
+      defaultOpen={open}
       level={3}
     >
       <div className="longrun-filters">

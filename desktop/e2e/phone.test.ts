@@ -235,4 +235,48 @@ describe("the phone frame", () => {
     expect(wide).toEqual([]);
     expect(errors).toEqual([]);
   });
+
+  it("sorts, analyses and reads the trending lists through their chips and sheets", async () => {
+    await tab("Plus").tap();
+    await page
+      .locator(".phone-plus")
+      .getByRole("button", { name: "Traders en vogue", exact: true })
+      .tap();
+    await page.getByRole("button", { name: /^Trier : Progression/ }).waitFor({ timeout: 60_000 });
+    await page.getByRole("button", { name: "Actions de l'analyse" }).tap();
+    await page.getByRole("button", { name: "Lancer l'analyse" }).tap({ timeout: 60_000 });
+    await backGesture(page);
+    await page
+      .getByText(/^\d+ traders? affichés? sur [1-9]\d* analysés/)
+      .waitFor({ timeout: 60_000 });
+    // The sort sheet: choosing a key of the trader's group keeps the performance facts.
+    await page.getByRole("button", { name: /^Trier : / }).tap();
+    await page.getByRole("radio", { name: "Drawdown max" }).check();
+    await backGesture(page);
+    await page
+      .getByRole("button", { name: /^Trier : Drawdown max, les plus profonds d'abord$/ })
+      .waitFor();
+    const cell = page.locator(".trending-cell").first();
+    await expect
+      .poll(() => cell.locator(".trending-cell__main small").first().textContent())
+      .toBe("Drawdown max");
+    expect(await cell.locator(".trending-cell__facts > span").count()).toBe(2);
+    await page.locator(".kit-sheet").waitFor({ state: "detached" });
+    await screenshot(page, "phone-trending-cells");
+    await page.getByRole("button", { name: "Détails de la liste" }).tap();
+    for (const title of ["La capture", "L'analyse", "Les sources", "Les trois listes"])
+      await page.getByRole("heading", { name: title, exact: true }).waitFor();
+    await screenshot(page, "phone-trending-details");
+    await backGesture(page);
+    // The long-run list's source is a chip that opens its own sheet.
+    await page.getByRole("button", { name: "Dans la durée" }).tap();
+    await page.getByRole("button", { name: "Source : Hyperliquid" }).tap();
+    await page.getByRole("radio", { name: "OKX" }).tap();
+    await page.getByRole("button", { name: "Source : OKX" }).waitFor();
+    await page.getByRole("button", { name: "Actions du crible" }).waitFor();
+    await page.locator(".kit-sheet").waitFor({ state: "detached" });
+    await screenshot(page, "phone-longrun-okx");
+    expect(await overflow()).toEqual([]);
+    expect(errors).toEqual([]);
+  }, 120_000);
 });

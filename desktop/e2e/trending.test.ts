@@ -78,6 +78,11 @@ describe("the trending traders", () => {
       .waitFor({ state: "detached" });
     const stored = await page.evaluate(() => localStorage.getItem("tavro.trending.v1"));
     expect(stored).toContain('"drawdown"');
+    // The copy columns bring the capital and the copy limits above the table.
+    await page.getByRole("button", { name: "Copie à mon capital" }).click();
+    await page.locator(".trending__copy-limits").getByLabel("Capital").waitFor();
+    await screenshot(page, "trending-copy");
+    await page.getByRole("button", { name: "Performance et risque" }).click();
   });
 
   it("opens a sheet, follows and names the trader", async () => {

@@ -1,7 +1,8 @@
 // Rates of the trader service: one wallet's analysis (traders per second, without the pace kept
 // for the platform), the start-up captures of the whole universe, and the list read with copy
 // measures at 5 000 traders (p50 and p99 over repeated reads, beside one JSON dump of the same
-// answer as the reference).
+// answer as the reference), then the route's text answer whose rows come from the cache (first
+// read builds them).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,7 +69,19 @@ void captureAndList(benchmark::State& state) {
         benchmark::DoNotOptimize(parsed.dump());
         dumpMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     }
+    // The answer as the route sends it: rows from the cache, the head built each time.
+    std::vector<double> cached;
+    for (int k = 0; k < 30; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(service.trendingListBody("u", 30, CopyWallet{2500, 4}));
+        cached.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["body_first_ms"] = cached.front();
+    std::sort(cached.begin(), cached.end());
     std::sort(times.begin(), times.end());
+    state.counters["body_p50_ms"] = cached[cached.size() / 2];
+    state.counters["body_p99_ms"] = cached[cached.size() * 99 / 100];
+    state.counters["built_over_cached_p50"] = times[times.size() / 2] / cached[cached.size() / 2];
     state.counters["list_rows"] = static_cast<double>(list0["rows"].size());
     state.counters["list_p50_ms"] = times[times.size() / 2];
     state.counters["list_p99_ms"] = times.back();

@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { errorText } from "../foundation/errorText";
 import type { Navigate } from "../foundation/frame/navigation";
+import { marketEntryOf } from "../foundation/markets/marketDirectory";
+import { useMarketDirectory } from "../foundation/markets/useMarketDirectory";
 import { apiClient } from "../foundation/service";
 import {
   compactDollars,
@@ -16,12 +18,12 @@ import { Sheet } from "../kit/Sheet";
 import { SkeletonChart, SkeletonText } from "../kit/Skeleton";
 import { AnswerGuard } from "./answerGuard";
 import { copyHandOff } from "./copyHandOff";
+import { FicheCard } from "./FicheCard";
 import { type ScreenFigures, WalletLongRun } from "./longrun/LongRunBlock";
 import { PnlChart } from "./PnlChart";
 import { readDetail, reanalyse, setFollowing, writeFiche } from "./traderCalls";
 import {
   abbreviatedAddress,
-  cost,
   dateText,
   dateTimeText,
   daysLong,
@@ -29,7 +31,6 @@ import {
   holdingTime,
   leverage,
   liquidationDistance,
-  modelName,
   riskPerTrade,
 } from "./traderFormats";
 import { traderNames } from "./traderNames";
@@ -57,6 +58,11 @@ type Props = {
   readonly focus?: "period" | "longrun";
   readonly screenFigures?: ScreenFigures | null;
 };
+
+/** A position's absolute size, at most 6 significant digits. */
+function positionSize(size: number): string {
+  return new Intl.NumberFormat("fr-FR", { maximumSignificantDigits: 6 }).format(Math.abs(size));
+}
 
 function Fact({ label, value, help }: { label: string; value: string | null; help?: string }) {
   return (
@@ -90,6 +96,9 @@ export function TraderSheet({
   const [writing, setWriting] = useState(false);
   const [agentError, setAgentError] = useState<string | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
+  // The fiche written while this sheet is open, typed in once.
+  const [typedFiche, setTypedFiche] = useState<number | null>(null);
+  const directory = useMarketDirectory();
   const [followBusy, setFollowBusy] = useState(false);
   const [followError, setFollowError] = useState<string | null>(null);
   const [confirmUnfollow, setConfirmUnfollow] = useState(false);
@@ -159,7 +168,10 @@ export function TraderSheet({
       const answer = await writeFiche(apiClient, "hyperliquid", address, period, request.signal);
       if (!request.current()) return;
       if ("refused" in answer) setRefusal(answer.refused);
-      else setDetail((d) => (d ? { ...d, fiche: answer.fiche } : d));
+      else {
+        setTypedFiche(answer.fiche.generatedAt);
+        setDetail((d) => (d ? { ...d, fiche: answer.fiche } : d));
+      }
     } catch (e) {
       if (request.current()) setAgentError(errorText(e));
     } finally {
@@ -392,8 +404,18 @@ export function TraderSheet({
                     label="Actifs principaux"
                     value={
                       x.topAssets.length
-                        ? x.topAssets.map((a) => `${a.coin} ${percentage(a.share)}`).join(" · ")
+                        ? x.topAssets
+                            .map(
+                              (a) =>
+                                `${marketEntryOf(directory, a.coin).name} ${percentage(a.share)}`,
+                            )
+                            .join(" · ")
                         : null
+                    }
+                    help={
+                      x.topAssets.length
+                        ? `En part du volume ; sur Hyperliquid : ${x.topAssets.map((a) => a.coin).join(", ")}.`
+                        : undefined
                     }
                   />
                   <Fact
@@ -443,6 +465,21 @@ export function TraderSheet({
                 <h3>Positions ouvertes</h3>
                 {detail.analysis.positions.length === 0 ? (
                   <p>Aucune position ouverte au moment de l'analyse.</p>
+                ) : isPhoneShell() ? (
+                  <ul className="trending-positions">
+                    {detail.analysis.positions.map((p) => (
+                      <li key={`${p.coin}-${p.side}-${p.size}`}>
+                        <strong>
+                          {p.coin} {p.side === "long" ? "▲ long" : "▼ short"} ·{" "}
+                          {leverage(p.leverage)}
+                        </strong>
+                        <small>
+                          {compactDollars(p.value)} · taille {positionSize(p.size)} · liquidation{" "}
+                          {orNone(p.liquidationDistance, liquidationDistance) ?? "—"}
+                        </small>
+                      </li>
+                    ))}
+                  </ul>
                 ) : (
                   <table>
                     <thead>
@@ -460,11 +497,7 @@ export function TraderSheet({
                         <tr key={`${p.coin}-${p.side}-${p.size}`}>
                           <td>{p.coin}</td>
                           <td>{p.side === "long" ? "▲ long" : "▼ short"}</td>
-                          <td>
-                            {new Intl.NumberFormat("fr-FR", { maximumSignificantDigits: 6 }).format(
-                              Math.abs(p.size),
-                            )}
-                          </td>
+                          <td>{positionSize(p.size)}</td>
                           <td>{compactDollars(p.value)}</td>
                           <td>{leverage(p.leverage)}</td>
                           <td>{orNone(p.liquidationDistance, liquidationDistance) ?? "—"}</td>
@@ -480,33 +513,7 @@ export function TraderSheet({
                   {detail.fiche ? <span className="trending-badge">Indicatif</span> : null}
                 </h3>
                 {detail.fiche ? (
-                  <div>
-                    <h4>Ce que montrent les données</h4>
-                    <ul>
-                      {detail.fiche.data.map((s) => (
-                        <li key={s}>{s}</li>
-                      ))}
-                    </ul>
-                    <h4>Points de vigilance</h4>
-                    <ul>
-                      {detail.fiche.vigilance.map((s) => (
-                        <li key={s}>{s}</li>
-                      ))}
-                    </ul>
-                    <h4>Fiabilité de l'analyse</h4>
-                    <p>{detail.fiche.reliability}</p>
-                    {detail.fiche.stale ? (
-                      <p>
-                        Rédigée avant la dernière analyse de ce trader : certains chiffres ci-dessus
-                        ont pu changer depuis.
-                      </p>
-                    ) : null}
-                    <p>
-                      Rédigée par {modelName(detail.fiche.model)} le{" "}
-                      {dateTimeText(detail.fiche.generatedAt)} à partir des chiffres ci-dessus ·
-                      coût {cost(detail.fiche.costUsd)}
-                    </p>
-                  </div>
+                  <FicheCard fiche={detail.fiche} typed={typedFiche === detail.fiche.generatedAt} />
                 ) : (refusal ?? detail.ficheRefusal) ? (
                   <p role="status">{refusal ?? detail.ficheRefusal}</p>
                 ) : (

@@ -16,14 +16,26 @@ import { FoldableSection } from "../kit/FoldableSection";
 import { compactDollars, percentage, signedPercentage } from "../kit/formats/numberFormats";
 import { Notice } from "../kit/Notice";
 import { ProgressPanel } from "../kit/ProgressPanel";
+import { isPhoneShell } from "../kit/phoneShell";
 import { usePoll } from "../kit/poller";
 import { SegmentedControl } from "../kit/SegmentedControl";
+import { Sheet } from "../kit/Sheet";
 import { SkeletonTable } from "../kit/Skeleton";
+import { PhoneCell } from "./PhoneCell";
 import { TraderSheet } from "./TraderSheet";
+import {
+  DetailsSheet,
+  FiltersSheet,
+  PhoneChips,
+  type PhoneSheet,
+  SortSheet,
+} from "./TrendingPhone";
 import { readFollows, readTrending, setFollowing, startAnalysis } from "./traderCalls";
 import {
   abbreviatedAddress,
+  dateText,
   dateTimeText,
+  dayShown,
   days,
   drawdown,
   holdingTime,
@@ -40,20 +52,35 @@ import type {
   TrendingPeriod,
   TrendingRow,
 } from "./traderRecords";
+import { type CellContext, trendingCell } from "./trendingCells";
 import {
-  activeFilterCount,
+  arrivals,
+  CATEGORY_LABELS,
   COPY_KEYS,
   DEFAULT_FILTERS,
   DEFAULT_SORT,
   type Filters,
   filterSummary,
+  MARKET_CATEGORIES,
   partition,
   SORT_KEYS,
   SORT_WORDS,
+  type Sort,
   type SortKey,
   sameFilters,
 } from "./trendingList";
 import { loadSettings, saveSettings, type TrendingSettings } from "./trendingSettings";
+import {
+  countLine,
+  pnlSourceText,
+  previousRows,
+  progressionCell,
+  rankingWords,
+  rankOrderLine,
+  referenceWords,
+  rowsLeftLine,
+  runningNote,
+} from "./trendingTexts";
 import "./trending.css";
 
 const DISCLAIMER =
@@ -68,23 +95,51 @@ function useDelayed<T>(value: T, ms: number): T {
   return shown;
 }
 
-const PERFORMANCE_COLUMNS: readonly { key: SortKey; label: string }[] = [
-  { key: "regularity", label: "Semaines positives" },
-  { key: "drawdown", label: "Drawdown max" },
-  { key: "leverage", label: "Levier moyen" },
-  { key: "risk", label: "Risque / trade" },
-  { key: "trades", label: "Trades" },
-  { key: "history", label: "Ancienneté" },
-  { key: "progression", label: "Progression" },
-  { key: "activity", label: "Activité" },
+const PERFORMANCE_COLUMNS: readonly { key: SortKey; label: string; help: string }[] = [
+  {
+    key: "regularity",
+    label: "Semaines positives",
+    help: "Semaines positives sur les 12 dernières, calculées par le code à partir de l'historique du compte.",
+  },
+  {
+    key: "drawdown",
+    label: "Drawdown max",
+    help: "La plus forte baisse du rendement sur la période, depuis son plus haut.",
+  },
+  {
+    key: "leverage",
+    label: "Levier moyen",
+    help: "Levier moyen des trades clôturés sur la période.",
+  },
+  {
+    key: "risk",
+    label: "Risque / trade",
+    help: "Risque par trade : perte moyenne d'un trade perdant clôturé sur la période, en % de la valeur du compte à son ouverture. Ses stops ne sont pas publics : c'est ce que ses pertes lui ont coûté.",
+  },
+  { key: "trades", label: "Trades", help: "Trades clôturés sur la période." },
+  { key: "history", label: "Ancienneté", help: "Jours depuis la première activité du compte." },
+  {
+    key: "progression",
+    label: "Progression",
+    help: "Places gagnées dans le classement de la période depuis la capture de référence.",
+  },
+  {
+    key: "activity",
+    label: "Activité",
+    help: "Volume de la période comparé à celui de la période précédente.",
+  },
 ];
-const COPY_COLUMNS: readonly { key: SortKey; label: string }[] = [
+const COPY_COLUMNS: readonly { key: SortKey; label: string; help?: string }[] = [
   { key: "copiable", label: "Volume copiable" },
   { key: "aboveLeverage", label: "Au-dessus de ton levier" },
   { key: "isolated", label: "Marge isolée" },
   { key: "maker", label: "Part maker" },
   { key: "holding", label: "Durée médiane" },
-  { key: "copyCost", label: "Coût de copie" },
+  {
+    key: "copyCost",
+    label: "Coût de copie",
+    help: "Frais seuls, en pour cent du capital par mois : 2 × taker 0,045 % × levier moyen × allers-retours par mois.",
+  },
 ];
 
 type Group = { kind: "head"; label: string } | { kind: "row"; row: TrendingRow };
@@ -94,6 +149,8 @@ export function TrendingModule({
   modeSwitch,
 }: Pick<ModuleProps, "navigate"> & { modeSwitch?: ReactElement }) {
   const [settings, setSettings] = useState<TrendingSettings>(loadSettings);
+  const phone = isPhoneShell();
+  const [phoneSheet, setPhoneSheet] = useState<PhoneSheet>(null);
   const update = useCallback((change: Partial<TrendingSettings>) => {
     setSettings((s) => {
       const next = { ...s, ...change };
@@ -147,13 +204,46 @@ export function TrendingModule({
     return out;
   }, [parts]);
 
+  // Rows whose analysis lands while the list is open play their entry effect once.
+  const lastRows = useRef<{ period: number; rows: readonly TrendingRow[] } | null>(null);
+  const played = useRef(new Set<string>());
+  const arrived = useMemo(() => {
+    if (!shownList) return new Set<string>();
+    const before = lastRows.current?.period === shownList.period ? lastRows.current.rows : null;
+    lastRows.current = { period: shownList.period, rows: shownList.rows };
+    const out = arrivals(before, shownList.rows);
+    for (const a of out) played.current.delete(a);
+    return out;
+  }, [shownList]);
+  const unmeasured = shownList
+    ? shownList.rows.filter((r) => r.analysis?.status === "ok" && r.copy === null).length
+    : 0;
+  const rankOrder = shownList
+    ? rankOrderLine(shownList, new Date().toISOString().slice(0, 10))
+    : null;
+  const ranking = shownList ? rankingWords(shownList) : "";
+  const reference = shownList ? referenceWords(shownList) : "";
+
+  const cellContext = useMemo(
+    () => ({
+      view: settings.view,
+      current: shownList?.job.current ?? null,
+      listStartedAt: shownList?.analysis?.startedAt ?? null,
+      ranking,
+      reference,
+    }),
+    [settings.view, shownList, ranking, reference],
+  );
+
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: items.length,
     getScrollElement: () => scroller.current,
-    estimateSize: () => 56,
+    estimateSize: () => (phone ? 128 : 56),
     overscan: 8,
   });
+
+  const onArrived = useCallback((address: string) => played.current.add(address), []);
 
   async function act(how: { more?: boolean; fresh?: boolean }) {
     setActionBusy(true);
@@ -176,6 +266,31 @@ export function TrendingModule({
       ...(COPY_KEYS.includes(key) ? { view: "copy" as const } : {}),
     });
   };
+  const periodControl = (
+    <SegmentedControl<`${TrendingPeriod}`>
+      label="Période"
+      options={[
+        { value: "7", label: "7 j" },
+        { value: "30", label: "30 j" },
+        { value: "90", label: "90 j" },
+      ]}
+      value={`${period}`}
+      onChange={(v) => update({ period: Number(v) as TrendingPeriod })}
+    />
+  );
+  const viewControl = (
+    <span title={settings.view === "copy" ? copyHelp(shownList) : undefined}>
+      <SegmentedControl<"performance" | "copy">
+        label="Colonnes"
+        options={[
+          { value: "performance", label: "Performance et risque" },
+          { value: "copy", label: "Copie à mon capital" },
+        ]}
+        value={settings.view}
+        onChange={(v) => update({ view: v })}
+      />
+    </span>
+  );
   const wording = SORT_WORDS[settings.sort.key][settings.sort.direction];
   const columns = settings.view === "copy" ? COPY_COLUMNS : PERFORMANCE_COLUMNS;
 
@@ -192,6 +307,7 @@ export function TrendingModule({
         </p>
       </header>
       <FollowBand
+        phone={phone}
         follows={follows.value ?? []}
         onOpen={setSelected}
         onUnfollowed={() => {
@@ -199,78 +315,74 @@ export function TrendingModule({
           setReload((n) => n + 1);
         }}
       />
-      <div className="trending__controls">
-        <label>
-          Source
-          <select value="hyperliquid" onChange={() => {}}>
-            <option value="hyperliquid">Hyperliquid</option>
-            <option disabled>OKX, Binance, Bitget… à venir</option>
-          </select>
-        </label>
-        <SegmentedControl<`${TrendingPeriod}`>
-          label="Période"
-          options={[
-            { value: "7", label: "7 j" },
-            { value: "30", label: "30 j" },
-            { value: "90", label: "90 j" },
-          ]}
-          value={`${period}`}
-          onChange={(v) => update({ period: Number(v) as TrendingPeriod })}
-        />
-        <label>
-          Trier par
-          <select value={settings.sort.key} onChange={(e) => sortBy(e.target.value as SortKey)}>
-            <optgroup label="Le trader">
-              {SORT_KEYS.filter((k) => !COPY_KEYS.includes(k)).map((k) => (
-                <option key={k} value={k}>
-                  {SORT_WORDS[k].label}
-                </option>
-              ))}
-            </optgroup>
-            <optgroup label="Sa copie, à mon capital">
-              {COPY_KEYS.map((k) => (
-                <option key={k} value={k}>
-                  {SORT_WORDS[k].label}
-                </option>
-              ))}
-            </optgroup>
-          </select>
-        </label>
-        <button
-          type="button"
-          title={`Ordre : ${wording}.`}
-          onClick={() =>
-            update({
-              sort: {
-                ...settings.sort,
-                direction: settings.sort.direction === "desc" ? "asc" : "desc",
-              },
-            })
-          }
+      {phone ? (
+        <PhoneChips
+          period={periodControl}
+          sort={settings.sort}
+          filters={settings.filters}
+          open={setPhoneSheet}
         >
-          Ordre {settings.sort.direction === "desc" ? "↓" : "↑"}
-        </button>
-        <p className="visually-hidden" aria-live="polite">
-          Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
-        </p>
-        <SegmentedControl<"performance" | "copy">
-          label="Colonnes"
-          options={[
-            { value: "performance", label: "Performance et risque" },
-            { value: "copy", label: "Copie à mon capital" },
-          ]}
-          value={settings.view}
-          onChange={(v) => update({ view: v })}
-        />
-      </div>
-      <FiltersFold
-        filters={settings.filters}
-        wallet={settings.wallet}
-        copy={settings.view === "copy"}
-        onChange={(filters) => update({ filters })}
-        onWallet={(w) => update({ wallet: w })}
-        onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
-      />
+          {viewControl}
+        </PhoneChips>
+      ) : (
+        <>
+          <div className="trending__controls">
+            <label>
+              Source
+              <select value="hyperliquid" onChange={() => {}}>
+                <option value="hyperliquid">Hyperliquid</option>
+                <option disabled>OKX, Binance, Bitget… à venir</option>
+              </select>
+            </label>
+            {periodControl}
+            <label>
+              Trier par
+              <select value={settings.sort.key} onChange={(e) => sortBy(e.target.value as SortKey)}>
+                <optgroup label="Le trader">
+                  {SORT_KEYS.filter((k) => !COPY_KEYS.includes(k)).map((k) => (
+                    <option key={k} value={k}>
+                      {SORT_WORDS[k].label}
+                    </option>
+                  ))}
+                </optgroup>
+                <optgroup label="Sa copie, à mon capital">
+                  {COPY_KEYS.map((k) => (
+                    <option key={k} value={k}>
+                      {SORT_WORDS[k].label}
+                    </option>
+                  ))}
+                </optgroup>
+              </select>
+            </label>
+            <button
+              type="button"
+              title={`Ordre : ${wording}.`}
+              onClick={() =>
+                update({
+                  sort: {
+                    ...settings.sort,
+                    direction: settings.sort.direction === "desc" ? "asc" : "desc",
+                  },
+                })
+              }
+            >
+              Ordre {settings.sort.direction === "desc" ? "↓" : "↑"}
+            </button>
+            <p className="visually-hidden" aria-live="polite">
+              Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
+            </p>
+            {viewControl}
+          </div>
+          <FiltersFold
+            filters={settings.filters}
+            wallet={settings.wallet}
+            copy={false}
+            onChange={(filters) => update({ filters })}
+            onWallet={(w) => update({ wallet: w })}
+            onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+          />
+        </>
+      )}
       {!shownList ? (
         list.error ? (
           <Notice tone="error">{errorText(list.error)}</Notice>
@@ -289,20 +401,36 @@ export function TrendingModule({
             </Notice>
           ) : null}
           <CaptureLine list={shownList} />
-          <JobPanel list={shownList} busy={actionBusy} error={actionError} onAct={act} />
+          {!phone ? (
+            <JobPanel list={shownList} busy={actionBusy} error={actionError} onAct={act} />
+          ) : shownList.job.state === "running" ? (
+            <JobPanel
+              list={shownList}
+              busy={actionBusy}
+              error={actionError}
+              onAct={act}
+              part="facts"
+            />
+          ) : null}
+          {phone && shownList.rows.length === 0 && !shownList.progression.rankingAvailable ? (
+            <div className="trending__empty">
+              <p>Pas encore de classement sur {period} jours</p>
+              <p>{shownList.progression.message}</p>
+            </div>
+          ) : null}
           {parts ? (
             <p className="trending__count">
-              {parts.shown.length} trader{parts.shown.length > 1 ? "s" : ""} affiché
-              {parts.shown.length > 1 ? "s" : ""} sur {parts.analysed} analysé
-              {parts.analysed > 1 ? "s" : ""}
-              {parts.excluded
-                ? ` (${parts.excluded} écarté${parts.excluded > 1 ? "s" : ""} par les filtres)`
-                : ""}
-              {parts.failed.length
-                ? ` · ${parts.failed.length} analyse${parts.failed.length > 1 ? "s" : ""} impossible${parts.failed.length > 1 ? "s" : ""}`
-                : ""}
-              {parts.waiting.length ? ` · ${parts.waiting.length} en attente d'analyse` : ""}
+              {countLine(
+                parts,
+                previousRows(shownList),
+                phone && settings.sort.key === "progression"
+                  ? shownList.progression.referenceDay
+                  : null,
+              )}
             </p>
+          ) : null}
+          {settings.sort.key === "progression" && rankOrder ? (
+            <p className="trending__order">{rankOrder}</p>
           ) : null}
           {parts && parts.analysed > 0 && parts.shown.length === 0 ? (
             <div className="trending__empty">
@@ -320,87 +448,161 @@ export function TrendingModule({
                   Revenir aux filtres par défaut
                 </button>
               ) : null}
+              {phone ? (
+                <button type="button" onClick={() => setPhoneSheet("filters")}>
+                  Ouvrir les filtres
+                </button>
+              ) : null}
             </div>
           ) : null}
+          {settings.view === "copy" && !phone ? (
+            <div className="trending__filters trending__copy-limits">
+              <CopyLimits
+                filters={settings.filters}
+                wallet={settings.wallet}
+                onChange={(filters) => update({ filters })}
+                onWallet={(w) => update({ wallet: w })}
+              />
+            </div>
+          ) : null}
+          {settings.view === "copy" && unmeasured > 0 ? (
+            <p className="trending__order">
+              {unmeasured > 1
+                ? `${unmeasured} traders ont été analysés`
+                : `${unmeasured} trader a été analysé`}{" "}
+              avant ces mesures : « Réanalyser les traders » les calcule.
+            </p>
+          ) : null}
           <div className="trending__body">
-            <div ref={scroller} className="trending__scroller" data-testid="trending-scroller">
-              <table className="trending__table" aria-label="Traders en vogue">
-                <thead>
-                  <tr>
-                    <th
-                      scope="col"
-                      title="Adresse publique du wallet, et le nom choisi par le trader s'il en a un."
-                    >
-                      Trader
-                    </th>
-                    <th scope="col">
-                      <button type="button" onClick={() => sortBy("pnl")}>
-                        PnL au classement
-                      </button>
-                    </th>
-                    {columns.map((c) => (
-                      <th
-                        scope="col"
-                        key={c.key}
-                        aria-sort={
-                          settings.sort.key === c.key
-                            ? settings.sort.direction === "desc"
-                              ? "descending"
-                              : "ascending"
-                            : "none"
-                        }
-                      >
-                        <button type="button" onClick={() => sortBy(c.key)}>
-                          {c.label}
-                        </button>
-                      </th>
-                    ))}
-                    <th
-                      scope="col"
-                      title="Faits signalés par des règles fixes, détaillés dans la fiche."
-                    >
-                      Alertes
-                    </th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {/* Only the rows in view are drawn; the spacers keep the scroll height. */}
-                  <tr
-                    className="trending__spacer"
-                    style={{ height: virtual.getVirtualItems()[0]?.start ?? 0 }}
-                  />
+            {phone ? (
+              <div
+                ref={scroller}
+                className="trending__scroller trending__scroller--cells"
+                data-testid="trending-scroller"
+              >
+                <ul
+                  className="trending-cells"
+                  aria-label="Traders en vogue"
+                  style={{ height: virtual.getTotalSize(), position: "relative" }}
+                >
                   {virtual.getVirtualItems().map((v) => {
                     const item = items[v.index];
                     if (!item) return null;
-                    return item.kind === "head" ? (
-                      <tr key={item.label} className="trending__group" style={{ height: v.size }}>
-                        <th scope="rowgroup" colSpan={columns.length + 3}>
-                          {item.label}
-                        </th>
-                      </tr>
-                    ) : (
-                      <Row
-                        key={item.row.address}
-                        row={item.row}
-                        view={settings.view}
-                        height={v.size}
-                        selected={selected === item.row.address}
-                        current={shownList.job.current}
-                        listStartedAt={shownList.analysis?.startedAt ?? null}
-                        names={traderNames.snapshot()}
-                        onOpen={setSelected}
-                      />
+                    return (
+                      <li
+                        key={item.kind === "head" ? item.label : item.row.address}
+                        data-index={v.index}
+                        ref={virtual.measureElement}
+                        className="trending-cell__place"
+                        style={{ transform: `translateY(${v.start}px)` }}
+                      >
+                        {item.kind === "head" ? (
+                          <p className="trending__group">{item.label}</p>
+                        ) : (
+                          <RowCell
+                            row={item.row}
+                            sort={settings.sort}
+                            context={cellContext}
+                            selected={selected === item.row.address}
+                            onOpen={setSelected}
+                          />
+                        )}
+                      </li>
                     );
                   })}
-                  <tr
-                    className="trending__spacer"
-                    style={{
-                      height: virtual.getTotalSize() - (virtual.getVirtualItems().at(-1)?.end ?? 0),
-                    }}
-                  />
-                </tbody>
-              </table>
-            </div>
+                </ul>
+              </div>
+            ) : (
+              <div ref={scroller} className="trending__scroller" data-testid="trending-scroller">
+                <table className="trending__table" aria-label="Traders en vogue">
+                  <thead>
+                    <tr>
+                      <th
+                        scope="col"
+                        title="Adresse publique du wallet, et le nom choisi par le trader s'il en a un."
+                      >
+                        Trader
+                      </th>
+                      <th
+                        scope="col"
+                        title={`${pnlSourceText(shownList)}, avec le ROI de la même fenêtre. Celui de la fiche vient de l'historique du compte et peut différer.`}
+                      >
+                        <button type="button" onClick={() => sortBy("pnl")}>
+                          PnL au classement
+                        </button>
+                      </th>
+                      {columns.map((c) => (
+                        <th
+                          scope="col"
+                          key={c.key}
+                          title={c.help}
+                          aria-sort={
+                            settings.sort.key === c.key
+                              ? settings.sort.direction === "desc"
+                                ? "descending"
+                                : "ascending"
+                              : "none"
+                          }
+                        >
+                          <button type="button" onClick={() => sortBy(c.key)}>
+                            {c.label}
+                          </button>
+                        </th>
+                      ))}
+                      <th
+                        scope="col"
+                        title="Faits signalés par des règles fixes, détaillés dans la fiche."
+                      >
+                        Alertes
+                      </th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {/* Only the rows in view are drawn; the spacers keep the scroll height. */}
+                    <tr
+                      className="trending__spacer"
+                      style={{ height: virtual.getVirtualItems()[0]?.start ?? 0 }}
+                    />
+                    {virtual.getVirtualItems().map((v) => {
+                      const item = items[v.index];
+                      if (!item) return null;
+                      return item.kind === "head" ? (
+                        <tr key={item.label} className="trending__group" style={{ height: v.size }}>
+                          <th scope="rowgroup" colSpan={columns.length + 3}>
+                            {item.label}
+                          </th>
+                        </tr>
+                      ) : (
+                        <Row
+                          key={item.row.address}
+                          row={item.row}
+                          view={settings.view}
+                          height={v.size}
+                          selected={selected === item.row.address}
+                          current={shownList.job.current}
+                          listStartedAt={shownList.analysis?.startedAt ?? null}
+                          ranking={ranking}
+                          reference={reference}
+                          arrived={
+                            arrived.has(item.row.address) && !played.current.has(item.row.address)
+                          }
+                          onArrived={onArrived}
+                          names={traderNames.snapshot()}
+                          onOpen={setSelected}
+                        />
+                      );
+                    })}
+                    <tr
+                      className="trending__spacer"
+                      style={{
+                        height:
+                          virtual.getTotalSize() - (virtual.getVirtualItems().at(-1)?.end ?? 0),
+                      }}
+                    />
+                  </tbody>
+                </table>
+              </div>
+            )}
             {selected ? (
               <TraderSheet
                 address={selected}
@@ -426,10 +628,183 @@ export function TrendingModule({
           </div>
         </>
       )}
+      {phone && phoneSheet === "sort" ? (
+        <SortSheet
+          sort={settings.sort}
+          onSort={(key) =>
+            update({
+              sort: {
+                key,
+                direction: settings.sort.key === key ? settings.sort.direction : "desc",
+              },
+              ...(COPY_KEYS.includes(key) ? { view: "copy" as const } : {}),
+            })
+          }
+          onDirection={() =>
+            update({
+              sort: {
+                ...settings.sort,
+                direction: settings.sort.direction === "desc" ? "asc" : "desc",
+              },
+            })
+          }
+          onClose={() => setPhoneSheet(null)}
+        />
+      ) : null}
+      {phone && phoneSheet === "filters" ? (
+        <FiltersSheet
+          onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+          onClose={() => setPhoneSheet(null)}
+          fields={
+            <FilterFields
+              phone
+              filters={settings.filters}
+              wallet={settings.wallet}
+              copy={settings.view === "copy"}
+              onChange={(filters) => update({ filters })}
+              onWallet={(w) => update({ wallet: w })}
+              onReset={() => update({ filters: DEFAULT_FILTERS, sort: DEFAULT_SORT })}
+            />
+          }
+        />
+      ) : null}
+      {phone && phoneSheet === "details" ? (
+        <DetailsSheet
+          onClose={() => setPhoneSheet(null)}
+          sections={[
+            {
+              title: "La capture",
+              body: shownList ? <CaptureLine list={shownList} /> : <p>Lecture du classement…</p>,
+            },
+            {
+              title: "La progression",
+              body: shownList ? (
+                <>
+                  <JobPanel
+                    list={shownList}
+                    busy={actionBusy}
+                    error={actionError}
+                    onAct={act}
+                    part="message"
+                  />
+                  <p>{shownList.pool.description}</p>
+                </>
+              ) : null,
+            },
+            {
+              title: "La liste",
+              body: (
+                <>
+                  {parts ? (
+                    <p>{countLine(parts, shownList ? previousRows(shownList) : 0, null)}</p>
+                  ) : null}
+                  <p>Filtres : {filterSummary(settings.filters)}</p>
+                  <p>
+                    Trié par {SORT_WORDS[settings.sort.key].label.toLowerCase()}, {wording}.
+                  </p>
+                </>
+              ),
+            },
+            {
+              title: "L'analyse",
+              body: shownList ? (
+                <JobPanel
+                  list={shownList}
+                  busy={actionBusy}
+                  error={actionError}
+                  onAct={act}
+                  part="facts"
+                />
+              ) : null,
+            },
+            {
+              title: "Tes traders suivis",
+              body: (
+                <p>
+                  {(follows.value ?? []).length} trader{(follows.value ?? []).length > 1 ? "s" : ""}{" "}
+                  suivi{(follows.value ?? []).length > 1 ? "s" : ""}. Leurs indicateurs de risque
+                  sont recalculés chaque jour, avec une alerte s'ils se dégradent.
+                </p>
+              ),
+            },
+            { title: "La vue Copie", body: <p>{copyHelp(shownList)}</p> },
+            {
+              title: "Ce que disent ces chiffres",
+              body: (
+                <>
+                  <p>Liste triée et filtrée par toi : aucune note, aucune recommandation.</p>
+                  <p>{shownList?.disclaimer ?? DISCLAIMER}</p>
+                </>
+              ),
+            },
+          ]}
+        />
+      ) : null}
+      {phone && phoneSheet === "actions" ? (
+        <Sheet title="Actions de l'analyse" onClose={() => setPhoneSheet(null)} detent="medium">
+          <div className="trending-phone-sheet">
+            {shownList && shownList.rows.length > 0 ? (
+              <JobPanel
+                list={shownList}
+                busy={actionBusy}
+                error={actionError}
+                onAct={act}
+                part="actions"
+              />
+            ) : (
+              <p>Aucune action tant que le classement n'est pas lu.</p>
+            )}
+          </div>
+        </Sheet>
+      ) : null}
       <p className="trending-disclaimer">{shownList?.disclaimer ?? DISCLAIMER}</p>
     </div>
   );
 }
+
+function copyHelp(list: TrendingList | null): string {
+  const w = list?.copyWallet;
+  return w
+    ? `Pour une copie proportionnelle de ${w.capital.toLocaleString("fr-FR")} $, au levier ×${w.maxLeverage} au plus : mesuré sur les exécutions de chaque trader sur la période. Chaque colonne se lit seule ; aucune ne note le trader.`
+    : "Ce que la copie de chaque trader demanderait à ton capital : chaque colonne se lit seule ; aucune ne note le trader.";
+}
+
+/** A row of the list as a phone cell. */
+const RowCell = memo(function RowCell({
+  row,
+  sort,
+  context,
+  selected,
+  onOpen,
+}: {
+  row: TrendingRow;
+  sort: Sort;
+  context: CellContext;
+  selected: boolean;
+  onOpen: (address: string) => void;
+}) {
+  const { title, second } = traderTitle(
+    row.address,
+    row.displayName,
+    traderNames.lookup("hyperliquid", row.address),
+  );
+  const c = trendingCell(row, sort, context);
+  return (
+    <PhoneCell
+      address={row.address}
+      title={title}
+      second={second}
+      following={row.following}
+      alerts={c.alerts}
+      main={c.main}
+      sub={c.main?.sub ?? null}
+      facts={c.facts}
+      note={c.note}
+      selected={selected}
+      onOpen={onOpen}
+    />
+  );
+});
 
 function CaptureLine({ list }: { list: TrendingList }) {
   const { capture, captureState } = list;
@@ -466,11 +841,14 @@ function JobPanel({
   busy,
   error,
   onAct,
+  part = "all",
 }: {
   list: TrendingList;
   busy: boolean;
   error: string | null;
   onAct: (how: { more?: boolean; fresh?: boolean }) => void;
+  /** The phone's sheets show the panel's pieces apart. */
+  part?: "all" | "message" | "facts" | "actions";
 }) {
   const { job, analysis, pool, rows, period } = list;
   const other =
@@ -485,17 +863,26 @@ function JobPanel({
     ? Math.max(0, Math.min(pool.size, rows.length) - (rows.length - left))
     : left;
   const then = other !== null ? " ensuite" : "";
+  const lastDay = list.captureState.days.at(-1) ?? null;
+  const newer = analysis && lastDay && lastDay > analysis.captureDay ? lastDay : null;
+  const doneHere = analysis
+    ? rows.filter((r) => r.analysis && r.analysis.analyzedAt >= analysis.startedAt)
+    : [];
   if (rows.length === 0 && job.state !== "running") return null;
   const growBy = pool.step === null ? null : Math.min(pool.step, pool.max - pool.size);
   const d = Math.floor(job.done / 10) * 10;
-  return (
-    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
-      <p title={pool.description}>
-        {list.progression.message}
-        {list.progression.available
-          ? ""
-          : " En attendant, la liste suit le rang du classement public de la période."}
-      </p>
+  const message = (
+    <p
+      title={`${pool.description}${list.progression.available ? "" : " La colonne Progression reste vide jusque-là."}`}
+    >
+      {list.progression.message}
+      {list.progression.available
+        ? ""
+        : " En attendant, la liste suit le rang du classement public de la période."}
+    </p>
+  );
+  const facts = (
+    <>
       {job.state === "running" ? (
         <ProgressPanel
           title="Analyse des traders"
@@ -509,7 +896,14 @@ function JobPanel({
           total={job.total}
           startedAt={job.startedAt}
           remaining={remainingMs(job.etaMs, Date.now())}
-          note={job.failed ? `${job.failed} échec${job.failed > 1 ? "s" : ""}` : null}
+          note={
+            [
+              job.failed ? `${job.failed} échec${job.failed > 1 ? "s" : ""}` : null,
+              runningNote(list),
+            ]
+              .filter(Boolean)
+              .join(" · ") || null
+          }
         />
       ) : !analysis ? (
         <p>
@@ -517,17 +911,30 @@ function JobPanel({
         </p>
       ) : analysis.completedAt === null ? (
         <p
-          title={`Sur le classement capturé le ${analysis.captureDay} : l'analyse reprend là où elle en est.`}
+          title={`Sur le classement capturé le ${dayShown(analysis.captureDay)} : l'analyse reprend là où elle en est.`}
         >
-          Analyse du {dateTimeText(analysis.startedAt)} : {poolLeft} trader{poolLeft > 1 ? "s" : ""}{" "}
-          reste
-          {poolLeft > 1 ? "nt" : ""} à analyser.
+          {rowsLeftLine(
+            analysis.startedAt,
+            job.period === period ? job.done : doneHere.length,
+            job.period === period ? job.total : doneHere.length + poolLeft,
+            job.period === period
+              ? job.failed
+              : doneHere.filter((r) => r.analysis?.status === "failed").length,
+            poolLeft,
+          )}
         </p>
       ) : (
         <p
           title={`Classement capturé le ${analysis.captureDay}. Les chiffres restent ceux de cette analyse jusqu'à ce que tu la relances.`}
         >
           {completeLine(analysis.startedAt, rows, analysis.startedAt)}
+          {newer ? (
+            <>
+              {" "}
+              Une capture plus récente existe, du {dayShown(newer)} : une nouvelle analyse repart de
+              celle-ci.
+            </>
+          ) : null}
         </p>
       )}
       <p className="visually-hidden" aria-live="polite">
@@ -539,6 +946,10 @@ function JobPanel({
             ? `Analyse terminée : ${job.done} traders analysés.`
             : ""}
       </p>
+    </>
+  );
+  const actions = (
+    <>
       <div className="trending__actions">
         {free && (!analysis || (analysis.completedAt === null && poolLeft > 0)) ? (
           <button type="button" disabled={busy} onClick={() => onAct({})}>
@@ -567,6 +978,16 @@ function JobPanel({
         ) : null}
       </div>
       {error ? <Notice tone="error">{error}</Notice> : null}
+    </>
+  );
+  if (part === "message") return message;
+  if (part === "facts") return facts;
+  if (part === "actions") return actions;
+  return (
+    <FoldableSection title="Données et analyse" defaultOpen={runningHere || !!error || !analysis}>
+      {message}
+      {facts}
+      {actions}
     </FoldableSection>
   );
 }
@@ -588,6 +1009,10 @@ const Row = memo(function Row({
   selected,
   current,
   listStartedAt,
+  ranking,
+  reference,
+  arrived,
+  onArrived,
   onOpen,
 }: {
   row: TrendingRow;
@@ -596,6 +1021,10 @@ const Row = memo(function Row({
   selected: boolean;
   current: string | null;
   listStartedAt: number | null;
+  ranking: string;
+  reference: string;
+  arrived: boolean;
+  onArrived: (address: string) => void;
   names: number;
   onOpen: (address: string) => void;
 }) {
@@ -604,6 +1033,7 @@ const Row = memo(function Row({
   const x = row.analysis?.status === "ok" ? row.analysis.indicators : null;
   const older = row.analysis && listStartedAt !== null && row.analysis.analyzedAt < listStartedAt;
   const alerts = [...(row.analysis?.alerts ?? [])].sort((a, b) => b.impact - a.impact);
+  const progress = progressionCell(row, ranking, reference);
   const cell = (
     v: string | null,
     help = "Impossible à calculer à partir des données publiques.",
@@ -669,16 +1099,8 @@ const Row = memo(function Row({
           "Trop d'exécutions pour les analyser ici : trades non comptés.",
         )}
         {cell(x.historyDays === null ? null : days(x.historyDays))}
-        <td>
-          {row.newEntry
-            ? "nouveau"
-            : row.progression === null
-              ? "—"
-              : row.progression > 0
-                ? `▲ +${row.progression} place${row.progression > 1 ? "s" : ""}`
-                : row.progression < 0
-                  ? `▼ −${-row.progression} place${row.progression < -1 ? "s" : ""}`
-                  : "= même rang"}
+        <td title={progress.help}>
+          {progress.text}
           <small> rang {row.rank}</small>
         </td>
         {cell(
@@ -690,8 +1112,9 @@ const Row = memo(function Row({
   }
   return (
     <tr
-      className={`trending__row${selected ? " trending__row--selected" : ""}`}
+      className={`trending__row${selected ? " trending__row--selected" : ""}${arrived ? " trending__row--arrived" : ""}`}
       style={{ height }}
+      onAnimationEnd={() => onArrived(row.address)}
       onClick={() => onOpen(row.address)}
     >
       <th scope="row">
@@ -710,7 +1133,13 @@ const Row = memo(function Row({
         {second ? <small> {second}</small> : null}
         {row.following ? <em> Suivi</em> : null}
         {older && row.analysis ? (
-          <small> chiffres du {dateTimeText(row.analysis.analyzedAt).slice(0, 10)}</small>
+          <small
+            title={`Chiffres de l'analyse du ${dateTimeText(row.analysis.analyzedAt)}, antérieure à celle de la liste : ils seront remplacés quand ce trader sera réanalysé.`}
+          >
+            {" "}
+            chiffres du {dateText(row.analysis.analyzedAt)}
+            {current === row.address ? " réanalyse en cours…" : ""}
+          </small>
         ) : null}
       </th>
       <td>
@@ -733,7 +1162,10 @@ function FollowBand({
   follows,
   onOpen,
   onUnfollowed,
+  phone = false,
 }: {
+  /** On the phone the chips only open the sheet, where the trader is unfollowed. */
+  phone?: boolean;
   follows: readonly Follow[];
   onOpen: (address: string) => void;
   onUnfollowed: () => void;
@@ -759,7 +1191,7 @@ function FollowBand({
               {nameOf(f.address)}
               {f.alerts.length ? ` · ${f.alerts.length}` : ""}
             </button>
-            {asking === f.address ? (
+            {phone ? null : asking === f.address ? (
               <span>
                 Ne plus suivre {nameOf(f.address)} ? Ses relevés et ses alertes seront oubliés.
                 <button
@@ -828,7 +1260,9 @@ function NumberField({
   emptiable = true,
   signedField = false,
   unit,
+  help,
 }: {
+  help?: string;
   label: string;
   value: number | null;
   onCommit: (v: number | null) => void;
@@ -841,7 +1275,10 @@ function NumberField({
   const [textValue, setText] = useState(value === null ? "" : String(value).replace(".", ","));
   const [invalid, setInvalid] = useState(false);
   return (
-    <label className={invalid ? "trending-field trending-field--invalid" : "trending-field"}>
+    <label
+      className={invalid ? "trending-field trending-field--invalid" : "trending-field"}
+      title={help}
+    >
       {label}
       <input
         inputMode="decimal"
@@ -865,30 +1302,66 @@ function NumberField({
   );
 }
 
-function FiltersFold({
-  filters,
-  wallet,
-  copy,
-  onChange,
-  onWallet,
-  onReset,
-}: {
+type FilterProps = {
   filters: Filters;
   wallet: CopyWallet;
   copy: boolean;
   onChange: (f: Filters) => void;
   onWallet: (w: CopyWallet) => void;
   onReset: () => void;
-}) {
-  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
-  const count = activeFilterCount(filters);
+};
+
+function FiltersFold(props: FilterProps) {
   return (
     <FoldableSection
       title="Filtres"
-      meta={`${filterSummary(filters)}${count ? "" : ""}`}
+      meta={filterSummary(props.filters)}
       defaultOpen={false}
       keepMounted
     >
+      <FilterFields {...props} />
+    </FoldableSection>
+  );
+}
+
+/** The filters' fields, in the desktop fold and in the phone's filters sheet. */
+export function FilterFields({
+  filters,
+  wallet,
+  copy,
+  onChange,
+  onWallet,
+  onReset,
+  phone = false,
+}: FilterProps & { phone?: boolean }) {
+  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
+  const classes = (
+    <fieldset
+      className="trending__classes"
+      title="Garde les traders qui tradent au moins un de ces types de marchés. Une analyse d'avant le 24/10/2026 ne les connaît pas : « Réanalyser les traders » les calcule."
+    >
+      <legend>Marchés tradés</legend>
+      {MARKET_CATEGORIES.map((c) => (
+        <label key={c}>
+          <input
+            type="checkbox"
+            checked={filters.classes.includes(c)}
+            onChange={(e) =>
+              set({
+                classes: MARKET_CATEGORIES.filter((k) =>
+                  k === c ? e.target.checked : filters.classes.includes(k),
+                ),
+              })
+            }
+          />
+          {CATEGORY_LABELS[c]}
+        </label>
+      ))}
+    </fieldset>
+  );
+  return (
+    <>
+      {phone ? <h3>Le trader</h3> : null}
       <div className="trending__filters">
         <label>
           <input
@@ -958,64 +1431,87 @@ function FiltersFold({
           onCommit={(v) => set({ minActivityPct: v })}
         />
         {copy ? (
-          <>
-            <NumberField
-              label="Capital"
-              value={wallet.capital}
-              emptiable={false}
-              min={10}
-              max={1e9}
-              onCommit={(v) => v !== null && onWallet({ ...wallet, capital: v })}
-            />
-            <NumberField
-              label="Levier max ×"
-              value={wallet.maxLeverage}
-              emptiable={false}
-              min={1}
-              max={50}
-              onCommit={(v) => v !== null && onWallet({ ...wallet, maxLeverage: v })}
-            />
-            <NumberField
-              label="Volume copiable ≥"
-              value={filters.minCopiablePct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ minCopiablePct: v })}
-            />
-            <NumberField
-              label="Au-dessus de ton levier ≤"
-              value={filters.maxAboveLeveragePct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxAboveLeveragePct: v })}
-            />
-            <NumberField
-              label="Marge isolée ≤"
-              value={filters.maxIsolatedPct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxIsolatedPct: v })}
-            />
-            <NumberField
-              label="Part maker ≤"
-              value={filters.maxMakerPct}
-              min={0}
-              unit="%"
-              onCommit={(v) => set({ maxMakerPct: v })}
-            />
-            <NumberField
-              label="Coût de copie ≤"
-              value={filters.maxCopyCostPct}
-              min={0}
-              unit="% / mois"
-              onCommit={(v) => set({ maxCopyCostPct: v })}
-            />
-          </>
+          <CopyLimits filters={filters} wallet={wallet} onChange={onChange} onWallet={onWallet} />
         ) : null}
-        <button type="button" title="Revient au tri et aux filtres par défaut." onClick={onReset}>
-          Réinitialiser
-        </button>
+        {phone ? null : classes}
+        {phone ? null : (
+          <button type="button" title="Revient au tri et aux filtres par défaut." onClick={onReset}>
+            Réinitialiser
+          </button>
+        )}
       </div>
-    </FoldableSection>
+      {phone ? classes : null}
+    </>
+  );
+}
+
+/** The copy's capital, leverage and five limits: above the table on the desktop, in the sheet on the phone. */
+function CopyLimits({
+  filters,
+  wallet,
+  onChange,
+  onWallet,
+}: Pick<FilterProps, "filters" | "wallet" | "onChange" | "onWallet">) {
+  const set = (change: Partial<Filters>) => onChange({ ...filters, ...change });
+  return (
+    <>
+      <p className="trending__copy-help">
+        Mesuré sur les exécutions de chaque trader sur la période, pour une copie proportionnelle de
+        ce capital ; chaque critère se lit seul, aucune note ne les additionne.
+      </p>
+      <NumberField
+        label="Capital"
+        help="Capital que tu engagerais, en dollars, de 10 à 1 milliard"
+        value={wallet.capital}
+        emptiable={false}
+        min={10}
+        max={1e9}
+        onCommit={(v) => v !== null && onWallet({ ...wallet, capital: v })}
+      />
+      <NumberField
+        label="Levier max ×"
+        help="Levier maximal de ta copie, de 1 à 50"
+        value={wallet.maxLeverage}
+        emptiable={false}
+        min={1}
+        max={50}
+        onCommit={(v) => v !== null && onWallet({ ...wallet, maxLeverage: v })}
+      />
+      <NumberField
+        label="Volume copiable ≥"
+        value={filters.minCopiablePct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ minCopiablePct: v })}
+      />
+      <NumberField
+        label="Au-dessus de ton levier ≤"
+        value={filters.maxAboveLeveragePct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxAboveLeveragePct: v })}
+      />
+      <NumberField
+        label="Marge isolée ≤"
+        value={filters.maxIsolatedPct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxIsolatedPct: v })}
+      />
+      <NumberField
+        label="Part maker ≤"
+        value={filters.maxMakerPct}
+        min={0}
+        unit="%"
+        onCommit={(v) => set({ maxMakerPct: v })}
+      />
+      <NumberField
+        label="Coût de copie ≤"
+        value={filters.maxCopyCostPct}
+        min={0}
+        unit="% / mois"
+        onCommit={(v) => set({ maxCopyCostPct: v })}
+      />
+    </>
   );
 }

@@ -363,4 +363,22 @@ export function sameFilters(a: Filters, b: Filters): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
-export { MARKET_CATEGORIES };
+export { CATEGORY_LABELS, MARKET_CATEGORIES };
+
+/**
+ * Rows whose analysis arrived between two reads of the same list (none the first time): they play
+ * a short entry effect once.
+ */
+export function arrivals(
+  before: readonly TrendingRow[] | null,
+  after: readonly TrendingRow[],
+): Set<string> {
+  const out = new Set<string>();
+  if (!before) return out;
+  const was = new Map(before.map((r) => [r.address, r.analysis?.analyzedAt ?? null]));
+  for (const r of after) {
+    if (!r.analysis || !was.has(r.address)) continue;
+    if (was.get(r.address) !== r.analysis.analyzedAt) out.add(r.address);
+  }
+  return out;
+}

@@ -293,7 +293,10 @@ std::vector<int> TraderService::pool(const std::string& day, int period, int siz
     return out;
 }
 
-void TraderService::remember(const Analysis& a) { analyses_[{a.period, a.address}] = a; }
+void TraderService::remember(const Analysis& a) {
+    analyses_[{a.period, a.address}] = a;
+    ++analysesVersion_;
+}
 
 void TraderService::store(const Analysis& a) {
     store_.write([&](SQLite::Database& db) {
@@ -560,7 +563,7 @@ std::set<std::string> followsOf(store::Store& store, const std::string& userId) 
 }  // namespace
 
 json TraderService::trendingList(const std::string& userId, int period,
-                                 const std::optional<CopyWallet>& wallet) {
+                                 const std::optional<CopyWallet>& wallet, bool withRows) {
     const auto follows = followsOf(store_, userId);
     const auto days = captureDays();
     const auto state = captureStateJson();
@@ -607,6 +610,7 @@ json TraderService::trendingList(const std::string& userId, int period,
     list["capture"] = day.empty() ? json() : captureInfo(day);
     std::lock_guard lock(mutex_);
     list["job"] = jobJsonLocked();
+    if (!withRows) return list;
     if (day.empty() || stats_.days == 0) return list;
     std::map<int, int> previous;
     std::set<int> known;
@@ -628,6 +632,69 @@ json TraderService::trendingList(const std::string& userId, int period,
         rows.push_back(rowJson(r, period, follows, wallet));
     }
     return list;
+}
+
+std::string TraderService::trendingListBody(const std::string& userId, int period,
+                                           const std::optional<CopyWallet>& wallet) {
+    // As the JSON answers are written: invalid UTF-8 replaced rather than thrown half-way.
+    const auto sent = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    const auto cw = wallet.value_or(CopyWallet{});
+    const std::tuple<int, double, double> key{period, cw.capital, cw.maxLeverage};
+    json head = trendingList(userId, period, wallet, false);
+    const std::string capture = head["capture"].dump();
+    std::vector<std::string> texts, addresses;
+    bool hit = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto c = rowsCache_.find(key); c != rowsCache_.end() &&
+                                                 c->second.capture == capture &&
+                                                 c->second.analysesVersion == analysesVersion_) {
+            texts = c->second.texts;
+            addresses = c->second.addresses;
+            hit = true;
+        }
+    }
+    if (!hit) {
+        std::uint64_t version = 0;
+        {
+            std::lock_guard lock(mutex_);
+            version = analysesVersion_;
+        }
+        // Built for nobody's follows, so one entry serves every user.
+        auto full = trendingList("", period, wallet);
+        if (full["capture"].dump() != capture) return sent(full);  // a capture landed meanwhile
+        head = std::move(full);
+        for (auto& r : head["rows"]) {
+            addresses.push_back(r["address"].get<std::string>());
+            texts.push_back(sent(r));
+        }
+        head.erase("rows");
+        std::lock_guard lock(mutex_);
+        if (rowsCache_.size() >= 8 && !rowsCache_.count(key)) rowsCache_.erase(rowsCache_.begin());
+        rowsCache_[key] = {capture, version, texts, addresses};
+    }
+    head.erase("rows");
+    const auto follows = followsOf(store_, userId);
+    std::string body = sent(head);
+    body.pop_back();  // the closing brace: the rows follow
+    std::size_t size = body.size() + 16;
+    for (const auto& t : texts) size += t.size() + 1;
+    body.reserve(size);
+    body += ",\"rows\":[";
+    static const std::string notFollowing = "\"following\":false";
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (k) body += ',';
+        if (follows.count(addresses[k])) {
+            std::string t = texts[k];
+            if (const auto at = t.find(notFollowing); at != std::string::npos)
+                t.replace(at, notFollowing.size(), "\"following\":true");
+            body += t;
+        } else {
+            body += texts[k];
+        }
+    }
+    body += "]}";
+    return body;
 }
 
 json TraderService::detail(const std::string& userId, const std::string& address, int period,
@@ -689,6 +756,7 @@ json TraderService::reanalyse(const std::string& userId, const std::string& addr
     } else {
         std::lock_guard lock(mutex_);
         analyses_.erase({period, address});
+        ++analysesVersion_;
     }
     return detail(userId, address, period, wallet);
 }

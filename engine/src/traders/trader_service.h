@@ -15,6 +15,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clock/clock.h"
@@ -82,7 +83,11 @@ class TraderService {
     void runAnalyses(std::stop_token stop);
 
     nlohmann::json trendingList(const std::string& userId, int period,
-                                const std::optional<CopyWallet>& wallet);
+                                const std::optional<CopyWallet>& wallet, bool withRows = true);
+    // The same answer as text, its rows taken from a cache kept per period, capture and wallet
+    // and dropped whenever an analysis changes: a list read again only costs its head.
+    std::string trendingListBody(const std::string& userId, int period,
+                                 const std::optional<CopyWallet>& wallet);
     bool hasCapture() { return !captureDays().empty(); }
     nlohmann::json startAnalysis(int period, bool more, bool fresh);
     nlohmann::json detail(const std::string& userId, const std::string& address, int period,
@@ -152,6 +157,16 @@ class TraderService {
     std::map<std::pair<std::string, int>, std::vector<BoardRow>> boards_;
     std::map<std::pair<int, std::string>, Analysis> analyses_;  // (period, address)
     Job job_;
+    // Rows of the list as sent, with `following` false, keyed by period and wallet; valid for one
+    // capture and one state of the analyses.
+    struct RowsCache {
+        std::string capture;
+        std::uint64_t analysesVersion = 0;
+        std::vector<std::string> texts;
+        std::vector<std::string> addresses;
+    };
+    std::uint64_t analysesVersion_ = 0;
+    std::map<std::tuple<int, double, double>, RowsCache> rowsCache_;
 };
 
 }  // namespace tavro::traders

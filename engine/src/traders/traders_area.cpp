@@ -173,7 +173,8 @@ void install(app::Areas& a) {
         requireHyperliquid(req.query("source").value_or(""));
         const int period = periodOf(req.query("period"));
         const auto wallet = walletOf(queryNumber(req, "capital"), queryNumber(req, "maxLeverage"));
-        return http::Response::json(service.trendingList(req.user().value, period, wallet));
+        return http::Response::raw(service.trendingListBody(req.user().value, period, wallet),
+                                   "application/json; charset=utf-8");
     });
 
     r.post("/api/traders/trending/analyze", small, [&service](const http::Request& req) {

@@ -131,5 +131,37 @@ TEST_F(TraderRoutes, RefusesBadInput) {
     for (const auto& c : cases) EXPECT_EQ(call(c.method, c.path, c.body).status, c.status) << c.path << c.body;
 }
 
+// The list's rows come from a cache: the answer must stay the one built from scratch, per user's
+// follows, per wallet, and after an analysis changes.
+TEST_F(TraderRoutes, CachedListIsTheBuiltOne) {
+    ASSERT_TRUE(service_->captureIfDue());
+    const std::string path = "/api/traders/trending?source=hyperliquid&period=30&capital=500&maxLeverage=3";
+    const auto first = call("GET", path).body;
+    ASSERT_GT(first["rows"].size(), 10u);
+    const std::string address = first["rows"][3]["address"];
+    const std::string other = first["rows"][5]["address"];
+    call("PUT", "/api/traders/follows/" + address, R"({"source":"hyperliquid","following":true})");
+    call("POST", "/api/traders/" + other + "/analyze", R"({"source":"hyperliquid","period":30,"capital":500,"maxLeverage":3})");
+    const CopyWallet wallet{500, 3};
+    for (int pass = 0; pass < 2; ++pass) {  // a miss, then a hit
+        const auto alice = call("GET", path).body;
+        EXPECT_EQ(alice, service_->trendingList(std::string(support::kAlice), 30, wallet));
+        const auto bob = call("GET", path, "", "bob").body;
+        EXPECT_EQ(bob, service_->trendingList(std::string(support::kBob), 30, wallet));
+        int followed = 0;
+        for (const auto& r : alice["rows"]) followed += r["following"].get<bool>() ? 1 : 0;
+        EXPECT_EQ(followed, 1);
+        for (const auto& r : bob["rows"]) EXPECT_FALSE(r["following"]);
+        for (const auto& r : alice["rows"]) {
+            if (r["address"] == other) {
+                EXPECT_TRUE(r["analysis"]["status"].is_string());
+            }
+        }
+    }
+    // Another wallet is its own entry.
+    const auto wide = call("GET", "/api/traders/trending?source=hyperliquid&period=30&capital=9000&maxLeverage=10").body;
+    EXPECT_EQ(wide, service_->trendingList(std::string(support::kAlice), 30, CopyWallet{9000, 10}));
+}
+
 }  // namespace
 }  // namespace tavro::traders

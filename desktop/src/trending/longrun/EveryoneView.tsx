@@ -5,8 +5,10 @@ import { apiClient } from "../../foundation/service";
 import { FoldableSection } from "../../kit/FoldableSection";
 import { compactDollars } from "../../kit/formats/numberFormats";
 import { Notice } from "../../kit/Notice";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { SkeletonTable } from "../../kit/Skeleton";
 import { AnswerGuard } from "../answerGuard";
+import { PhoneCell } from "../PhoneCell";
 import { TraderSheet } from "../TraderSheet";
 import {
   abbreviatedAddress,
@@ -47,6 +49,7 @@ import { queueReads, readEveryone, readEveryoneReads, readTodaysList } from "./l
 import { monthlyRegularity } from "./longRunList";
 import type { EveryoneList, EveryoneTrader, LongRunRead } from "./longRunRecords";
 import { PlatformSheet } from "./PlatformSheet";
+import { everyoneCell } from "./phoneCells";
 import { counted, platformWords, wordsOf } from "./platformWords";
 import { formatFigure, publishedColumns, UNPUBLISHED } from "./publishedColumns";
 
@@ -387,53 +390,101 @@ export function EveryoneView({ wallet, navigate }: { wallet: CopyWallet; navigat
           ) : null}
           <div className="trending__body">
             <div className="trending__scroller longrun__scroller">
-              <table className="trending__table" aria-label="Tous les traders">
-                <thead>
-                  <tr>
-                    <th
-                      scope="col"
-                      title="Adresse ou identifiant public, et le nom choisi par le trader s'il en a un."
-                    >
-                      Trader
-                    </th>
-                    <th scope="col" title={words.valueHelp}>
-                      {words.valueLabel}
-                    </th>
-                    {columns.map((c) => (
-                      <th key={c.key} scope="col" title={c.help}>
-                        {c.label}
+              {isPhoneShell() ? (
+                <ul className="trending-cells" aria-label="Tous les traders">
+                  {rows.map((t) => {
+                    const privateName = traderNames.lookup(source, t.id);
+                    const who =
+                      source === "hyperliquid"
+                        ? traderTitle(t.id, t.name, privateName)
+                        : privateName
+                          ? { title: privateName, second: t.name ? `${t.name} · ${t.id}` : t.id }
+                          : { title: t.name ?? t.id, second: t.name ? t.id : null };
+                    const read = held.reads.get(t.id);
+                    const c = everyoneCell(
+                      t,
+                      read,
+                      sort,
+                      words.valueLabel,
+                      (key) => columns.find((k) => k.key === key)?.label ?? key,
+                      (key, v) => {
+                        const col = columns.find((k) => k.key === key);
+                        return col ? formatFigure(col.format, v) : String(v);
+                      },
+                    );
+                    return (
+                      <li key={t.id}>
+                        <PhoneCell
+                          address={t.id}
+                          title={who.title}
+                          second={who.second}
+                          main={c.main}
+                          facts={c.facts}
+                          note={c.note}
+                          selected={selected === t.id}
+                          onOpen={setSelected}
+                          side={
+                            <ReadState
+                              cell={readCell(t.id, held.reads, marks, held.asked)}
+                              title={who.title}
+                              id={t.id}
+                              onRead={(id) => void ask([id])}
+                            />
+                          }
+                        />
+                      </li>
+                    );
+                  })}
+                </ul>
+              ) : (
+                <table className="trending__table" aria-label="Tous les traders">
+                  <thead>
+                    <tr>
+                      <th
+                        scope="col"
+                        title="Adresse ou identifiant public, et le nom choisi par le trader s'il en a un."
+                      >
+                        Trader
                       </th>
+                      <th scope="col" title={words.valueHelp}>
+                        {words.valueLabel}
+                      </th>
+                      {columns.map((c) => (
+                        <th key={c.key} scope="col" title={c.help}>
+                          {c.label}
+                        </th>
+                      ))}
+                      <th
+                        scope="col"
+                        title="Lu dans la durée : blocs de 30 jours dont le PnL a monté, sur la période mesurée. Vide tant qu'il n'est pas lu."
+                      >
+                        Mois positifs
+                      </th>
+                      <th
+                        scope="col"
+                        title="Lu dans la durée : la plus forte baisse de son rendement, calculée par le moteur. Vide tant qu'il n'est pas lu."
+                      >
+                        Drawdown max
+                      </th>
+                      <th scope="col">Lecture</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {rows.map((t) => (
+                      <EveryoneLine
+                        key={t.id}
+                        trader={t}
+                        source={source}
+                        read={held.reads.get(t.id)}
+                        cell={readCell(t.id, held.reads, marks, held.asked)}
+                        columns={columns}
+                        onOpen={setSelected}
+                        onRead={(id) => void ask([id])}
+                      />
                     ))}
-                    <th
-                      scope="col"
-                      title="Lu dans la durée : blocs de 30 jours dont le PnL a monté, sur la période mesurée. Vide tant qu'il n'est pas lu."
-                    >
-                      Mois positifs
-                    </th>
-                    <th
-                      scope="col"
-                      title="Lu dans la durée : la plus forte baisse de son rendement, calculée par le moteur. Vide tant qu'il n'est pas lu."
-                    >
-                      Drawdown max
-                    </th>
-                    <th scope="col">Lecture</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {rows.map((t) => (
-                    <EveryoneLine
-                      key={t.id}
-                      trader={t}
-                      source={source}
-                      read={held.reads.get(t.id)}
-                      cell={readCell(t.id, held.reads, marks, held.asked)}
-                      columns={columns}
-                      onOpen={setSelected}
-                      onRead={(id) => void ask([id])}
-                    />
-                  ))}
-                </tbody>
-              </table>
+                  </tbody>
+                </table>
+              )}
               <MoreButton
                 shown={rows.length}
                 total={shown.length}
@@ -543,25 +594,44 @@ function EveryoneLine({
         {read?.ok && read.maxDrawdownPct !== null ? drawdown(read.maxDrawdownPct) : "—"}
       </td>
       <td>
-        {cell.kind === "reading" ? (
-          "lecture…"
-        ) : cell.kind === "queued" ? (
-          "en file"
-        ) : cell.kind === "ask" ? (
-          <button
-            type="button"
-            aria-label={`Lire ${who.title}`}
-            title="Le mesurer dans la durée : une à deux requêtes, quelques secondes."
-            onClick={() => onRead(t.id)}
-          >
-            Lire
-          </button>
-        ) : (
-          <span title={`Lu dans la durée le ${dateTimeText(cell.at)}.`}>
-            lu le {dateText(cell.at)}
-          </span>
-        )}
+        <ReadState cell={cell} title={who.title} id={t.id} onRead={onRead} />
       </td>
     </tr>
+  );
+}
+
+/** Where a trader's long-run read stands: reading, queued, to ask, or read on a day. */
+function ReadState({
+  cell,
+  title,
+  id,
+  onRead,
+}: {
+  cell: ReturnType<typeof readCell>;
+  title: string;
+  id: string;
+  onRead: (id: string) => void;
+}) {
+  return (
+    <>
+      {cell.kind === "reading" ? (
+        "lecture…"
+      ) : cell.kind === "queued" ? (
+        "en file"
+      ) : cell.kind === "ask" ? (
+        <button
+          type="button"
+          aria-label={`Lire ${title}`}
+          title="Le mesurer dans la durée : une à deux requêtes, quelques secondes."
+          onClick={() => onRead(id)}
+        >
+          Lire
+        </button>
+      ) : (
+        <span title={`Lu dans la durée le ${dateTimeText(cell.at)}.`}>
+          lu le {dateText(cell.at)}
+        </span>
+      )}
+    </>
   );
 }

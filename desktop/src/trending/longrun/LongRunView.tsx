@@ -6,9 +6,13 @@ import { FoldableSection } from "../../kit/FoldableSection";
 import { compactDollars, fixed, percentage } from "../../kit/formats/numberFormats";
 import { Notice } from "../../kit/Notice";
 import { ProgressPanel } from "../../kit/ProgressPanel";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { usePoll } from "../../kit/poller";
+import { Sheet } from "../../kit/Sheet";
 import { SkeletonTable } from "../../kit/Skeleton";
+import { PhoneCell } from "../PhoneCell";
 import { TraderSheet } from "../TraderSheet";
+import { DetailsSheet } from "../TrendingPhone";
 import {
   abbreviatedAddress,
   dateText,
@@ -136,6 +140,10 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
   // The data fold follows its default until the user opens or closes it.
   const [foldChoice, setFoldChoice] = useState<boolean | null>(null);
   useSyncExternalStore(traderNames.subscribe, traderNames.snapshot);
+  const phone = isPhoneShell();
+  const [phoneSheet, setPhoneSheet] = useState<"sort" | "filters" | "details" | "actions" | null>(
+    null,
+  );
 
   const poll = usePoll<LongRunList>(`longrun:${source}:${reload}`, {
     read: (signal) => readLongRun(apiClient, source, signal),
@@ -176,52 +184,83 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
 
   return (
     <div className="longrun">
-      <div className="trending__controls">
-        <SourceControl
-          value={source}
-          onChange={(s) => {
-            put({ ...settings, source: s });
-            setSelected(null);
-            setPages(1);
-            setStartError(null);
-            setFoldChoice(null);
-          }}
-        />
-        <label>
-          Trier par
-          <select
-            value={sort.key}
-            onChange={(e) => {
-              const key = e.target.value as LongRunSortKey;
-              setOwn({ sort: { key, direction: key === sort.key ? sort.direction : "desc" } });
+      {phone ? (
+        <div className="trending-chips" role="toolbar" aria-label="Réglages de la liste">
+          <SourceControl
+            value={source}
+            onChange={(s) => {
+              put({ ...settings, source: s });
+              setSelected(null);
+              setPages(1);
+              setStartError(null);
+              setFoldChoice(null);
             }}
-          >
-            {LONG_RUN_SORT_KEYS.map((k) => (
-              <option key={k} value={k}>
-                {longRunSortWords(source, k).label}
-              </option>
-            ))}
-          </select>
-        </label>
-        <button
-          type="button"
-          title={`Ordre : ${wording}.`}
-          onClick={() =>
-            setOwn({ sort: { ...sort, direction: sort.direction === "desc" ? "asc" : "desc" } })
-          }
-        >
-          Ordre {sort.direction === "desc" ? "↓" : "↑"}
-        </button>
-        <p className="visually-hidden" aria-live="polite">
-          Trié par {longRunSortWords(source, sort.key).label.toLowerCase()}, {wording}.
-        </p>
-      </div>
-      <LongRunFiltersFold
-        filters={filters}
-        source={source}
-        onChange={(f) => setOwn({ filters: f })}
-        onReset={() => setOwn({ filters: defaults, sort: DEFAULT_LONG_RUN_SORT })}
-      />
+          />
+          <button type="button" className="trending-chip" onClick={() => setPhoneSheet("sort")}>
+            Trier : {longRunSortWords(source, sort.key).label}, {wording}
+          </button>
+          <button type="button" className="trending-chip" onClick={() => setPhoneSheet("filters")}>
+            {longRunFilterParts(filters).length === 0
+              ? "Filtres : aucun"
+              : `Filtres : ${longRunFilterParts(filters).length} actif${longRunFilterParts(filters).length > 1 ? "s" : ""}`}
+          </button>
+          <button type="button" className="trending-chip" onClick={() => setPhoneSheet("details")}>
+            Détails de la liste
+          </button>
+          <button type="button" className="trending-chip" onClick={() => setPhoneSheet("actions")}>
+            Actions du crible
+          </button>
+        </div>
+      ) : (
+        <>
+          <div className="trending__controls">
+            <SourceControl
+              value={source}
+              onChange={(s) => {
+                put({ ...settings, source: s });
+                setSelected(null);
+                setPages(1);
+                setStartError(null);
+                setFoldChoice(null);
+              }}
+            />
+            <label>
+              Trier par
+              <select
+                value={sort.key}
+                onChange={(e) => {
+                  const key = e.target.value as LongRunSortKey;
+                  setOwn({ sort: { key, direction: key === sort.key ? sort.direction : "desc" } });
+                }}
+              >
+                {LONG_RUN_SORT_KEYS.map((k) => (
+                  <option key={k} value={k}>
+                    {longRunSortWords(source, k).label}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <button
+              type="button"
+              title={`Ordre : ${wording}.`}
+              onClick={() =>
+                setOwn({ sort: { ...sort, direction: sort.direction === "desc" ? "asc" : "desc" } })
+              }
+            >
+              Ordre {sort.direction === "desc" ? "↓" : "↑"}
+            </button>
+            <p className="visually-hidden" aria-live="polite">
+              Trié par {longRunSortWords(source, sort.key).label.toLowerCase()}, {wording}.
+            </p>
+          </div>
+          <LongRunFiltersFold
+            filters={filters}
+            source={source}
+            onChange={(f) => setOwn({ filters: f })}
+            onReset={() => setOwn({ filters: defaults, sort: DEFAULT_LONG_RUN_SORT })}
+          />
+        </>
+      )}
       {!list ? (
         poll.error ? (
           <Notice tone="error">{errorText(poll.error)}</Notice>
@@ -240,24 +279,21 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
             </Notice>
           ) : null}
           <p className="trending-sources" title={list.universe.description}>
-            Données publiques {elided(list.sourceLabel)} ·{" "}
-            {!list.capture
-              ? (p?.listPending ?? "aucun classement capturé pour l'instant")
-              : p
-                ? `${p.listRead} ${dateTimeText(list.capture.capturedAt)} · ${counted(list.universe.size, p.leader, p.leaders)}`
-                : `classement capturé le ${dateTimeText(list.capture.capturedAt)} · ${list.universe.size.toLocaleString("fr-FR")} compte${list.universe.size > 1 ? "s" : ""} actif${list.universe.size > 1 ? "s" : ""} et gagnant${list.universe.size > 1 ? "s" : ""} depuis l'ouverture`}
+            {contextLine(list, p)}
           </p>
-          <FoldableSection
-            title="Données et crible"
-            open={foldChoice ?? foldOpen}
-            onToggle={setFoldChoice}
-            level={3}
-          >
-            <p>{p?.spanText ?? HL_SPAN}</p>
-            <ScreenPanel list={list} starting={starting} onStart={(fresh) => void start(fresh)} />
-            {startError ? <Notice tone="error">{startError}</Notice> : null}
-            {list.screen?.error ? <Notice tone="error">{list.screen.error}</Notice> : null}
-          </FoldableSection>
+          {phone ? null : (
+            <FoldableSection
+              title="Données et crible"
+              open={foldChoice ?? foldOpen}
+              onToggle={setFoldChoice}
+              level={3}
+            >
+              <p>{p?.spanText ?? HL_SPAN}</p>
+              <ScreenPanel list={list} starting={starting} onStart={(fresh) => void start(fresh)} />
+              {startError ? <Notice tone="error">{startError}</Notice> : null}
+              {list.screen?.error ? <Notice tone="error">{list.screen.error}</Notice> : null}
+            </FoldableSection>
+          )}
           <p className="visually-hidden" aria-live="polite">
             {screenAnnouncement(list) ?? ""}
           </p>
@@ -288,73 +324,98 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
           ) : null}
           <div className="trending__body">
             <div className="trending__scroller longrun__scroller">
-              <table className="trending__table" aria-label="Traders dans la durée">
-                <thead>
-                  <tr>
-                    <th scope="col" title={p?.traderHelp ?? HL_HELP.trader}>
-                      Trader
-                    </th>
-                    {columns.map((c) => (
-                      <th
-                        key={c.key}
-                        scope="col"
-                        title={c.help}
-                        aria-sort={
-                          sort.key === c.key
-                            ? sort.direction === "desc"
-                              ? "descending"
-                              : "ascending"
-                            : undefined
-                        }
-                      >
-                        <button
-                          type="button"
-                          onClick={() =>
-                            setOwn({
-                              sort: {
-                                key: c.key,
-                                direction:
-                                  sort.key === c.key && sort.direction === "desc" ? "asc" : "desc",
-                              },
-                            })
+              {phone ? (
+                <ul className="trending-cells" aria-label="Traders dans la durée">
+                  {[...shownRows, ...(allShown ? (parts?.failed ?? []) : [])].map((r) => {
+                    const who = whoOf(r, source);
+                    const c = longRunCell(r, source, sort);
+                    return (
+                      <li key={r.address}>
+                        <PhoneCell
+                          address={r.address}
+                          title={who.title}
+                          second={who.second}
+                          main={c.main}
+                          facts={c.facts}
+                          note={c.note}
+                          selected={selected === r.address}
+                          onOpen={setSelected}
+                        />
+                      </li>
+                    );
+                  })}
+                </ul>
+              ) : (
+                <table className="trending__table" aria-label="Traders dans la durée">
+                  <thead>
+                    <tr>
+                      <th scope="col" title={p?.traderHelp ?? HL_HELP.trader}>
+                        Trader
+                      </th>
+                      {columns.map((c) => (
+                        <th
+                          key={c.key}
+                          scope="col"
+                          title={c.help}
+                          aria-sort={
+                            sort.key === c.key
+                              ? sort.direction === "desc"
+                                ? "descending"
+                                : "ascending"
+                              : undefined
                           }
                         >
-                          {c.label}
-                        </button>
-                      </th>
-                    ))}
-                  </tr>
-                </thead>
-                <tbody>
-                  {shownRows.map((r) => (
-                    <LongRunLine
-                      key={r.address}
-                      row={r}
-                      source={source}
-                      onOpen={setSelected}
-                      selected={selected === r.address}
-                    />
-                  ))}
-                  {allShown && parts?.failed.length ? (
-                    <>
-                      <tr className="trending__group">
-                        <th colSpan={columns.length + 1} scope="rowgroup">
-                          Lecture impossible · {parts.failed.length}
+                          <button
+                            type="button"
+                            onClick={() =>
+                              setOwn({
+                                sort: {
+                                  key: c.key,
+                                  direction:
+                                    sort.key === c.key && sort.direction === "desc"
+                                      ? "asc"
+                                      : "desc",
+                                },
+                              })
+                            }
+                          >
+                            {c.label}
+                          </button>
                         </th>
-                      </tr>
-                      {parts.failed.map((r) => (
-                        <LongRunLine
-                          key={r.address}
-                          row={r}
-                          source={source}
-                          onOpen={setSelected}
-                          selected={selected === r.address}
-                        />
                       ))}
-                    </>
-                  ) : null}
-                </tbody>
-              </table>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {shownRows.map((r) => (
+                      <LongRunLine
+                        key={r.address}
+                        row={r}
+                        source={source}
+                        onOpen={setSelected}
+                        selected={selected === r.address}
+                      />
+                    ))}
+                    {allShown && parts?.failed.length ? (
+                      <>
+                        <tr className="trending__group">
+                          <th colSpan={columns.length + 1} scope="rowgroup">
+                            Lecture impossible · {parts.failed.length}
+                          </th>
+                        </tr>
+                        {parts.failed.map((r) => (
+                          <LongRunLine
+                            key={r.address}
+                            row={r}
+                            source={source}
+                            onOpen={setSelected}
+                            selected={selected === r.address}
+                          />
+                        ))}
+                      </>
+                    ) : null}
+                  </tbody>
+                </table>
+              )}
               {parts ? (
                 <MoreButton
                   shown={shownRows.length}
@@ -391,6 +452,105 @@ export function LongRunView({ wallet, navigate }: { wallet: CopyWallet; navigate
           </div>
         </>
       )}
+      {phone && phoneSheet === "sort" ? (
+        <Sheet title="Trier" onClose={() => setPhoneSheet(null)} detent="medium">
+          <div className="trending-phone-sheet">
+            <button
+              type="button"
+              onClick={() =>
+                setOwn({ sort: { ...sort, direction: sort.direction === "desc" ? "asc" : "desc" } })
+              }
+            >
+              Ordre {sort.direction === "desc" ? "↓" : "↑"} · {wording}
+            </button>
+            <fieldset className="trending-phone-sheet__group">
+              <legend>Trier par</legend>
+              {LONG_RUN_SORT_KEYS.map((k) => (
+                <label key={k}>
+                  <input
+                    type="radio"
+                    name="longrun-sort"
+                    checked={sort.key === k}
+                    onChange={() => setOwn({ sort: { key: k, direction: "desc" } })}
+                  />
+                  {longRunSortWords(source, k).label}
+                </label>
+              ))}
+            </fieldset>
+          </div>
+        </Sheet>
+      ) : null}
+      {phone && phoneSheet === "filters" ? (
+        <Sheet title="Filtres" onClose={() => setPhoneSheet(null)}>
+          <div className="trending-phone-sheet">
+            <LongRunFiltersFold
+              open
+              filters={filters}
+              source={source}
+              onChange={(f) => setOwn({ filters: f })}
+              onReset={() => setOwn({ filters: defaults, sort: DEFAULT_LONG_RUN_SORT })}
+            />
+            <button type="button" onClick={() => setPhoneSheet(null)}>
+              Terminé
+            </button>
+          </div>
+        </Sheet>
+      ) : null}
+      {phone && phoneSheet === "details" ? (
+        <DetailsSheet
+          onClose={() => setPhoneSheet(null)}
+          sections={[
+            {
+              title: "La capture",
+              body: <p>{list ? contextLine(list, p) : "Lecture du crible…"}</p>,
+            },
+            { title: "Ce que couvrent ces mesures", body: <p>{p?.spanText ?? HL_SPAN}</p> },
+            {
+              title: "La liste",
+              body: parts ? (
+                <p>
+                  {counted(parts.shown.length, words.unit, words.units)} affiché
+                  {parts.shown.length > 1 ? "s" : ""} sur {parts.read.toLocaleString("fr-FR")} lu
+                  {parts.read > 1 ? "s" : ""} · Trié par{" "}
+                  {longRunSortWords(source, sort.key).label.toLowerCase()}, {wording}.
+                </p>
+              ) : null,
+            },
+            {
+              title: "Le crible",
+              body: <p>{(list && screenAnnouncement(list)) ?? "Aucun crible en cours."}</p>,
+            },
+            {
+              title: "Ce que disent ces chiffres",
+              body: (
+                <>
+                  <p>Triée et filtrée par toi : aucune note, aucune recommandation.</p>
+                  <p>{list?.disclaimer ?? DEFAULT_DISCLAIMER}</p>
+                </>
+              ),
+            },
+          ]}
+        />
+      ) : null}
+      {phone && phoneSheet === "actions" ? (
+        <Sheet title="Actions du crible" onClose={() => setPhoneSheet(null)} detent="medium">
+          <div className="trending-phone-sheet">
+            {list ? (
+              <>
+                <ScreenPanel
+                  list={list}
+                  starting={starting}
+                  onStart={(fresh) => void start(fresh)}
+                />
+                {startError ? <Notice tone="error">{startError}</Notice> : null}
+                {list.screen?.error ? <Notice tone="error">{list.screen.error}</Notice> : null}
+              </>
+            ) : (
+              <p>Lecture du crible…</p>
+            )}
+          </div>
+        </Sheet>
+      ) : null}
       <p className="trending-disclaimer">{list?.disclaimer ?? DEFAULT_DISCLAIMER}</p>
     </div>
   );
@@ -498,6 +658,28 @@ function ScreenPanel({
   );
 }
 
+function contextLine(list: LongRunList, p: ReturnType<typeof platformWords>): string {
+  return `Données publiques ${elided(list.sourceLabel)} · ${
+    !list.capture
+      ? (p?.listPending ?? "aucun classement capturé pour l'instant")
+      : p
+        ? `${p.listRead} ${dateTimeText(list.capture.capturedAt)} · ${counted(list.universe.size, p.leader, p.leaders)}`
+        : `classement capturé le ${dateTimeText(list.capture.capturedAt)} · ${list.universe.size.toLocaleString("fr-FR")} compte${list.universe.size > 1 ? "s" : ""} actif${list.universe.size > 1 ? "s" : ""} et gagnant${list.universe.size > 1 ? "s" : ""} depuis l'ouverture`
+  }`;
+}
+
+function whoOf(row: LongRunRow, source: TraderSource): { title: string; second: string | null } {
+  const privateName = traderNames.lookup(source, row.address);
+  return source === "hyperliquid"
+    ? traderTitle(row.address, row.displayName, privateName)
+    : privateName
+      ? {
+          title: privateName,
+          second: row.displayName ? `${row.displayName} · ${row.address}` : row.address,
+        }
+      : { title: row.displayName ?? row.address, second: row.displayName ? row.address : null };
+}
+
 function LongRunLine({
   row,
   source,
@@ -509,16 +691,7 @@ function LongRunLine({
   onOpen: (id: string) => void;
   selected: boolean;
 }) {
-  const privateName = traderNames.lookup(source, row.address);
-  const who =
-    source === "hyperliquid"
-      ? traderTitle(row.address, row.displayName, privateName)
-      : privateName
-        ? {
-            title: privateName,
-            second: row.displayName ? `${row.displayName} · ${row.address}` : row.address,
-          }
-        : { title: row.displayName ?? row.address, second: row.displayName ? row.address : null };
+  const who = whoOf(row, source);
   const m = row.longRun;
   const cell = longRunCell(row, source, { key: "regularity", direction: "desc" });
   return (
@@ -627,18 +800,21 @@ function LongRunFiltersFold({
   source,
   onChange,
   onReset,
+  open = false,
 }: {
   filters: LongRunFilters;
   source: TraderSource;
   onChange: (f: LongRunFilters) => void;
   onReset: () => void;
+  /** Open from the start: in the phone's filters sheet. */
+  open?: boolean;
 }) {
   const count = longRunFilterParts(f).length;
   return (
     <FoldableSection
       title="Filtres"
       meta={`${longRunFilterSummary(f)}${count ? ` (${count})` : ""}`}
-      defaultOpen={false}
+      defaultOpen={open}
       level={3}
     >
       <div className="longrun-filters">

@@ -5,18 +5,12 @@ import { TrendingModule } from "../TrendingModule";
 import { loadSettings, saveSettings, type TrendingSettings } from "../trendingSettings";
 import { EveryoneView } from "./EveryoneView";
 import { LongRunView } from "./LongRunView";
+import { MODE_HELP } from "./listModes";
 import "./longrun.css";
 
 type Mode = TrendingSettings["mode"];
 
-export const MODE_HELP: Record<Mode, string> = {
-  vogue:
-    "Les traders qui progressent dans le classement de la période, entre deux captures quotidiennes.",
-  longrun:
-    "Tout le classement passé au crible, sur la vie de chaque compte en perpétuels : mois positifs, drawdowns, régularité de la courbe.",
-  everyone:
-    "Tous les traders d'une plateforme, sans attendre aucune analyse : 47 000 comptes pour Hyperliquid. Tu choisis ensuite qui lire.",
-};
+export { MODE_HELP };
 
 /** The module's three lists behind one switch; only the chosen list runs its requests. */
 export function TrendingFrame({ navigate }: ModuleProps) {

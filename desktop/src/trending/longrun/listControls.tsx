@@ -1,4 +1,7 @@
+import { useState } from "react";
+import { isPhoneShell } from "../../kit/phoneShell";
 import { SegmentedControl } from "../../kit/SegmentedControl";
+import { Sheet } from "../../kit/Sheet";
 import { TRADER_SOURCES, type TraderSource } from "../traderRecords";
 import { BYBIT_HELP, wordsOf } from "./platformWords";
 
@@ -11,6 +14,41 @@ export function SourceControl({
   value: TraderSource;
   onChange: (source: TraderSource) => void;
 }) {
+  const [open, setOpen] = useState(false);
+  if (isPhoneShell())
+    return (
+      <>
+        <button type="button" className="trending-chip" onClick={() => setOpen(true)}>
+          Source : {wordsOf(value).label}
+        </button>
+        {open ? (
+          <Sheet title="Source" onClose={() => setOpen(false)} detent="medium">
+            <fieldset className="trending-phone-sheet trending-phone-sheet__group">
+              <legend className="visually-hidden">Source</legend>
+              {TRADER_SOURCES.map((s) => (
+                <label key={s}>
+                  <input
+                    type="radio"
+                    name="longrun-source"
+                    checked={value === s}
+                    onChange={() => {
+                      onChange(s);
+                      setOpen(false);
+                    }}
+                  />
+                  {wordsOf(s).label}
+                </label>
+              ))}
+              <label title={BYBIT_HELP}>
+                <input type="radio" name="longrun-source" disabled />
+                Bybit indisponible
+              </label>
+              <small>{BYBIT_HELP}</small>
+            </fieldset>
+          </Sheet>
+        ) : null}
+      </>
+    );
   return (
     <div className="longrun-source">
       <SegmentedControl<TraderSource>

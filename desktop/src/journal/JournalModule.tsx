@@ -482,6 +482,12 @@ export default function JournalModule({ active, open }: ModuleProps) {
               setOverlay(null);
             }}
             onOpen={openOverlay}
+            onOpenImports={() => {
+              if (overlayDirty.current && !window.confirm(LEAVE_TEXT)) return;
+              overlayDirty.current = false;
+              setOverlay(null);
+              setImportsOpen(true);
+            }}
             onTemplateUsed={(id) => {
               rememberLastTemplateId(id);
               setLastTemplateId(id);

@@ -62,6 +62,8 @@ interface Props {
   /** Opens another entry, or the templates panel on a new template. */
   readonly onOpen: (next: EditorRequest | "new-template") => void;
   readonly onTemplateUsed: (templateId: string) => void;
+  /** Opens the imports panel, from an imported entry's facts. */
+  readonly onOpenImports?: (() => void) | undefined;
   readonly onDirty: (dirty: boolean) => void;
 }
 
@@ -576,6 +578,18 @@ function EntryForm(props: FormProps) {
                   {entry.modifiedAfterImport
                     ? "Modifiée depuis son import : l'import ne s'annule plus en un clic."
                     : "Fait partie d'un import, annulable en un clic tant qu'aucune de ses entrées n'est modifiée."}
+                  {props.onOpenImports && (
+                    <>
+                      {" "}
+                      <button
+                        type="button"
+                        className="journal-link"
+                        onClick={() => props.onOpenImports?.()}
+                      >
+                        Voir les imports
+                      </button>
+                    </>
+                  )}
                 </dd>
               </>
             )}

@@ -24,6 +24,8 @@ interface Props {
   readonly onReload: () => void;
   readonly onClose: () => void;
   readonly onOpen: (next: Overlay) => void;
+  /** Closes the overlay for the imports panel (an entry's import fact links to it). */
+  readonly onOpenImports?: () => void;
   readonly onTemplateUsed: (id: string) => void;
   /** The open form reports whether leaving it needs the question. */
   readonly onDirty: (dirty: boolean) => void;
@@ -54,6 +56,7 @@ export function JournalOverlay(p: Props) {
           )
         }
         onTemplateUsed={p.onTemplateUsed}
+        onOpenImports={p.onOpenImports}
         onDirty={p.onDirty}
       />
     );

@@ -3,6 +3,7 @@
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
+#include "journal/agent/journal_agent_schema.h"
 #include "journal/journal_schema.h"
 #include "learning/course_schema.h"
 #include "routines/routine_schema.h"
@@ -38,6 +39,7 @@ std::span<const Migration> migrations() {
         {16, "journal", journal::journalProposalsSql},
         {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},
+        {25, "journal-agent", journal::agent::journalAgentSchemaSql},
     };
     return list;
 }

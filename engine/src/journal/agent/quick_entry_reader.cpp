@@ -144,6 +144,7 @@ QuickRead readQuickEntry(std::string_view text, const TemplateVersion& version,
             std::optional<std::string> current;
             bool negation = false, stray = false;
             std::vector<std::string> markers, unknown;
+            std::size_t unknownFrom = std::string::npos, unknownTo = 0;  // in the part's text
             std::vector<std::pair<std::string, double>> read;
             std::vector<std::string> partSides, partAssets;
             for (const auto& t : tokens) {
@@ -167,6 +168,8 @@ QuickRead readQuickEntry(std::string_view text, const TemplateVersion& version,
                     partAssets.push_back(original);
                 } else if (!kFillers.contains(t.text)) {
                     unknown.push_back(t.text);
+                    unknownFrom = std::min(unknownFrom, t.begin);
+                    unknownTo = std::max(unknownTo, t.end);
                 }
             }
             // Words left over may name a choice exactly ("sur cassure" → Setup « Cassure »).
@@ -204,7 +207,8 @@ QuickRead readQuickEntry(std::string_view text, const TemplateVersion& version,
                 for (const auto& a : partAssets) assets.push_back(a);
                 continue;
             }
-            if (!unknown.empty()) out.unread.push_back(partText);
+            // Only the words not understood are quoted: what the part said besides is read.
+            if (!unknown.empty()) out.unread.push_back(partText.substr(unknownFrom, unknownTo - unknownFrom));
             for (const auto& [role, value] : read) {
                 prices[role].values.push_back(value);
                 prices[role].words.push_back(partText);

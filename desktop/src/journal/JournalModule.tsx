@@ -4,7 +4,10 @@ import type { ModuleProps } from "../foundation/frame/moduleProps";
 import { apiClient } from "../foundation/service";
 import { usePoll } from "../kit/poller";
 import { listStrategies } from "../strategies";
+import { AgentColumn } from "./agent/AgentColumn";
+import { readAgentOpen, rememberAgentOpen } from "./agent/agentOpen";
 import type { StrategyChoice } from "./editor/EntryEditor";
+import type { Prefill } from "./editor/entryForm";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
 import { Calendar, CategoryColumns, Chronology, EntryTable, SummaryBlock } from "./JournalViews";
@@ -64,6 +67,12 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [lastTemplateId, setLastTemplateId] = useState<string | null>(readLastTemplateId);
   const [strategies, setStrategies] = useState<StrategyChoice[] | null>(null);
   const handled = useRef(0);
+  const [agentOpen, setAgentOpenState] = useState<boolean>(() => readAgentOpen());
+  const [quickOpen, setQuickOpen] = useState(false);
+  const setAgentOpen = useCallback((open: boolean) => {
+    rememberAgentOpen(open);
+    setAgentOpenState(open);
+  }, []);
   // One overlay at a time: a dirty form is asked before another one takes its place.
   const openOverlay = useCallback((next: Overlay | null) => {
     if (overlayDirty.current && !window.confirm(LEAVE_TEXT)) return;
@@ -230,7 +239,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   };
 
   return (
-    <div className="journal">
+    <div className={agentOpen ? "journal journal--agent" : "journal"}>
       <nav className="journal-nav" aria-label="Vues et réglages du journal">
         <h2>Vues</h2>
         <button
@@ -369,6 +378,11 @@ export default function JournalModule({ active, open }: ModuleProps) {
           >
             + Nouvelle entrée
           </button>
+          {!agentOpen && (
+            <button type="button" onClick={() => setAgentOpen(true)}>
+              Agent
+            </button>
+          )}
         </header>
         <SummaryLine
           summary={result?.summary ?? null}
@@ -467,6 +481,41 @@ export default function JournalModule({ active, open }: ModuleProps) {
           />
         ) : null}
       </main>
+      {(agentOpen || quickOpen) && (
+        <AgentColumn
+          active={active}
+          overview={overview}
+          view={view}
+          filters={filters}
+          timeZone={timeZone}
+          refresh={refresh}
+          quickOpen={quickOpen}
+          onQuick={setQuickOpen}
+          onFold={() => setAgentOpen(false)}
+          onOpenPrefill={(o) =>
+            openOverlay({
+              kind: "editor",
+              request: {
+                kind: "new",
+                templateId: o.templateId,
+                eventMs: o.eventMs,
+                prefill: {
+                  values: o.values as Prefill["values"],
+                  toConfirm: o.toConfirm,
+                  missing: o.missing,
+                  proposalId: o.proposalId,
+                  tags: o.tags,
+                  attachments: o.attachments,
+                },
+              },
+            })
+          }
+          onOpenEntry={openEntry}
+          onNewEntry={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
+          onReload={reload}
+          drawerOpen={overlay !== null}
+        />
+      )}
     </div>
   );
 }

@@ -15,9 +15,12 @@ const TITLES: Record<Proposal["kind"], string> = {
 };
 
 const STALE: Record<Proposal["kind"], string> = {
-  structure: "Remplacée par une proposition plus récente, ou le journal a changé depuis : rien n'a été fait.",
-  prefill: "Remplacée par une proposition plus récente, ou le journal a changé depuis : rien n'a été fait.",
-  batch: "Le journal a changé depuis cette proposition : rien n'a été fait, demande à l'agent de la refaire.",
+  structure:
+    "Remplacée par une proposition plus récente, ou le journal a changé depuis : rien n'a été fait.",
+  prefill:
+    "Remplacée par une proposition plus récente, ou le journal a changé depuis : rien n'a été fait.",
+  batch:
+    "Le journal a changé depuis cette proposition : rien n'a été fait, demande à l'agent de la refaire.",
   view: "Le journal a changé depuis cette proposition : demande à l'agent de la refaire.",
   rule_draft: "Le journal a changé depuis cette proposition : demande à l'agent de la refaire.",
 };
@@ -50,11 +53,15 @@ export function prefillOpening(source: unknown, proposalId: string): PrefillOpen
   const o = (source && typeof source === "object" ? source : {}) as Record<string, unknown>;
   const entry = (o.entry && typeof o.entry === "object" ? o.entry : o) as Record<string, unknown>;
   if (typeof entry.templateId !== "string" || typeof entry.eventMs !== "number") return null;
-  const list = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
+  const list = (v: unknown) =>
+    Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : [];
   return {
     templateId: entry.templateId,
     eventMs: entry.eventMs,
-    values: (entry.values && typeof entry.values === "object" ? entry.values : {}) as Record<string, unknown>,
+    values: (entry.values && typeof entry.values === "object" ? entry.values : {}) as Record<
+      string,
+      unknown
+    >,
     toConfirm: list(o.toConfirm),
     missing: list(o.missing),
     tags: list(entry.tags),
@@ -147,7 +154,9 @@ export function ProposalCard(props: Props) {
       </header>
       <p>{p.summary}</p>
       {p.status === "stale" && <p className="journal-agent-card__note">{STALE[p.kind]}</p>}
-      {p.status === "dismissed" && <p className="journal-agent-card__note">Écartée : rien n'a changé.</p>}
+      {p.status === "dismissed" && (
+        <p className="journal-agent-card__note">Écartée : rien n'a changé.</p>
+      )}
       {p.prefill && <PrefillBody proposal={p} />}
       {p.batch && (
         <BatchBody
@@ -184,11 +193,19 @@ export function ProposalCard(props: Props) {
         </p>
       )}
       <footer>
-        {p.kind === "prefill" && pending && p.prefill && props.templateUsable(p.prefill.templateId) && (
-          <button type="button" className="journal-primary" disabled={busy} onClick={() => void apply()}>
-            {busy ? "Ouverture…" : "Ouvrir le formulaire"}
-          </button>
-        )}
+        {p.kind === "prefill" &&
+          pending &&
+          p.prefill &&
+          props.templateUsable(p.prefill.templateId) && (
+            <button
+              type="button"
+              className="journal-primary"
+              disabled={busy}
+              onClick={() => void apply()}
+            >
+              {busy ? "Ouverture…" : "Ouvrir le formulaire"}
+            </button>
+          )}
         {p.kind === "prefill" && p.status === "applied" && (
           <button
             type="button"
@@ -222,7 +239,10 @@ export function ProposalCard(props: Props) {
 }
 
 function rText(r: number): string {
-  const s = Math.abs(r).toLocaleString("fr-FR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  const s = Math.abs(r).toLocaleString("fr-FR", {
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 2,
+  });
   return `${r < 0 ? "\u2212" : ""}${s}\u00a0R`;
 }
 
@@ -245,7 +265,9 @@ function PrefillBody({ proposal }: { proposal: Proposal }) {
             <dt>{f.label}</dt>
             <dd>
               {f.filled ? f.display : "à demander"}
-              {f.toConfirm && <em title="Lu sur la capture : confirme-le dans le formulaire"> à confirmer</em>}
+              {f.toConfirm && (
+                <em title="Lu sur la capture : confirme-le dans le formulaire"> à confirmer</em>
+              )}
             </dd>
           </div>
         ))}
@@ -261,7 +283,9 @@ function PrefillBody({ proposal }: { proposal: Proposal }) {
       )}
       {toConfirm.length > 0 && <p>{`Lu sur la capture, à confirmer : ${toConfirm.join(", ")}.`}</p>}
       {asked.length > 0 && <p>{`L'agent te demande : ${asked.join(", ")}. Rien n'est deviné.`}</p>}
-      <p className="journal-agent-card__note">Rien n'est enregistré : tu relis le formulaire, puis tu l'enregistres.</p>
+      <p className="journal-agent-card__note">
+        Rien n'est enregistré : tu relis le formulaire, puis tu l'enregistres.
+      </p>
     </div>
   );
 }
@@ -285,7 +309,11 @@ function BatchBody(props: {
     <div className="journal-agent-card__batch">
       <p>
         {counted(n, "changement")}
-        {pending ? ", chacun avec sa raison" : n > 1 ? " proposés par l'agent" : " proposé par l'agent"}
+        {pending
+          ? ", chacun avec sa raison"
+          : n > 1
+            ? " proposés par l'agent"
+            : " proposé par l'agent"}
         {left > 0 ? ` · ${left} ${left > 1 ? "laissés" : "laissé"} de côté` : ""}
       </p>
       <ul>
@@ -299,11 +327,17 @@ function BatchBody(props: {
                 onChange={() => props.onToggle(c.entryId)}
               />
             )}
-            <button type="button" className="journal-agent-link" onClick={() => props.onOpenEntry(c.entryId)}>
+            <button
+              type="button"
+              className="journal-agent-link"
+              onClick={() => props.onOpenEntry(c.entryId)}
+            >
               {`${dm(c.day)} · ${c.title}`}
             </button>
             {c.fields.map((f) => (
-              <span key={f.fieldId}>{`${f.label} : ${String(f.before ?? "—")} → ${String(f.after ?? "—")}`}</span>
+              <span
+                key={f.fieldId}
+              >{`${f.label} : ${String(f.before ?? "—")} → ${String(f.after ?? "—")}`}</span>
             ))}
             {c.tagsAdded.map((t) => (
               <span key={`+${t}`}>{`Étiquette ajoutée : ${t}`}</span>

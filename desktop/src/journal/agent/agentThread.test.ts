@@ -41,7 +41,13 @@ describe("the journal agent's thread", () => {
     const items = agentThreadItems(
       state(
         [
-          { id: 1, at: 1, kind: "answers", label: "M2", items: [{ question: "Stop ?", answer: "Laisser vide" }] },
+          {
+            id: 1,
+            at: 1,
+            kind: "answers",
+            label: "M2",
+            items: [{ question: "Stop ?", answer: "Laisser vide" }],
+          },
           { id: 2, at: 1, kind: "trader", label: "M2", text: "", intent: "quick_entry" },
           { id: 3, at: 2, kind: "thinking", text: "Je lis." },
           { id: 4, at: 2, kind: "activity", text: "Modèle" },
@@ -54,7 +60,9 @@ describe("the journal agent's thread", () => {
     );
     expect(items.map((i) => i.kind)).toEqual(["user", "work", "agent"]);
     const [user, work] = items;
-    expect(user?.kind === "user" && user.answers.length === 1 && user.intent === "quick_entry").toBe(true);
+    expect(
+      user?.kind === "user" && user.answers.length === 1 && user.intent === "quick_entry",
+    ).toBe(true);
     expect(work?.kind === "work" && work.steps.length === 2 && work.cost !== null).toBe(true);
   });
 
@@ -66,6 +74,8 @@ describe("the journal agent's thread", () => {
   });
 
   it("rejects an unknown event kind", () => {
-    expect(() => state([{ id: 1, at: 1, kind: "dream", text: "" }])).toThrow(/type d'événement inconnu/u);
+    expect(() => state([{ id: 1, at: 1, kind: "dream", text: "" }])).toThrow(
+      /type d'événement inconnu/u,
+    );
   });
 });

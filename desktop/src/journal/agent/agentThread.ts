@@ -39,8 +39,12 @@ export type AgentThreadItem =
 /** The conversation as the thread shows it, in event order. */
 export function agentThreadItems(state: JournalAgentState): AgentThreadItem[] {
   const out: AgentThreadItem[] = [];
-  let work: { kind: "work"; key: string; steps: { id: number; text: string }[]; cost: string | null } | null =
-    null;
+  let work: {
+    kind: "work";
+    key: string;
+    steps: { id: number; text: string }[];
+    cost: string | null;
+  } | null = null;
   let afterUser = false;
   const events = state.events;
   for (let i = 0; i < events.length; i++) {
@@ -59,7 +63,8 @@ export function agentThreadItems(state: JournalAgentState): AgentThreadItem[] {
       afterUser = true;
       if (e.kind === "answers") {
         const next = events[i + 1];
-        const joined = next?.kind === "trader" && (e.label === null || next.label === e.label) ? next : null;
+        const joined =
+          next?.kind === "trader" && (e.label === null || next.label === e.label) ? next : null;
         if (joined) i++;
         out.push({
           kind: "user",
@@ -99,9 +104,11 @@ export function agentThreadItems(state: JournalAgentState): AgentThreadItem[] {
         first: afterUser,
       });
       afterUser = false;
-    } else if (e.kind === "proposal") out.push({ kind: "proposal", key: `p${e.id}`, proposalId: e.proposalId });
+    } else if (e.kind === "proposal")
+      out.push({ kind: "proposal", key: `p${e.id}`, proposalId: e.proposalId });
     else if (e.kind === "questions") {
-      if (state.pending?.id !== e.questionsId) out.push({ kind: "questions", key: `q${e.id}`, items: e.items });
+      if (state.pending?.id !== e.questionsId)
+        out.push({ kind: "questions", key: `q${e.id}`, items: e.items });
     } else out.push({ kind: e.kind, key: `${e.kind}${e.id}`, text: e.text });
   }
   return out;
@@ -109,7 +116,12 @@ export function agentThreadItems(state: JournalAgentState): AgentThreadItem[] {
 
 export type TextPiece =
   | { readonly kind: "text"; readonly text: string }
-  | { readonly kind: "entry"; readonly entryId: string; readonly day: string | null; readonly title: string | null }
+  | {
+      readonly kind: "entry";
+      readonly entryId: string;
+      readonly day: string | null;
+      readonly title: string | null;
+    }
   | { readonly kind: "query"; readonly n: number };
 
 /** `[J…]` and `[Q…]` become buttons; a hyphen before a digit after a space, "(", "«", ":" or "/" is a minus sign. */

@@ -30,12 +30,17 @@ export interface AgentMessage {
 
 export async function readAgent(client: Client, conversation: string, signal?: AbortSignal) {
   return readJournalAgentState(
-    await client.getJson(`/api/journal/agent?conversation=${encodeURIComponent(conversation)}`, signal),
+    await client.getJson(
+      `/api/journal/agent?conversation=${encodeURIComponent(conversation)}`,
+      signal,
+    ),
   );
 }
 
 export async function sendAgentMessage(client: Client, message: AgentMessage) {
-  return readJournalAgentState(await client.sendJson("POST", "/api/journal/agent/messages", message));
+  return readJournalAgentState(
+    await client.sendJson("POST", "/api/journal/agent/messages", message),
+  );
 }
 
 export async function stopAgent(client: Client, conversation: string) {

@@ -222,7 +222,11 @@ export function readJournalAgentEvent(v: unknown): JournalAgentEvent {
         ...base,
         kind,
         proposalId: text(field(v, "proposalId")),
-        proposalKind: oneOf(field(v, "proposalKind"), PROPOSAL_KINDS, "type de proposition inconnu"),
+        proposalKind: oneOf(
+          field(v, "proposalKind"),
+          PROPOSAL_KINDS,
+          "type de proposition inconnu",
+        ),
         text: text(field(v, "text")),
       };
     default:
@@ -317,7 +321,10 @@ export function readJournalAgentState(v: unknown): JournalAgentState {
     pending:
       pending === null
         ? null
-        : { id: text(field(pending, "id")), items: listOf(readQuestionItem)(field(pending, "items")) },
+        : {
+            id: text(field(pending, "id")),
+            items: listOf(readQuestionItem)(field(pending, "items")),
+          },
     proposals: listOf(readProposal)(field(v, "proposals")),
     scope:
       scope === null
@@ -352,4 +359,9 @@ export function supersedesAgent(next: JournalAgentState, current: JournalAgentSt
   if (next.conversation !== current.conversation) return false;
   const last = (s: JournalAgentState) => s.events[s.events.length - 1]?.id ?? 0;
   return last(next) >= last(current);
+}
+
+/** `journal`, or `entry-` and the hexadecimal part of an entry id (a review). */
+export function isValidConversation(name: string): boolean {
+  return name === "journal" || /^entry-[0-9a-f]{12,16}$/u.test(name);
 }

@@ -27,6 +27,7 @@ import {
 } from "./journalAgentRecords";
 import { type PrefillOpening, ProposalCard, prefillOpening } from "./ProposalCard";
 import { QuickEntry } from "./QuickEntry";
+import "../../maker/maker.css";
 import "./journalAgent.css";
 
 const POLL_MS = 1500;

@@ -63,7 +63,7 @@ describe("the journal's agent", () => {
     expect(await page.getByRole("dialog").count()).toBe(0);
     await screenshot(page, "journal-agent-question", { fullPage: true });
     await questions.getByRole("button", { name: /Laisser vide/u }).click();
-    const recap = questions.getByRole("button", { name: "Récapitulatif" });
+    const recap = questions.getByLabel("Récapitulatif", { exact: true });
     if (await recap.isVisible()) await recap.click();
     await questions.getByRole("button", { name: "Envoyer mes réponses" }).click();
 
@@ -75,7 +75,7 @@ describe("the journal's agent", () => {
     await editor.getByRole("button", { name: "Garder en brouillon" }).click();
     await editor.waitFor({ state: "detached" });
     await page.getByRole("button", { name: /ETH/u }).first().waitFor();
-    await column().getByText("Ouverte").waitFor();
+    await column().getByText("Ouverte", { exact: true }).waitFor();
     await screenshot(page, "journal-agent-column", { fullPage: true });
   });
 
@@ -86,7 +86,7 @@ describe("the journal's agent", () => {
     await submitSignIn(preview, email, password);
     await preview.getByRole("navigation", { name: "Modules" }).waitFor();
     await openJournal(preview);
-    await preview.getByRole("complementary", { name: "Agent du journal" }).getByText("Ouverte").waitFor();
+    await preview.getByRole("complementary", { name: "Agent du journal" }).getByText("Ouverte", { exact: true }).waitFor();
     await screenshot(preview, "journal-agent-preview", { fullPage: true });
   });
 });

@@ -47,11 +47,14 @@ describe("the journal's agent", () => {
     await openJournal(page);
     await page.getByRole("button", { name: "Créer mon journal" }).click();
     await page.getByText("Aucune entrée pour l'instant.").waitFor();
-    if (!(await column().isVisible())) await page.getByRole("button", { name: "Agent", exact: true }).click();
+    if (!(await column().isVisible()))
+      await page.getByRole("button", { name: "Agent", exact: true }).click();
     await column().getByText("Demande à l'agent").waitFor();
     await column().getByRole("button", { name: "Saisie rapide" }).click();
     const quick = page.getByRole("dialog", { name: "Saisie rapide" });
-    await quick.getByLabel("Ton trade, en une phrase").fill("long ETH, entré 3 120, pas de stop, sorti 3 180");
+    await quick
+      .getByLabel("Ton trade, en une phrase")
+      .fill("long ETH, entré 3 120, pas de stop, sorti 3 180");
     await screenshot(page, "journal-agent-quick");
     await quick.getByLabel("Ton trade, en une phrase").press("Control+Enter");
     await quick.waitFor({ state: "detached" });
@@ -59,7 +62,9 @@ describe("the journal's agent", () => {
     // The negation is asked: nothing opens before the answer.
     const questions = column().getByRole("group", { name: "Questions de l'agent" });
     await questions.waitFor({ timeout: 15000 });
-    await column().getByText(/je ne devine pas une valeur/u).waitFor();
+    await column()
+      .getByText(/je ne devine pas une valeur/u)
+      .waitFor();
     expect(await page.getByRole("dialog").count()).toBe(0);
     await screenshot(page, "journal-agent-question", { fullPage: true });
     await questions.getByRole("button", { name: /Laisser vide/u }).click();
@@ -86,7 +91,10 @@ describe("the journal's agent", () => {
     await submitSignIn(preview, email, password);
     await preview.getByRole("navigation", { name: "Modules" }).waitFor();
     await openJournal(preview);
-    await preview.getByRole("complementary", { name: "Agent du journal" }).getByText("Ouverte", { exact: true }).waitFor();
+    await preview
+      .getByRole("complementary", { name: "Agent du journal" })
+      .getByText("Ouverte", { exact: true })
+      .waitFor();
     await screenshot(preview, "journal-agent-preview", { fullPage: true });
   });
 });

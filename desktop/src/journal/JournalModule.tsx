@@ -488,6 +488,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
           view={view}
           filters={filters}
           timeZone={timeZone}
+          described={result?.scope ?? null}
           refresh={refresh}
           quickOpen={quickOpen}
           onQuick={setQuickOpen}

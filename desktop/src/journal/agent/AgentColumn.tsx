@@ -43,6 +43,13 @@ interface Props {
   readonly view: ViewSpec;
   readonly filters: JournalFilters;
   readonly timeZone: string;
+  /** The current query's scope, what the next message reads (the agent's last reading before). */
+  readonly described: {
+    entries: number;
+    fromMs: number | null;
+    toMs: number | null;
+    labels: string[];
+  } | null;
   readonly refresh: number;
   readonly quickOpen: boolean;
   readonly onQuick: (open: boolean) => void;
@@ -244,7 +251,17 @@ export function AgentColumn(props: Props) {
   };
 
   const usable = overview.templates.some((t) => !t.archived && t.latest !== null);
-  const described = state?.scope ?? null;
+  const described = widen
+    ? state?.scope?.widen
+      ? state.scope
+      : null
+    : props.described
+      ? {
+          scope: props.described,
+          lowSample: state?.scope?.lowSample ?? false,
+          summary: state?.scope?.summary ?? null,
+        }
+      : (state?.scope ?? null);
   const items = state ? agentThreadItems(state) : [];
   const newestAgent = [...items].reverse().find((i) => i.kind === "agent");
   const model = state ? agentModelName(state.model) : "";

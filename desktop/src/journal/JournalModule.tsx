@@ -514,6 +514,11 @@ export default function JournalModule({ active, open }: ModuleProps) {
           onOpenEntry={openEntry}
           onNewEntry={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
           onReload={reload}
+          onShowView={(v, f) => {
+            setSavedView(null);
+            setView(v);
+            setFilters(f);
+          }}
           drawerOpen={overlay !== null}
         />
       )}

@@ -58,6 +58,7 @@ interface Props {
   readonly onOpenEntry: (entryId: string) => void;
   readonly onNewEntry: () => void;
   readonly onReload: () => void;
+  readonly onShowView: (view: ViewSpec, filters: JournalFilters) => void;
   /** Whether the entry editor or a panel is open (a quick entry then waits to open its form). */
   readonly drawerOpen: boolean;
 }
@@ -461,6 +462,10 @@ export function AgentColumn(props: Props) {
                   onOpenPrefill={props.onOpenPrefill}
                   onOpenEntry={props.onOpenEntry}
                   onReload={props.onReload}
+                  onShowView={(v, f) => {
+                    props.onShowView(v, f);
+                    if (window.innerWidth <= 760) props.onFold();
+                  }}
                 />
               ) : null;
             }

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { errorText } from "../../foundation/errorText";
 import { apiClient } from "../../foundation/service";
 import { counted } from "../journalFigures";
+import { type JournalFilters, readFilters, readViewSpec, type ViewSpec } from "../journalRecords";
 import { readHistory, undoHistory } from "../templates/shapeCalls";
 import { applyProposal, dismissProposal } from "./journalAgentCalls";
 import type { JournalAgentState, Proposal } from "./journalAgentRecords";
@@ -79,6 +80,8 @@ interface Props {
   readonly onOpenPrefill: (opening: PrefillOpening) => void;
   readonly onOpenEntry: (entryId: string) => void;
   readonly onReload: () => void;
+  /** Shows a proposed view with its filters, in place of the open one. */
+  readonly onShowView?: (view: ViewSpec, filters: JournalFilters) => void;
 }
 
 /** One proposal of the agent: nothing changes before the user's click. */
@@ -128,8 +131,13 @@ export function ProposalCard(props: Props) {
       if (p.kind === "prefill") {
         const opening = prefillOpening(applied.result, p.id);
         if (opening) props.onOpenPrefill(opening);
-      } else props.onReload();
+      } else if (p.kind === "view") showView(applied.result);
+      else props.onReload();
     });
+  const showView = (source: unknown) => {
+    const o = (source ?? {}) as Record<string, unknown>;
+    props.onShowView?.(readViewSpec(o.view), readFilters(o.filters ?? {}));
+  };
   const dismiss = () =>
     run(async () => props.onState(await dismissProposal(apiClient, p.id, props.conversation)));
   const undoBatch = () =>
@@ -158,6 +166,7 @@ export function ProposalCard(props: Props) {
         <p className="journal-agent-card__note">Écartée : rien n'a changé.</p>
       )}
       {p.prefill && <PrefillBody proposal={p} />}
+      {p.kind === "view" && <ViewBody preview={p.preview} />}
       {p.batch && (
         <BatchBody
           proposal={p}
@@ -226,6 +235,16 @@ export function ProposalCard(props: Props) {
             onClick={() => void apply(excluded.size > 0 ? { exclude: [...excluded] } : undefined)}
           >
             {`Appliquer les ${counted(p.batch.changes.length - excluded.size, "changement")}`}
+          </button>
+        )}
+        {p.kind === "view" && props.onShowView && (
+          <button
+            type="button"
+            className={pending ? "journal-primary" : undefined}
+            disabled={busy}
+            onClick={() => (pending ? void apply() : showView(p.payload))}
+          >
+            Voir
           </button>
         )}
         {pending && (
@@ -354,6 +373,23 @@ function BatchBody(props: {
           {`Voir les ${n - 20} ${n - 20 > 1 ? "autres changements" : "autre changement"}`}
         </button>
       )}
+    </div>
+  );
+}
+
+function ViewBody({ preview }: { preview: unknown }) {
+  const o = (preview ?? {}) as { name?: unknown; scope?: { entries?: unknown; labels?: unknown } };
+  const entries = typeof o.scope?.entries === "number" ? o.scope.entries : 0;
+  const labels = Array.isArray(o.scope?.labels)
+    ? o.scope.labels.filter((l) => typeof l === "string")
+    : [];
+  return (
+    <div>
+      {typeof o.name === "string" && <p>{o.name}</p>}
+      <p>{entries === 0 ? "Aucune entrée" : counted(entries, "entrée")}</p>
+      <p className="journal-agent-card__note">
+        {labels.length > 0 ? labels.join(" · ") : "Sans filtre : tout le journal"}
+      </p>
     </div>
   );
 }

@@ -7,7 +7,9 @@
 
 #include "journal/agent/quick_entry_reader.h"
 #include "journal/journal_figures.h"
+#include "http/error.h"
 #include "journal/journal_query.h"
+#include "journal/journal_query_spec.h"
 #include "journal/journal_records.h"
 #include "journal/journal_store.h"
 #include "journal/journal_zone.h"
@@ -346,7 +348,34 @@ JournalTurnPlan planJournalTurn(SQLite::Database& db, const json& knowledge, con
                        ", R total " +
                        rText(summary["totalR"].is_number() ? std::optional(summary["totalR"].get<double>()) : std::nullopt);
         figures += " [Q1].";
-        if (tag && adding != removing && tag->size() <= 40) {
+        std::optional<std::string> result;
+        for (const auto& t : tokens) {
+            if (t.text == "pertes" || t.text == "perdants") result = "loss";
+            if (t.text == "gains" || t.text == "gagnants") result = "win";
+        }
+        if (result && !tag) {
+            // A view of the losses or the wins: the filter comes from the words, the figures from
+            // the query engine.
+            std::vector<http::Issue> issues;
+            const json filters{{"result", *result}};
+            QueryRequest q;
+            q.filters = readFilters(filters, shape, issues);
+            q.limit = 1;
+            const auto outcome = runQuery(db, in.userId, shape, q, zone);
+            const auto answer = queryResultJson(outcome, scopeLabels(db, in.userId, shape, q, zone), shape, zone);
+            PlannedProposal p;
+            p.kind = "view";
+            const json view{{"kind", "chronological"}, {"categoryId", nullptr}, {"templateId", nullptr}, {"calendar", nullptr}};
+            const std::string name = *result == "loss" ? "Mes pertes" : "Mes gains";
+            p.payload = {{"name", name}, {"view", view}, {"filters", filters}};
+            p.preview = {{"name", name}, {"scope", answer.at("scope")}, {"summary", answer.at("summary")}};
+            p.summary = "La vue chronologique de " + std::string(*result == "loss" ? "tes pertes" : "tes gains") +
+                        " : " + plural(answer.at("scope").value("entries", 0), "entrée", "entrées") + " [Q2].";
+            plan.steps.push_back({"activity", "Requête de la vue…", "Requête Q2 : " + name});
+            plan.reply = figures + " Je te propose une vue : " + p.summary +
+                         " Je ne filtre que sur le résultat : le reste de ta phrase n'entre pas dans la vue.";
+            plan.proposals.push_back(std::move(p));
+        } else if (tag && adding != removing && tag->size() <= 40) {
             PlannedProposal p;
             p.kind = "batch";
             json changes = json::array(), shown = json::array();

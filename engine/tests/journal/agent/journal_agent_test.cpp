@@ -201,6 +201,20 @@ TEST_F(JournalAgent, ABatchOverAnEntryChangedSinceIsStaleAndDoesNothing) {
     EXPECT_EQ(after.body["proposals"][0]["status"], "stale");
 }
 
+TEST_F(JournalAgent, AViewOfTheLossesComesFromTheQueryEngine) {
+    entry(100, 110);
+    entry(100, 90);
+    const auto state = message("Montre-moi mes pertes du matin", "chat");
+    const auto p = proposalOf(state, "view");
+    ASSERT_TRUE(p.is_object()) << state;
+    EXPECT_EQ(p["preview"]["scope"]["entries"], 1);
+    EXPECT_EQ(p["payload"]["filters"]["result"], "loss");
+    const auto applied = call("POST", "/api/journal/agent/proposals/" + p["id"].get<std::string>() + "/apply",
+                              R"({"conversation":"journal"})");
+    ASSERT_EQ(applied.status, 200) << applied.body;
+    EXPECT_EQ(applied.body["result"]["filters"]["result"], "loss");
+}
+
 TEST_F(JournalAgent, CapturesAreNotReadAndAStopKeepsNothing) {
     auto state = message("Analyse les captures", "analyse_captures");
     const auto& events = state["events"];

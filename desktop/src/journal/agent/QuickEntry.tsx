@@ -26,14 +26,14 @@ export function QuickEntry(props: Props) {
       title="Saisie rapide"
       onClose={props.onClose}
       footer={
-        <>
+        <div className="journal-editor__foot">
           <button type="button" onClick={props.onSelf}>
             Remplir le formulaire moi-même
           </button>
           <button type="button" className="journal-primary" disabled={!canSend} onClick={prepare}>
             {props.sending ? "Envoi…" : "Préparer l'entrée"}
           </button>
-        </>
+        </div>
       }
     >
       <div className="journal-quick" title="Écris ton trade, l'agent prépare l'entrée">

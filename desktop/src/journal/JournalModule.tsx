@@ -69,6 +69,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const handled = useRef(0);
   const [agentOpen, setAgentOpenState] = useState<boolean>(() => readAgentOpen());
   const [quickOpen, setQuickOpen] = useState(false);
+  const [review, setReview] = useState<{ conversation: string; seq: number } | null>(null);
   const setAgentOpen = useCallback((open: boolean) => {
     rememberAgentOpen(open);
     setAgentOpenState(open);
@@ -440,6 +441,15 @@ export default function JournalModule({ active, open }: ModuleProps) {
               overlayDirty.current = d;
             }}
             isDirty={() => overlayDirty.current}
+            onStartReview={(entryId) => {
+              overlayDirty.current = false;
+              setOverlay(null);
+              setAgentOpen(true);
+              setReview((r) => ({
+                conversation: `entry-${entryId.slice(3)}`,
+                seq: (r?.seq ?? 0) + 1,
+              }));
+            }}
           />
         )}
         {result && result.total === 0 && overview.counts.entries === 0 && view.kind !== "table" ? (
@@ -489,6 +499,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
           filters={filters}
           timeZone={timeZone}
           described={result?.scope ?? null}
+          request={review}
           refresh={refresh}
           quickOpen={quickOpen}
           onQuick={setQuickOpen}

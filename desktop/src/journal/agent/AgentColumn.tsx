@@ -51,6 +51,8 @@ interface Props {
     labels: string[];
   } | null;
   readonly refresh: number;
+  /** A request from the rest of the journal to open a conversation (an entry's review), handled once. */
+  readonly request?: { conversation: string; seq: number } | null;
   readonly quickOpen: boolean;
   readonly onQuick: (open: boolean) => void;
   readonly onFold: () => void;
@@ -135,6 +137,15 @@ export function AgentColumn(props: Props) {
     setText(readAgentMemory().drafts[next] ?? "");
     setSendError(null);
   };
+
+  const handled = useRef(0);
+  const request = props.request;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: each request is handled once, by its number
+  useEffect(() => {
+    if (!request || request.seq <= handled.current) return;
+    handled.current = request.seq;
+    if (isValidConversation(request.conversation)) switchTo(request.conversation);
+  }, [request?.seq]);
 
   // On narrow screens the column covers the page: Escape folds it.
   const { onFold, quickOpen } = props;

@@ -28,6 +28,7 @@ interface Props {
   /** The open form reports whether leaving it needs the question. */
   readonly onDirty: (dirty: boolean) => void;
   readonly isDirty: () => boolean;
+  readonly onStartReview?: (entryId: string) => void;
 }
 
 /** The one overlay of the journal page: the entry editor or a wide panel. */
@@ -55,6 +56,7 @@ export function JournalOverlay(p: Props) {
         }
         onTemplateUsed={p.onTemplateUsed}
         onDirty={p.onDirty}
+        {...(p.onStartReview ? { onStartReview: p.onStartReview } : {})}
       />
     );
   const heads = {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { agentCostText, agentModelName, agentThreadItems, textPieces } from "./agentThread";
-import { readJournalAgentState } from "./journalAgentRecords";
+import { readJournalAgentState, supersedesAgent } from "./journalAgentRecords";
 
 const state = (events: unknown[], pending: unknown = null) =>
   readJournalAgentState({
@@ -71,6 +71,17 @@ describe("the journal agent's thread", () => {
     expect(agentModelName("tavro-sim-1")).toBe("tavro-sim-1");
     expect(agentCostText(0.0004)).toBe("< 0,001\u00a0$");
     expect(agentCostText(0)).toBe("0,000\u00a0$");
+  });
+
+  it("never lets an older answer replace a newer one, nor another conversation's", () => {
+    const older = state([{ id: 1, at: 1, kind: "agent", text: "a", references: [] }]);
+    const newer = state([
+      { id: 1, at: 1, kind: "agent", text: "a", references: [] },
+      { id: 2, at: 2, kind: "cost", text: "1 appel au simulateur, 0 $, 1 s" },
+    ]);
+    expect(supersedesAgent(newer, older)).toBe(true);
+    expect(supersedesAgent(older, newer)).toBe(false);
+    expect(supersedesAgent({ ...newer, conversation: "entry-0123456789abcdef" }, older)).toBe(false);
   });
 
   it("rejects an unknown event kind", () => {

@@ -81,7 +81,9 @@ describe("the journal agent's thread", () => {
     ]);
     expect(supersedesAgent(newer, older)).toBe(true);
     expect(supersedesAgent(older, newer)).toBe(false);
-    expect(supersedesAgent({ ...newer, conversation: "entry-0123456789abcdef" }, older)).toBe(false);
+    expect(supersedesAgent({ ...newer, conversation: "entry-0123456789abcdef" }, older)).toBe(
+      false,
+    );
   });
 
   it("rejects an unknown event kind", () => {

@@ -6,9 +6,12 @@ import { usePoll } from "../kit/poller";
 import { Sheet } from "../kit/Sheet";
 import { listStrategies } from "../strategies";
 import { useNarrow } from "../strategies/backtests/useNarrow";
+import { AgentColumn } from "./agent/AgentColumn";
+import { readAgentOpen, rememberAgentOpen } from "./agent/agentOpen";
 import { BottomBar } from "./BottomBar";
 import { ExportLink } from "./ExportLink";
 import type { StrategyChoice } from "./editor/EntryEditor";
+import type { Prefill } from "./editor/entryForm";
 import { JournalOverlay, type Overlay } from "./editor/JournalOverlay";
 import { readLastTemplateId, rememberLastTemplateId } from "./editor/journalMemory";
 import { CategoryFilters } from "./filters/CategoryFilters";
@@ -90,6 +93,13 @@ export default function JournalModule({ active, open }: ModuleProps) {
   const [strategies, setStrategies] = useState<StrategyChoice[] | null>(null);
   const [importsOpen, setImportsOpen] = useState(false);
   const handled = useRef(0);
+  const [agentOpen, setAgentOpenState] = useState<boolean>(() => readAgentOpen());
+  const [quickOpen, setQuickOpen] = useState(false);
+  const [review, setReview] = useState<{ conversation: string; seq: number } | null>(null);
+  const setAgentOpen = useCallback((open: boolean) => {
+    rememberAgentOpen(open);
+    setAgentOpenState(open);
+  }, []);
   // One overlay at a time: a dirty form is asked before another one takes its place.
   const openOverlay = useCallback((next: Overlay | null) => {
     if (overlayDirty.current && !window.confirm(LEAVE_TEXT)) return;
@@ -260,7 +270,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
   };
 
   return (
-    <div className="journal">
+    <div className={agentOpen ? "journal journal--agent" : "journal"}>
       {narrow && !navOpen ? null : (
         <nav
           className={narrow ? "journal-nav journal-nav--folded" : "journal-nav"}
@@ -431,6 +441,11 @@ export default function JournalModule({ active, open }: ModuleProps) {
           >
             {count > 0 ? `Filtres (${count})` : "Filtres"}
           </button>
+          {!agentOpen && (
+            <button type="button" onClick={() => setAgentOpen(true)}>
+              Agent
+            </button>
+          )}
         </header>
         <SummaryLine
           summary={result?.summary ?? null}
@@ -496,6 +511,15 @@ export default function JournalModule({ active, open }: ModuleProps) {
               overlayDirty.current = d;
             }}
             isDirty={() => overlayDirty.current}
+            onStartReview={(entryId) => {
+              overlayDirty.current = false;
+              setOverlay(null);
+              setAgentOpen(true);
+              setReview((r) => ({
+                conversation: `entry-${entryId.slice(3)}`,
+                seq: (r?.seq ?? 0) + 1,
+              }));
+            }}
           />
         )}
         {view.kind === "table" && (
@@ -561,6 +585,7 @@ export default function JournalModule({ active, open }: ModuleProps) {
         <BottomBar
           usable={usable}
           overlayOpen={overlay !== null}
+          onQuick={() => setQuickOpen(true)}
           onNew={(templateId) =>
             openOverlay({ kind: "editor", request: { kind: "new", templateId } })
           }
@@ -579,6 +604,48 @@ export default function JournalModule({ active, open }: ModuleProps) {
             setFilters({ ...DEFAULT_FILTERS, sources: ["file_import"] });
             setImportsOpen(false);
           }}
+        />
+      )}
+      {(agentOpen || quickOpen) && (
+        <AgentColumn
+          active={active}
+          overview={overview}
+          view={view}
+          filters={filters}
+          timeZone={timeZone}
+          described={result?.scope ?? null}
+          request={review}
+          refresh={refresh}
+          quickOpen={quickOpen}
+          onQuick={setQuickOpen}
+          onFold={() => setAgentOpen(false)}
+          onOpenPrefill={(o) =>
+            openOverlay({
+              kind: "editor",
+              request: {
+                kind: "new",
+                templateId: o.templateId,
+                eventMs: o.eventMs,
+                prefill: {
+                  values: o.values as Prefill["values"],
+                  toConfirm: o.toConfirm,
+                  missing: o.missing,
+                  proposalId: o.proposalId,
+                  tags: o.tags,
+                  attachments: o.attachments,
+                },
+              },
+            })
+          }
+          onOpenEntry={openEntry}
+          onNewEntry={() => openOverlay({ kind: "editor", request: { kind: "new" } })}
+          onReload={reload}
+          onShowView={(v, f) => {
+            setSavedView(null);
+            setView(v);
+            setFilters(f);
+          }}
+          drawerOpen={overlay !== null}
         />
       )}
     </div>

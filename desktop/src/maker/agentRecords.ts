@@ -124,7 +124,7 @@ const texts = listOf(text);
 const numberOrNull = orNull(number);
 const textOrNull = orNull(text);
 
-function readQuestionItem(value: unknown): QuestionItem {
+export function readQuestionItem(value: unknown): QuestionItem {
   return {
     header: text(field(value, "header")),
     question: text(field(value, "question")),

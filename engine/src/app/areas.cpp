@@ -7,6 +7,7 @@
 #include "daily/daily_area.h"
 #include "execution/execution_area.h"
 #include "health/health_area.h"
+#include "journal/agent/journal_agent_area.h"
 #include "journal/journal_area.h"
 #include "learning/learning_area.h"
 #include "market/market_area.h"
@@ -40,6 +41,7 @@ void installAreas(Areas& a) {
     execution::install(a);
     live::install(a);
     journal::install(a);
+    journal::agent::install(a);
     learning::install(a);
     archive::install(a);
     traders::install(a);

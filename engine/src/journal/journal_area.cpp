@@ -300,7 +300,7 @@ void installJournalRoutes(app::Areas& a) {
     r.get("/api/journal", {}, [&store](const http::Request& req) {
         return store.read([&](SQLite::Database& db) {
             // The engine's AI is simulated: no provider key, so no agent feature is offered.
-            return http::Response::json(overviewJson(db, req.user().value, false));
+            return http::Response::json(overviewJson(db, req.user().value, true));
         });
     });
 

@@ -572,6 +572,8 @@ std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string&
     writeHistory(db, userId,
                  {.id = mark ? mark->historyId : "",
                   .atMs = nowMs,
+                  .actor = mark ? mark->actor : "user",
+                  .label = mark ? mark->label : "Toi",
                   .action = mark ? mark->action : "update",
                   .targetKind = "entry",
                   .targetId = e.id,

@@ -60,6 +60,8 @@ struct ChangeMark {
     std::string action = "update";
     std::optional<std::string> batchId;
     std::string summary;
+    std::string actor = "user";  // who the history names: an applied agent proposal is "agent"
+    std::string label = "Toi";
 };
 std::optional<JournalEntry> updateEntry(SQLite::Database& db, const std::string& userId,
                                         const JournalShape& shape, const std::string& entryId,

@@ -3,6 +3,7 @@
 #include "auth/schema.h"
 #include "daily/daily_schema.h"
 #include "execution/execution_schema.h"
+#include "journal/agent/journal_agent_schema.h"
 #include "journal/import/import_schema.h"
 #include "journal/journal_schema.h"
 #include "learning/course_schema.h"
@@ -46,6 +47,7 @@ std::span<const Migration> migrations() {
         {20, "traders", traders::longrun::longRunSchemaSql},
         {21, "archive", archive::archiveSchemaSql},
         {22, "profiles", profiles::profileSchemaSql},
+        {25, "journal-agent", journal::agent::journalAgentSchemaSql},
     };
     return list;
 }

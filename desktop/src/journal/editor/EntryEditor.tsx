@@ -65,6 +65,8 @@ interface Props {
   /** Opens the imports panel, from an imported entry's facts. */
   readonly onOpenImports?: (() => void) | undefined;
   readonly onDirty: (dirty: boolean) => void;
+  /** Opens the agent on this entry's review conversation. */
+  readonly onStartReview?: (entryId: string) => void;
 }
 
 const COMPUTE_DELAY_MS = 250;
@@ -500,6 +502,22 @@ function EntryForm(props: FormProps) {
           {entry?.status === "draft" && <span className="journal-mark">Brouillon</span>}
           {trashed && <span className="journal-mark">À la corbeille</span>}
         </p>
+        {entry && !trashed && !version.isTrade && props.onStartReview && (
+          <section className="journal-editor__agent" aria-label="Avec l'agent">
+            <h3>Avec l'agent</h3>
+            <button
+              type="button"
+              disabled={dirty}
+              title={dirty ? "Enregistre d'abord tes changements" : undefined}
+              onClick={() => props.onStartReview?.(entry.id)}
+            >
+              Faire la revue avec l'agent
+            </button>
+            <p className="journal-muted">
+              {`La revue a sa propre conversation, rattachée à cette entrée (${template.name}).`}
+            </p>
+          </section>
+        )}
         {props.message && (
           <p className="journal-notice" role="status">
             {props.message}

@@ -30,6 +30,7 @@ interface Props {
   /** The open form reports whether leaving it needs the question. */
   readonly onDirty: (dirty: boolean) => void;
   readonly isDirty: () => boolean;
+  readonly onStartReview?: (entryId: string) => void;
 }
 
 /** The one overlay of the journal page: the entry editor or a wide panel. */
@@ -58,6 +59,7 @@ export function JournalOverlay(p: Props) {
         onTemplateUsed={p.onTemplateUsed}
         onOpenImports={p.onOpenImports}
         onDirty={p.onDirty}
+        {...(p.onStartReview ? { onStartReview: p.onStartReview } : {})}
       />
     );
   const heads = {

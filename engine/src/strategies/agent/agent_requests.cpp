@@ -30,6 +30,43 @@ void fail(const std::vector<http::Issue>& issues, const char* text) {
 
 }  // namespace
 
+std::optional<std::vector<Answer>> readAnswers(const json& body, std::vector<http::Issue>& issues) {
+    std::optional<std::vector<Answer>> out;
+    if (const auto a = body.find("answers"); a != body.end() && !a->is_null()) {
+        if (!a->is_array()) {
+            issues.push_back({"answers", "Les réponses forment une liste."});
+        } else {
+            std::vector<Answer> answers;
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                const auto& item = (*a)[i];
+                const auto path = "answers[" + std::to_string(i) + "]";
+                const auto index = item.is_object() ? item.find("index") : item.end();
+                const auto selected = item.is_object() ? item.find("selected") : item.end();
+                const auto other = item.is_object() ? item.find("other") : item.end();
+                if (!item.is_object() || index == item.end() || !index->is_number_unsigned() ||
+                    selected == item.end() || !selected->is_array() || other == item.end() ||
+                    !other->is_string()) {
+                    issues.push_back({path, "Une réponse porte `index`, `selected` et `other`."});
+                    continue;
+                }
+                Answer answer{index->get<std::size_t>(), {}, trim(other->get<std::string>())};
+                for (const auto& s : *selected) {
+                    if (s.is_string())
+                        answer.selected.push_back(s.get<std::string>());
+                    else
+                        issues.push_back({path + ".selected", "Une réponse choisie est un texte."});
+                }
+                if (!rules::validUtf8(answer.other) ||
+                    rules::codePoints(answer.other) > kMaxAnswerChars)
+                    issues.push_back({path + ".other", "2 000 caractères au plus par réponse."});
+                answers.push_back(std::move(answer));
+            }
+            out = std::move(answers);
+        }
+    }
+    return out;
+}
+
 SendRequest sendRequest(const json& body) {
     std::vector<http::Issue> issues;
     onlyKeys(body, {"text", "files", "answers"}, issues);
@@ -61,38 +98,7 @@ SendRequest sendRequest(const json& body) {
             }
         }
     }
-    if (const auto a = body.find("answers"); a != body.end() && !a->is_null()) {
-        if (!a->is_array()) {
-            issues.push_back({"answers", "Les réponses forment une liste."});
-        } else {
-            std::vector<Answer> answers;
-            for (std::size_t i = 0; i < a->size(); ++i) {
-                const auto& item = (*a)[i];
-                const auto path = "answers[" + std::to_string(i) + "]";
-                const auto index = item.is_object() ? item.find("index") : item.end();
-                const auto selected = item.is_object() ? item.find("selected") : item.end();
-                const auto other = item.is_object() ? item.find("other") : item.end();
-                if (!item.is_object() || index == item.end() || !index->is_number_unsigned() ||
-                    selected == item.end() || !selected->is_array() || other == item.end() ||
-                    !other->is_string()) {
-                    issues.push_back({path, "Une réponse porte `index`, `selected` et `other`."});
-                    continue;
-                }
-                Answer answer{index->get<std::size_t>(), {}, trim(other->get<std::string>())};
-                for (const auto& s : *selected) {
-                    if (s.is_string())
-                        answer.selected.push_back(s.get<std::string>());
-                    else
-                        issues.push_back({path + ".selected", "Une réponse choisie est un texte."});
-                }
-                if (!rules::validUtf8(answer.other) ||
-                    rules::codePoints(answer.other) > kMaxAnswerChars)
-                    issues.push_back({path + ".other", "2 000 caractères au plus par réponse."});
-                answers.push_back(std::move(answer));
-            }
-            req.answers = std::move(answers);
-        }
-    }
+    req.answers = readAnswers(body, issues);
     fail(issues, "Ce message ne peut pas partir tel quel.");
     return req;
 }

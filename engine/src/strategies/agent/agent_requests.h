@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "http/error.h"
 
 #include "strategies/agent/agent_service.h"
 
@@ -16,6 +19,10 @@ inline constexpr std::size_t kMaxChangeNoteChars = 500;
 // Throws http::HttpError 422 with `issues`.
 SendRequest sendRequest(const nlohmann::json& body);
 std::optional<std::string> changeNote(const nlohmann::json& body);
+// The `answers` of a message body (null or absent: none), each { index, selected, other }; the
+// journal's agent reads its answers the same way.
+std::optional<std::vector<Answer>> readAnswers(const nlohmann::json& body,
+                                               std::vector<http::Issue>& issues);
 
 struct ProfileImport {
     std::string profileId;

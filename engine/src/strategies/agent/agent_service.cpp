@@ -96,7 +96,12 @@ void endFailed(SQLite::Database& db, const std::string& id, ConversationRow& row
 
 AgentService::AgentService(store::Store& store, const clock::Clock& clock,
                            std::unique_ptr<AgentModel> model, std::chrono::milliseconds pace)
-    : store_(store), clock_(clock), model_(std::move(model)), pace_(pace), boot_(randomMark()) {}
+    : store_(store),
+      clock_(clock),
+      model_(std::move(model)),
+      pace_(pace),
+      boot_(randomMark()),
+      turns_(pace) {}
 
 json AgentService::state(SQLite::Database& db, const std::string& strategyId,
                          const std::string& name) {
@@ -178,12 +183,7 @@ json AgentService::send(const std::string& userId, const std::string& strategyId
         touchStrategy(db, strategyId, now);
         return state(db, strategyId, *name);
     });
-    {
-        std::lock_guard lock(mutex_);
-        stopAsked_.erase(strategyId);
-        queue_.push_back(strategyId);
-    }
-    wake_.notify_all();
+    turns_.push(strategyId);
     return answer;
 }
 
@@ -193,13 +193,8 @@ json AgentService::stop(const std::string& userId, const std::string& strategyId
             throw http::HttpError(404, ids::texts::unknownStrategy);
         return loadConversation(db, strategyId).turn.status == "running";
     });
-    if (running) {
-        std::unique_lock lock(mutex_);
-        stopAsked_.insert(strategyId);
-        wake_.notify_all();
-        // A turn being played stops at its next step; give it that long before answering.
-        wake_.wait_for(lock, std::chrono::seconds(3), [&] { return active_ != strategyId; });
-    }
+    // A turn being played stops at its next step; give it that long before answering.
+    if (running) turns_.askStop(strategyId);
     return read(userId, strategyId);
 }
 
@@ -245,12 +240,6 @@ json AgentService::validate(const std::string& userId, const std::string& strate
     return {{"version", *version}, {"agent", agent}};
 }
 
-bool AgentService::pause(const std::string& strategyId, std::stop_token shutdown) {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, shutdown, pace_, [&] { return stopAsked_.count(strategyId) > 0; });
-    return stopAsked_.count(strategyId) == 0 && !shutdown.stop_requested();
-}
-
 void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
     const auto started = clock_.nowMs();
     struct Loaded {
@@ -290,10 +279,7 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
         store_.write([&](SQLite::Database& db) {
             // A stop asked after the last pause still wins: it is read inside the transaction
             // that would keep the turn, so the turn is either kept before the stop or not at all.
-            if (complete) {
-                std::lock_guard lock(mutex_);
-                complete = stopAsked_.count(id) == 0;
-            }
+            if (complete) complete = !turns_.stopAsked(id);
             auto row = loadConversation(db, id);
             const auto now = clock_.nowMs();
             std::int64_t in = 0, out = 0, cost = 0;
@@ -337,7 +323,7 @@ void AgentService::runTurn(const std::string& id, std::stop_token shutdown) {
     // A pause before each step and one before the reply; a stop asked during any of them ends
     // the turn keeping nothing.
     for (std::size_t i = 0; i <= plan.steps.size(); ++i) {
-        if (!pause(id, shutdown)) {
+        if (!turns_.pause(id, shutdown)) {
             if (shutdown.stop_requested()) return;  // left running: the next start ends it
             finish(false);
             return;
@@ -364,15 +350,7 @@ void AgentService::recover() {
     });
 }
 
-bool AgentService::runNext(std::stop_token shutdown) {
-    std::string id;
-    {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) return false;
-        id = queue_.front();
-        queue_.pop_front();
-        active_ = id;
-    }
+void AgentService::runGuarded(const std::string& id, std::stop_token shutdown) {
     try {
         runTurn(id, shutdown);
     } catch (const std::exception& e) {
@@ -387,13 +365,11 @@ bool AgentService::runNext(std::stop_token shutdown) {
             log::error(std::string("agent: the failed turn could not be marked: ") + again.what());
         }
     }
-    {
-        std::lock_guard lock(mutex_);
-        active_.reset();
-        stopAsked_.erase(id);
-    }
-    wake_.notify_all();
-    return true;
+}
+
+bool AgentService::runNext(std::stop_token shutdown) {
+    return turns_.runNext(shutdown,
+                          [this](const std::string& id, std::stop_token s) { runGuarded(id, s); });
 }
 
 void AgentService::work(std::stop_token stop) {
@@ -402,14 +378,7 @@ void AgentService::work(std::stop_token stop) {
     } catch (const std::exception& e) {
         log::error(std::string("agent: the interrupted turns could not be ended: ") + e.what());
     }
-    while (!stop.stop_requested()) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [&] { return !queue_.empty(); });
-            if (stop.stop_requested()) return;
-        }
-        runNext(stop);
-    }
+    turns_.work(stop, [this](const std::string& id, std::stop_token s) { runGuarded(id, s); });
 }
 
 }  // namespace tavro::agent

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/turn_queue.h"
 #include "clock/clock.h"
 #include "store/store.h"
 #include "strategies/agent/agent_model.h"
@@ -63,7 +64,7 @@ class AgentService {
     nlohmann::json state(SQLite::Database& db, const std::string& strategyId,
                          const std::string& name);
     void runTurn(const std::string& strategyId, std::stop_token shutdown);
-    bool pause(const std::string& strategyId, std::stop_token shutdown);
+    void runGuarded(const std::string& strategyId, std::stop_token shutdown);
     void recover();
 
     store::Store& store_;
@@ -72,11 +73,7 @@ class AgentService {
     std::chrono::milliseconds pace_;
     std::string boot_;  // this process's mark on the turns it starts
 
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<std::string> queue_;
-    std::set<std::string> stopAsked_;
-    std::optional<std::string> active_;
+    ai::TurnQueue turns_;
     std::mutex validating_;
 };
 

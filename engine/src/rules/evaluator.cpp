@@ -15,12 +15,19 @@ using nlohmann::json;
 
 int param(const json& operand, const char* key) { return operand.at(key).get<int>(); }
 
+// The volume, which a history read for rules that do not read it leaves out.
+const Series& volumeOf(const Candles& c) {
+    if (c.volume.size() != c.t.size())
+        throw std::logic_error("rules: the candles were read without their volume");
+    return c.volume;
+}
+
 // A candle field, or an indicator's price source, by name.
 const Series& column(const Candles& c, const std::string& field) {
     if (field == "open") return c.open;
     if (field == "high") return c.high;
     if (field == "low") return c.low;
-    if (field == "volume") return c.volume;
+    if (field == "volume") return volumeOf(c);
     return c.close;
 }
 
@@ -134,7 +141,7 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
         if (name == "sma")
             pass.sma.emplace_back(column(c, o.value("source", std::string("close"))), period, out);
         else if (name == "volume_sma")
-            pass.sma.emplace_back(c.volume, period, out);
+            pass.sma.emplace_back(volumeOf(c), period, out);
         else if (name == "rsi")
             pass.rsi.emplace_back(c.close, period, out);
         else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <variant>
 
@@ -42,11 +43,32 @@ RuleEvaluator::Op opFrom(const std::string& op) {
     throw std::invalid_argument("rules: unknown operator " + op);
 }
 
-// Indicator buffers a thread keeps between evaluators: a backtest's series are as long as its
-// candles, and fresh memory of that size costs a page fault every few kilobytes.
+// Indicator buffers the engine keeps between evaluators: a backtest's series are as long as its
+// candles, and fresh memory of that size costs a page fault every few kilobytes. One store for
+// every thread, so that runs on different workers reuse the same memory instead of each keeping
+// its own beside the next run's.
 class KeptBuffers {
   public:
     Series take(std::size_t n) {
+        Series out;
+        {
+            const std::lock_guard lock(mutex_);
+            out = takeKept(n);
+        }
+        out.resize(n);
+        return out;
+    }
+    void give(Series&& s) {
+        const auto size = s.capacity() * sizeof(double);
+        const std::lock_guard lock(mutex_);
+        if (size == 0 || bytes_ + size > kMaxBytes) return;
+        bytes_ += size;
+        kept_.push_back(std::move(s));
+    }
+
+  private:
+    // The smallest kept buffer that holds `n` values, or none.
+    Series takeKept(std::size_t n) {
         std::size_t best = kept_.size();
         for (std::size_t k = 0; k < kept_.size(); ++k)
             if (kept_[k].capacity() >= n &&
@@ -58,26 +80,19 @@ class KeptBuffers {
             kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
             bytes_ -= out.capacity() * sizeof(double);
         }
-        out.resize(n);
         return out;
     }
-    void give(Series&& s) {
-        const auto size = s.capacity() * sizeof(double);
-        if (size == 0 || bytes_ + size > kMaxBytes) return;
-        bytes_ += size;
-        kept_.push_back(std::move(s));
-    }
 
-  private:
-    // A few indicators of five years of minutes: an engine at rest keeps little, and a worker
-    // thread repeating large runs still skips most page faults.
+    // A few indicators of five years of minutes: an engine at rest keeps little, and workers
+    // repeating large runs still skip most page faults.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    std::mutex mutex_;
     std::vector<Series> kept_;
     std::size_t bytes_ = 0;
 };
 
 KeptBuffers& keptBuffers() {
-    thread_local KeptBuffers buffers;
+    static KeptBuffers buffers;
     return buffers;
 }
 

@@ -206,7 +206,8 @@ TEST(CandleHistory, TheVolumeIsReadOnlyForRulesThatReadIt) {
     // A run reads the volume exactly when its rules do.
     const Period period{start, end, std::nullopt};
     const RunRequest request{1, 10'000, 0};
-    EXPECT_TRUE(runBacktest(rsi, market("BTC"), request, period, false).history.bars.volume.empty());
+    EXPECT_TRUE(
+        runBacktest(rsi, market("BTC"), request, period, false).history.bars.volume.empty());
     const auto withVolume = runBacktest(volume, market("BTC"), request, period, false);
     EXPECT_EQ(withVolume.history.bars.volume.size(), withVolume.history.bars.size());
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The engine's HTTPS server beside a reference static server (nginx-light, the same certificate,
 # serving the same bytes as files), in one run:
-#  - GET /api/health and an authenticated read (/api/rules/strategies with a bearer) at 100 and
-#    1000 keep-alive connections (wrk): p50, p99 and throughput, as ratios to the reference;
+#  - GET /api/health and authenticated reads (/api/rules/strategies and 500 candles of
+#    /api/candles, with a bearer) at 100 and 1000 keep-alive connections (wrk): p50, p99 and
+#    throughput, as ratios to the reference;
 #  - resident memory after 200 bodies of 10 MB, to an open route (refused from the head) and to
 #    the strategy file upload (read whole);
 #  - /api/health p99 while 500 slow clients hold connections open, one header byte every 2 s.
@@ -56,6 +57,8 @@ mkdir -p "$work/www/api/rules" "$work/nginx"
 chmod 755 "$work"  # nginx's workers drop to their own user to read the files
 curl -sk "$base/api/health" >"$work/www/api/health"
 curl -sk "${auth[@]}" "$base/api/rules/strategies" >"$work/www/api/rules/strategies"
+candles="/api/candles?coin=BTC&interval=1h&limit=500"  # nginx serves the file, query aside
+curl -sk "${auth[@]}" "$base$candles" >"$work/www/api/candles"
 cat >"$work/nginx/nginx.conf" <<EOF
 worker_processes 4;
 pid $work/nginx/nginx.pid;
@@ -107,6 +110,7 @@ compare() {  # label path connections [headers...]
 for conns in 100 1000; do
   compare "GET /api/health" /api/health "$conns"
   compare "GET /api/rules/strategies" /api/rules/strategies "$conns" "${auth[@]}"
+  compare "GET /api/candles (500)" "$candles" "$conns" "${auth[@]}"
 done
 echo "engine resident memory after load: $(rss)"
 

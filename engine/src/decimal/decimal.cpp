@@ -46,6 +46,12 @@ std::optional<Decimal> Decimal::parse(std::string_view t) {
 }
 
 std::string Decimal::text() const {
+    std::string out;
+    appendText(out);
+    return out;
+}
+
+void Decimal::appendText(std::string& out) const {
     // Digits right to left into a fixed buffer, from an unsigned magnitude so the most negative
     // units print too.
     auto magnitude =
@@ -60,7 +66,7 @@ std::string Decimal::text() const {
         ++written;
     }
     if (units_ < 0) *--p = '-';
-    return std::string(p, buf + sizeof buf);
+    out.append(p, buf + sizeof buf);
 }
 
 Decimal Decimal::trimmed() const {

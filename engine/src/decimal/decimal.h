@@ -24,6 +24,8 @@ class Decimal {
 
     // Every digit of the scale is written ("1.50" at scale 2); `trimmed()` drops trailing zeros.
     std::string text() const;
+    // The same text added at the end of `out`, without a string of its own (for long answers).
+    void appendText(std::string& out) const;
     Decimal trimmed() const;
     // The same value at another scale: exact when widening; when narrowing, rounded half away from
     // zero. nullopt if the result does not fit.

@@ -29,7 +29,7 @@ void number(std::string& out, std::int64_t value) {
 
 void decimalText(std::string& out, std::int64_t units, int scale) {
     out += '"';
-    out += decimal::Decimal(units, scale).text();
+    decimal::Decimal(units, scale).appendText(out);
     out += '"';
 }
 

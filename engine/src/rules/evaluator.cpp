@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <variant>
 
@@ -15,12 +16,19 @@ using nlohmann::json;
 
 int param(const json& operand, const char* key) { return operand.at(key).get<int>(); }
 
+// The volume, which a history read for rules that do not read it leaves out.
+const Series& volumeOf(const Candles& c) {
+    if (c.volume.size() != c.t.size())
+        throw std::logic_error("rules: the candles were read without their volume");
+    return c.volume;
+}
+
 // A candle field, or an indicator's price source, by name.
 const Series& column(const Candles& c, const std::string& field) {
     if (field == "open") return c.open;
     if (field == "high") return c.high;
     if (field == "low") return c.low;
-    if (field == "volume") return c.volume;
+    if (field == "volume") return volumeOf(c);
     return c.close;
 }
 
@@ -35,11 +43,32 @@ RuleEvaluator::Op opFrom(const std::string& op) {
     throw std::invalid_argument("rules: unknown operator " + op);
 }
 
-// Indicator buffers a thread keeps between evaluators: a backtest's series are as long as its
-// candles, and fresh memory of that size costs a page fault every few kilobytes.
+// Indicator buffers the engine keeps between evaluators: a backtest's series are as long as its
+// candles, and fresh memory of that size costs a page fault every few kilobytes. One store for
+// every thread, so that runs on different workers reuse the same memory instead of each keeping
+// its own beside the next run's.
 class KeptBuffers {
   public:
     Series take(std::size_t n) {
+        Series out;
+        {
+            const std::lock_guard lock(mutex_);
+            out = takeKept(n);
+        }
+        out.resize(n);
+        return out;
+    }
+    void give(Series&& s) {
+        const auto size = s.capacity() * sizeof(double);
+        const std::lock_guard lock(mutex_);
+        if (size == 0 || bytes_ + size > kMaxBytes) return;
+        bytes_ += size;
+        kept_.push_back(std::move(s));
+    }
+
+  private:
+    // The smallest kept buffer that holds `n` values, or none.
+    Series takeKept(std::size_t n) {
         std::size_t best = kept_.size();
         for (std::size_t k = 0; k < kept_.size(); ++k)
             if (kept_[k].capacity() >= n &&
@@ -51,26 +80,19 @@ class KeptBuffers {
             kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
             bytes_ -= out.capacity() * sizeof(double);
         }
-        out.resize(n);
         return out;
     }
-    void give(Series&& s) {
-        const auto size = s.capacity() * sizeof(double);
-        if (size == 0 || bytes_ + size > kMaxBytes) return;
-        bytes_ += size;
-        kept_.push_back(std::move(s));
-    }
 
-  private:
-    // A few indicators of five years of minutes: an engine at rest keeps little, and a worker
-    // thread repeating large runs still skips most page faults.
+    // A few indicators of five years of minutes: an engine at rest keeps little, and workers
+    // repeating large runs still skip most page faults.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    std::mutex mutex_;
     std::vector<Series> kept_;
     std::size_t bytes_ = 0;
 };
 
 KeptBuffers& keptBuffers() {
-    thread_local KeptBuffers buffers;
+    static KeptBuffers buffers;
     return buffers;
 }
 
@@ -134,7 +156,7 @@ const Series& RuleEvaluator::computed(const std::string& interval, const Candles
         if (name == "sma")
             pass.sma.emplace_back(column(c, o.value("source", std::string("close"))), period, out);
         else if (name == "volume_sma")
-            pass.sma.emplace_back(c.volume, period, out);
+            pass.sma.emplace_back(volumeOf(c), period, out);
         else if (name == "rsi")
             pass.rsi.emplace_back(c.close, period, out);
         else

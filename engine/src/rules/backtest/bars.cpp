@@ -35,17 +35,20 @@ Bars aggregate(const Bars& bars, std::int64_t intervalMs) {
     out.reserve(bars.size() * static_cast<std::size_t>(bars.intervalMs) /
                     static_cast<std::size_t>(intervalMs) +
                 1);
+    const bool volume = bars.hasVolume();
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const auto start = floorTo(bars.t[i], intervalMs);
         if (out.t.empty() || out.t.back() != start) {
-            out.push(start, bars.open[i], bars.high[i], bars.low[i], bars.close[i], bars.volume[i]);
+            out.push(start, bars.open[i], bars.high[i], bars.low[i], bars.close[i],
+                     volume ? bars.volume[i] : 0);
             continue;
         }
         out.high.back() = std::max(out.high.back(), bars.high[i]);
         out.low.back() = std::min(out.low.back(), bars.low[i]);
         out.close.back() = bars.close[i];
-        out.volume.back() += bars.volume[i];
+        if (volume) out.volume.back() += bars.volume[i];
     }
+    if (!volume) out.volume = Series();
     return out;
 }
 

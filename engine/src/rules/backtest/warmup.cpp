@@ -57,4 +57,13 @@ std::int64_t warmupMs(const json& rules) {
     return most;
 }
 
+bool readsVolume(const json& rules) {
+    std::vector<const json*> operands;
+    if (rules.contains("entries")) collectOperands(rules.at("entries"), operands);
+    return std::any_of(operands.begin(), operands.end(), [](const json* op) {
+        return op->value("candle", std::string()) == "volume" ||
+               op->value("indicator", std::string()) == "volume_sma";
+    });
+}
+
 }  // namespace tavro::rules::backtest

@@ -1,5 +1,7 @@
 #include "strategies/library/strategy_store.h"
 
+#include <algorithm>
+
 #include "ids/prefixed_ids.h"
 #include "rules/canonical.h"
 #include "rules/lines.h"
@@ -94,7 +96,7 @@ constexpr const char* kListSql =
     " WHERE r.strategy_id = s.id AND r.version = v.version AND r.status = 'done') "
     "FROM strategies s LEFT JOIN strategy_versions v ON v.strategy_id = s.id AND v.version = "
     " (SELECT MAX(m.version) FROM strategy_versions m WHERE m.strategy_id = s.id) "
-    "WHERE s.user_id = ? AND s.deleted_at IS NULL ORDER BY s.updated_at DESC, s.id";
+    "WHERE s.user_id = ? AND s.deleted_at IS NULL";
 
 }  // namespace
 
@@ -134,6 +136,13 @@ std::vector<SummaryRecord> listStrategies(store::Store& store, const std::string
             s.lastRunAt = store::optionalInt64(q->getColumn(15));
             out.push_back(std::move(s));
         }
+        // Sorted here rather than by SQLite, whose sorter takes a large buffer on every call:
+        // the latest changed first, then by id (unique, so the order is total).
+        std::sort(out.begin(), out.end(), [](const SummaryRecord& a, const SummaryRecord& b) {
+            if (a.strategy.updatedAt != b.strategy.updatedAt)
+                return a.strategy.updatedAt > b.strategy.updatedAt;
+            return a.strategy.id < b.strategy.id;
+        });
         return out;
     });
 }

@@ -39,14 +39,16 @@ std::vector<SourceSpan> spans(const market::MarketSpec& m, const std::string& in
 // Candles straight into the backtester's columns, in the market's units.
 class BarsSink final : public market::CandleSink {
   public:
-    BarsSink(backtest::Bars& bars, const market::MarketSpec& m)
+    BarsSink(backtest::Bars& bars, const market::MarketSpec& m, bool withVolume)
         : bars_(bars),
           tick_(std::pow(10.0, m.priceDecimals)),
-          unit_(std::pow(10.0, m.sizeDecimals)) {}
+          unit_(std::pow(10.0, m.sizeDecimals)),
+          withVolume_(withVolume) {}
     // Five years of minutes are 126 MB of columns: their pages are first touched side by side.
     void size(std::size_t count) override {
         std::vector<double>* prices[] = {&bars_.open, &bars_.high, &bars_.low, &bars_.close,
                                          &bars_.volume};
+        const std::int64_t columns = withVolume_ ? 6 : 5;
         const auto column = [&](std::int64_t i) {
             if (i == 0)
                 bars_.t.resize(count);
@@ -54,9 +56,9 @@ class BarsSink final : public market::CandleSink {
                 prices[i - 1]->resize(count);
         };
         if (count < kColumnsSideBySide) {
-            for (std::int64_t i = 0; i < 6; ++i) column(i);
+            for (std::int64_t i = 0; i < columns; ++i) column(i);
         } else {
-            market::inParallel(6, column);
+            market::inParallel(columns, column);
         }
     }
     void put(std::size_t i, const market::Candle& c) override {
@@ -65,12 +67,13 @@ class BarsSink final : public market::CandleSink {
         bars_.high[i] = c.high / tick_;
         bars_.low[i] = c.low / tick_;
         bars_.close[i] = c.close / tick_;
-        bars_.volume[i] = c.volume / unit_;
+        if (withVolume_) bars_.volume[i] = c.volume / unit_;
     }
 
   private:
     backtest::Bars& bars_;
     double tick_, unit_;
+    bool withVolume_;
 };
 
 void findHoles(History& h, std::int64_t intervalMs, std::int64_t startMs, std::int64_t endMs) {
@@ -94,10 +97,10 @@ void findHoles(History& h, std::int64_t intervalMs, std::int64_t startMs, std::i
 
 History readHistory(const market::MarketSpec& m, const std::string& interval,
                     std::int64_t intervalMs, std::int64_t warmupFromMs, std::int64_t startMs,
-                    std::int64_t endMs, const ReadProgress& progress) {
+                    std::int64_t endMs, const ReadProgress& progress, bool withVolume) {
     History h;
     h.bars.intervalMs = intervalMs;
-    BarsSink sink(h.bars, m);
+    BarsSink sink(h.bars, m, withVolume);
     const auto expected = std::max<std::int64_t>(0, endMs - warmupFromMs) / intervalMs;
     market::candleSpan(m, market::Interval{interval, intervalMs}, warmupFromMs, endMs, sink,
                        [&](double share) {

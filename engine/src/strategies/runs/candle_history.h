@@ -53,8 +53,10 @@ inline constexpr std::size_t kHolesListed = 50;
 // Told of the share read (0 to 1) and the candles kept so far; throws to stop.
 using ReadProgress = std::function<void(double share, std::int64_t kept)>;
 
+// Without `withVolume`, the bars' volume is left empty: a column no rule reads is 8 bytes a
+// candle never written (the other columns are the same either way).
 History readHistory(const market::MarketSpec& market, const std::string& interval,
                     std::int64_t intervalMs, std::int64_t warmupFromMs, std::int64_t startMs,
-                    std::int64_t endMs, const ReadProgress& progress);
+                    std::int64_t endMs, const ReadProgress& progress, bool withVolume = true);
 
 }  // namespace tavro::rules::runs

@@ -27,7 +27,7 @@ RunBacktest runBacktest(const nlohmann::json& rules, const market::MarketSpec& m
 
     const auto readStart = Steady::now();
     out.history = readHistory(market, timeframe, intervalMs, warmupFrom, period.startMs,
-                              period.endMs, progress.reading);
+                              period.endMs, progress.reading, backtest::readsVolume(rules));
     out.readMs = msSince(readStart);
 
     if (progress.replayStarts) progress.replayStarts(out.history.periodCandles);

@@ -22,6 +22,15 @@ TEST(Bars, AggregateOnTheEpochAndAcrossHoles) {
     EXPECT_EQ(four.low, (std::vector<double>{8, 8.5}));
     EXPECT_EQ(four.close, (std::vector<double>{9, 9.5}));
     EXPECT_EQ(four.volume, (std::vector<double>{6, 4}));
+
+    // Hours read without their volume make the same candles, without volume either.
+    auto lean = hourly;
+    lean.volume.clear();
+    const auto leanFour = aggregate(lean, 4 * kHour);
+    EXPECT_EQ(leanFour.t, four.t);
+    EXPECT_EQ(leanFour.high, four.high);
+    EXPECT_EQ(leanFour.close, four.close);
+    EXPECT_TRUE(leanFour.volume.empty());
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "market/funding.h"
 #include "market/interval.h"
 #include "market/market_directory.h"
+#include "rules/backtest/warmup.h"
+#include "strategies/library/templates.h"
+#include "strategies/runs/run_backtest.h"
 
 namespace tavro::rules::runs {
 namespace {
@@ -145,6 +148,68 @@ TEST(MarketValues, HistoriesAreTheSameToTheLastBit) {
                                    c.startMs, c.endMs, {});
         EXPECT_EQ(historyDigest(h), c.digest) << c.coin << " " << c.interval;
     }
+}
+
+// A history read for rules that do not read the volume leaves that column out and nothing else:
+// the same trades to the last bit; rules that read it get it, and reading it where it was left
+// out is refused rather than read past the end.
+TEST(CandleHistory, TheVolumeIsReadOnlyForRulesThatReadIt) {
+    auto rulesOf = [](const char* id) {
+        for (const auto& t : templates())
+            if (t.id == id) {
+                auto rules = t.rules;
+                rules["market"] = "BTC";
+                rules["timeframe"] = "1h";
+                return rules;
+            }
+        throw std::runtime_error(id);
+    };
+    const auto rsi = rulesOf("rsi-rebound"), volume = rulesOf("volume-breakout");
+    auto volumeInAnExit = rsi;
+    volumeInAnExit["entries"][0]["exitWhen"] = nlohmann::json::parse(
+        R"([{"left":{"candle":"volume"},"op":">","right":{"indicator":"sma","period":5}}])");
+    auto volumeOnALongerInterval = rsi;
+    volumeOnALongerInterval["entries"][0]["when"].push_back(nlohmann::json::parse(
+        R"({"left":{"indicator":"volume_sma","period":3,"timeframe":"1d"},"op":">","right":0})"));
+    EXPECT_FALSE(backtest::readsVolume(rsi));
+    EXPECT_TRUE(backtest::readsVolume(volume));
+    EXPECT_TRUE(backtest::readsVolume(volumeInAnExit));
+    EXPECT_TRUE(backtest::readsVolume(volumeOnALongerInterval));
+
+    const auto end = kNow / kHourMs * kHourMs, start = end - 300 * kDayMs,
+               from = start - 30 * kDayMs;
+    const auto full = readHistory(market("BTC"), "1h", kHourMs, from, start, end, {});
+    const auto lean = readHistory(market("BTC"), "1h", kHourMs, from, start, end, {}, false);
+    EXPECT_TRUE(lean.bars.volume.empty());
+    EXPECT_EQ(lean.bars.t, full.bars.t);
+    EXPECT_EQ(lean.bars.open, full.bars.open);
+    EXPECT_EQ(lean.bars.high, full.bars.high);
+    EXPECT_EQ(lean.bars.low, full.bars.low);
+    EXPECT_EQ(lean.bars.close, full.bars.close);
+
+    backtest::BacktestSettings s;
+    s.startMs = start;
+    s.endMs = end;
+    s.priceDecimals = market("BTC").priceDecimals;
+    const auto a = backtest::backtest(rsi, full.bars, full.funding, s);
+    const auto b = backtest::backtest(rsi, lean.bars, lean.funding, s);
+    ASSERT_GT(a.trades.size(), 0u);
+    ASSERT_EQ(a.trades.size(), b.trades.size());
+    for (std::size_t i = 0; i < a.trades.size(); ++i) {
+        EXPECT_EQ(a.trades[i].entryIndex, b.trades[i].entryIndex);
+        EXPECT_EQ(a.trades[i].exitPrice, b.trades[i].exitPrice);
+    }
+    EXPECT_EQ(a.finalEquity, b.finalEquity);
+    for (const auto& rules : {volume, volumeOnALongerInterval})
+        EXPECT_THROW(backtest::backtest(rules, lean.bars, lean.funding, s), std::logic_error);
+
+    // A run reads the volume exactly when its rules do.
+    const Period period{start, end, std::nullopt};
+    const RunRequest request{1, 10'000, 0};
+    EXPECT_TRUE(
+        runBacktest(rsi, market("BTC"), request, period, false).history.bars.volume.empty());
+    const auto withVolume = runBacktest(volume, market("BTC"), request, period, false);
+    EXPECT_EQ(withVolume.history.bars.volume.size(), withVolume.history.bars.size());
 }
 
 // A run stopped while its history is being read stops the reading: the progress call throws, and

@@ -9,6 +9,9 @@ namespace tavro::journal {
 class Zone;
 
 nlohmann::json fieldJson(const TemplateField& f);
+// A version's fields as stored and sent, and back from what was stored.
+nlohmann::json fieldsJson(const std::vector<TemplateField>& fields);
+std::vector<TemplateField> fieldsFromStored(const nlohmann::json& list);
 nlohmann::json versionJson(const TemplateVersion& v);
 nlohmann::json templateJson(const JournalTemplate& t);
 nlohmann::json categoryJson(const JournalCategory& c);

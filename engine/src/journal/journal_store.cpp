@@ -37,33 +37,6 @@ std::optional<std::string> optText(SQLite::Statement& q, int i) {
     return q.getColumn(i).isNull() ? std::nullopt : std::optional(q.getColumn(i).getString());
 }
 
-json fieldsToJson(const std::vector<TemplateField>& fields) {
-    json list = json::array();
-    for (const auto& f : fields) list.push_back(fieldJson(f));
-    return list;
-}
-
-std::vector<TemplateField> fieldsFromJson(const json& list) {
-    std::vector<TemplateField> out;
-    for (const auto& j : list) {
-        TemplateField f;
-        f.id = j["id"];
-        f.label = j["label"];
-        f.type = j["type"];
-        if (!j["role"].is_null()) f.role = j["role"];
-        f.required = j["required"];
-        f.archived = j["archived"];
-        if (!j["help"].is_null()) f.help = j["help"];
-        if (!j["options"].is_null()) {
-            f.options.emplace();
-            for (const auto& o : j["options"]) f.options->push_back({o["id"], o["label"]});
-        }
-        if (!j["categoryId"].is_null()) f.categoryId = j["categoryId"];
-        if (!j["formula"].is_null()) f.formula = j["formula"];
-        out.push_back(std::move(f));
-    }
-    return out;
-}
 
 constexpr const char* kEntryColumns =
     "id, template_id, template_version, event_ms, created_ms, updated_ms, status, "
@@ -224,7 +197,7 @@ JournalShape loadShape(SQLite::Database& db, const std::string& userId) {
         tv.templateId = v.getColumn(0).getString();
         tv.version = v.getColumn(1).getInt();
         tv.name = v.getColumn(2).getString();
-        tv.fields = fieldsFromJson(json::parse(v.getColumn(3).getString()));
+        tv.fields = fieldsFromStored(json::parse(v.getColumn(3).getString()));
         tv.cardFields = json::parse(v.getColumn(4).getString()).get<std::vector<std::string>>();
         tv.isTrade = v.getColumn(5).getInt() != 0;
         tv.createdMs = v.getColumn(6).getInt64();
@@ -383,7 +356,7 @@ StartersMade createStarters(SQLite::Database& db, const std::string& userId,
                             "?, ?, ?, ?, ?, NULL)");
         q.bind(1, v.templateId);
         q.bind(2, v.name);
-        q.bind(3, fieldsToJson(v.fields).dump());
+        q.bind(3, fieldsJson(v.fields).dump());
         q.bind(4, json(v.cardFields).dump());
         q.bind(5, v.isTrade ? 1 : 0);
         q.bind(6, nowMs);
@@ -396,7 +369,7 @@ StartersMade createStarters(SQLite::Database& db, const std::string& userId,
                       .batchId = made.batchId,
                       .summary = "Modèle " + inQuotes(v.name) + " créé depuis les modèles de départ.",
                       .changes = {{"name", nullptr, v.name},
-                                  {"fields", nullptr, fieldsToJson(v.fields)},
+                                  {"fields", nullptr, fieldsJson(v.fields)},
                                   {"cardFields", nullptr, v.cardFields}}});
         JournalTemplate tpl{v.templateId, v.name, false, 1, starter.id, nowMs, nowMs, v};
         made.templates.push_back(tpl);

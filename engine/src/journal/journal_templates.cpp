@@ -211,33 +211,6 @@ JournalTemplate ownTemplate(SQLite::Database& db, const std::string& userId, con
 
 }  // namespace
 
-json fieldsJson(const std::vector<TemplateField>& fields) {
-    json list = json::array();
-    for (const auto& f : fields) list.push_back(fieldJson(f));
-    return list;
-}
-
-std::vector<TemplateField> fieldsFromStored(const json& list) {
-    std::vector<TemplateField> out;
-    for (const auto& j : list) {
-        TemplateField f;
-        f.id = j["id"];
-        f.label = j["label"];
-        f.type = j["type"];
-        if (!j["role"].is_null()) f.role = j["role"];
-        f.required = j["required"];
-        f.archived = j["archived"];
-        if (!j["help"].is_null()) f.help = j["help"];
-        if (!j["options"].is_null()) {
-            f.options.emplace();
-            for (const auto& o : j["options"]) f.options->push_back({o["id"], o["label"]});
-        }
-        if (!j["categoryId"].is_null()) f.categoryId = j["categoryId"];
-        if (!j["formula"].is_null()) f.formula = j["formula"];
-        out.push_back(std::move(f));
-    }
-    return out;
-}
 
 bool versionIsTrade(const TemplateVersion& v) {
     auto live = [&](const char* role) {

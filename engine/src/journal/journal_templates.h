@@ -24,8 +24,6 @@ TemplateVersion readTemplateDraft(const nlohmann::json& body, const JournalShape
 bool versionIsTrade(const TemplateVersion& v);
 
 // The stored and exchanged list of fields.
-nlohmann::json fieldsJson(const std::vector<TemplateField>& fields);
-std::vector<TemplateField> fieldsFromStored(const nlohmann::json& list);
 
 struct TemplateSaved {
     JournalTemplate tpl;

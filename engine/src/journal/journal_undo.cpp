@@ -7,6 +7,7 @@
 #include "http/error.h"
 #include "journal/journal_categories.h"
 #include "journal/journal_ids.h"
+#include "journal/journal_records.h"
 #include "journal/journal_store.h"
 #include "journal/journal_templates.h"
 

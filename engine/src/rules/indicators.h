@@ -44,8 +44,7 @@ struct Bands {
 Bands bollinger(const Series& closes, int period, double stdDev);
 // The upper and lower bands around `middle` (the simple average of `closes` over `period`); an
 // empty band is not computed.
-void bollingerBands(Column closes, Column middle, int period, double stdDev, Out upper,
-                    Out lower);
+void bollingerBands(Column closes, Column middle, int period, double stdDev, Out upper, Out lower);
 // Highest high and lowest low of the last `period` candles, the current one included.
 Bands donchian(const Series& highs, const Series& lows, int period);
 void donchian(Column highs, Column lows, int period, Out upper, Out middle, Out lower);
@@ -164,8 +163,8 @@ class RunningAtr {
     void step(State& s, std::size_t i) const {
         double range = highs_[i] - lows_[i];
         if (i > 0)
-            range = std::max({range, std::abs(highs_[i] - closes_[i - 1]),
-                              std::abs(lows_[i] - closes_[i - 1])});
+            range = std::max(
+                {range, std::abs(highs_[i] - closes_[i - 1]), std::abs(lows_[i] - closes_[i - 1])});
         const auto p = static_cast<std::size_t>(period_);
         if (i + 1 < p) {
             s.sum += range;

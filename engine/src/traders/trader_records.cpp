@@ -1,5 +1,7 @@
 #include "traders/trader_records.h"
 
+#include "traders/figure_json.h"
+
 namespace tavro::traders {
 namespace {
 
@@ -85,19 +87,6 @@ nlohmann::json copyMeasuresJson(const CopyMeasures& m) {
 }  // namespace tavro::traders
 
 namespace tavro::traders {
-namespace {
-
-Figure number(const nlohmann::json& j, const char* key) {
-    const auto f = j.find(key);
-    return f == j.end() || f->is_null() ? Figure() : Figure(f->get<double>());
-}
-
-std::optional<int> count(const nlohmann::json& j, const char* key) {
-    const auto f = j.find(key);
-    return f == j.end() || f->is_null() ? std::optional<int>() : std::optional<int>(f->get<int>());
-}
-
-}  // namespace
 
 TraderIndicators indicatorsFrom(const nlohmann::json& j) {
     TraderIndicators x;

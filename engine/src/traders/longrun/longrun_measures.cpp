@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "traders/figure_json.h"
 #include "traders/trader_universe.h"
 
 namespace tavro::traders::longrun {
@@ -11,16 +12,6 @@ namespace {
 template <class T>
 nlohmann::json maybe(const std::optional<T>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json();
-}
-
-Figure number(const nlohmann::json& j, const char* key) {
-    const auto f = j.find(key);
-    return f == j.end() || f->is_null() ? Figure() : Figure(f->get<double>());
-}
-
-std::optional<int> count(const nlohmann::json& j, const char* key) {
-    const auto f = j.find(key);
-    return f == j.end() || f->is_null() ? std::optional<int>() : std::optional<int>(f->get<int>());
 }
 
 }  // namespace
@@ -54,7 +45,8 @@ LongRunMeasures measureLongRun(const DailyHistory& h, std::int64_t asOfMs,
         const int start = end - kMonthDays;
         double s = 0;
         for (int d = start; d < end; ++d) s += h.pnl[static_cast<std::size_t>(d)];
-        const double flat = withCapital ? 1e-4 * std::max(0.0, h.capital[static_cast<std::size_t>(start)]) : 1.0;
+        const double flat =
+            withCapital ? 1e-4 * std::max(0.0, h.capital[static_cast<std::size_t>(start)]) : 1.0;
         const bool up = s > flat;
         if (std::abs(s) <= flat) ++m.monthsFlat;
         const bool recent = static_cast<int>(blocks.size()) < kRecentMonths;
@@ -71,7 +63,8 @@ LongRunMeasures measureLongRun(const DailyHistory& h, std::int64_t asOfMs,
     if (m.earlierMonthsCounted > 0) m.earlierMonthsPositive = earlierPositive;
     if (days >= kRecentMonths * kMonthDays) {
         double s = 0;
-        for (int d = n - kRecentMonths * kMonthDays; d < n; ++d) s += h.pnl[static_cast<std::size_t>(d)];
+        for (int d = n - kRecentMonths * kMonthDays; d < n; ++d)
+            s += h.pnl[static_cast<std::size_t>(d)];
         m.recentPnlUsd = s;
     }
     double blocksSum = 0;
@@ -179,7 +172,8 @@ LongRunMeasures measuresFrom(const nlohmann::json& j) {
     m.currentDrawdownPct = number(j, "currentDrawdownPct");
     m.longestUnderwaterDays = number(j, "longestUnderwaterDays");
     m.linearity = number(j, "linearity");
-    if (const auto b = j.find("base"); b != j.end() && b->is_string()) m.base = b->get<std::string>();
+    if (const auto b = j.find("base"); b != j.end() && b->is_string())
+        m.base = b->get<std::string>();
     return m;
 }
 

@@ -325,7 +325,7 @@ void install(app::Areas& a) {
     });
     a.userErased.push_back([&store](const std::string& userId) { eraseUser(store, userId); });
     ghost::install(a, service.universe());
-    copylive::install(a, service.universe());
+    if (a.execution) copylive::install(a, service.universe());  // live copies send through it
 }
 
 }  // namespace tavro::traders

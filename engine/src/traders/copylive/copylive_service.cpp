@@ -639,7 +639,7 @@ json CopyLiveService::overview(const std::string& userId) {
     const auto status = execution_.status(userId);
     bool connected = false;
     for (const auto& k : status["connectors"])
-        if (k.value("id", "") == "simulator") connected = k.value("connected", false);
+        if (k.value("id", "") == "simulator") connected = k.value("state", "") == "connected";
     json reserved = status["reservedBy"];
     return {{"service", {{"where", "ce moteur local"}, {"alwaysOn", false}}},
             {"active", active},
@@ -715,6 +715,11 @@ json CopyLiveService::start(const std::string& userId, const json& body) {
     const auto s = readSettings(body);
     const auto now = clock_.nowMs();
     const auto address = pre["address"].get<std::string>();
+    // The simulator's account plugs in at launch.
+    bool connected = false;
+    for (const auto& k : execution_.status(userId)["connectors"])
+        if (k.value("id", "") == "simulator") connected = k.value("state", "") == "connected";
+    if (!connected) execution_.connectSimulator(userId);
     execution_.reserve(userId, "La copie de " + address.substr(0, 6) + "…" + address.substr(address.size() - 4));
     Copy c;
     std::random_device rd;

@@ -128,6 +128,7 @@ TEST_F(CopyLive, ReplaysATradersDayWithinItsRules) {
     const auto overview = call("GET", "/api/copy/live").body;
     EXPECT_EQ(overview["active"]["id"], id);
     EXPECT_EQ(overview["simulator"]["reservedBy"].is_string(), true);
+    EXPECT_EQ(overview["simulator"]["connected"], true);
     // Test orders wait while the copy holds the account.
     EXPECT_EQ(call("POST", "/api/execution/orders", json{{"connector", "simulator"}, {"market", wallet_->coins[1]},
                                                           {"side", "long"}, {"quantity", "0.001"}, {"leverage", 1},
@@ -243,9 +244,12 @@ TEST_F(CopyLive, ARestartResumesWithinItsWindowElseStops) {
 }
 
 TEST_F(CopyLive, StopsAtTheUsersRequestClosingItsPositions) {
+    // The simulator plugs in at launch.
+    ASSERT_EQ(call("POST", "/api/execution/connectors/simulator/disconnect", "{}").status, 200);
     const auto started = call("POST", "/api/copy/live/start", json{{"address", wallet_->address}, {"settings", settings()}}.dump());
     ASSERT_EQ(started.status, 200);
     const std::string id = started.body["id"];
+    EXPECT_EQ(call("GET", "/api/copy/live").body["simulator"]["connected"], true);
     for (int i = 0; i < 20; ++i) clock_.advance(kMinute), service().tick();
     EXPECT_EQ(call("POST", "/api/copy/live/" + id + "/stop", "{}").status, 422);
     const auto stopped = call("POST", "/api/copy/live/" + id + "/stop", json{{"closePositions", true}}.dump());

@@ -120,6 +120,17 @@ double traderValue(const WalletStyle& w, const std::vector<Trade>& trades, std::
     return v;
 }
 
+// The curve as sent: every point while short, else evenly spaced points and the latest, so a
+// month of minutes stays a few hundred points.
+json downSampled(const json& curve) {
+    if (curve.size() <= kCurvePoints) return curve;
+    const auto stride = (curve.size() + kCurvePoints - 1) / kCurvePoints;
+    json out = json::array();
+    for (std::size_t i = 0; i < curve.size(); i += stride) out.push_back(curve[i]);
+    if (out.back() != curve.back()) out.push_back(curve.back());
+    return out;
+}
+
 struct CopyPosition {
     double size = 0;  // signed
     double entry = 0;
@@ -604,7 +615,7 @@ json CopyLiveService::copyJson(const Copy& c, int eventLimit) {
               {"closedOutside", counts.value("closedOutside", 0)},
               {"missedFills", counts.value("missedFills", 0)}}},
             {"events", ev},
-            {"curve", st["curve"]}};
+            {"curve", downSampled(st["curve"])}};
 }
 
 json CopyLiveService::read(const std::string& userId, const std::string& id) {

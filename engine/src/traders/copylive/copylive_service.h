@@ -29,6 +29,7 @@ inline constexpr int kOverviewEvents = 100;
 // positions re-read and re-aligned; beyond, it stops (`engine_stopped`) and closes them.
 inline constexpr std::int64_t kResumeWindowMs = 3'600'000;
 inline constexpr double kMinOrderUsd = 10;
+inline constexpr std::size_t kCurvePoints = 480;  // at most, in every answer
 
 class CopyLiveService {
   public:

@@ -158,6 +158,8 @@ TEST_F(CopyLive, ReplaysATradersDayWithinItsRules) {
                           minute > 8 * 60 && minute <= 14 * 60 ? &before : nullptr);
     }
 
+    // The start and a day of five-minute steps: 289 curve points, under the answer's bound, all sent.
+    EXPECT_EQ(copy(id)["curve"].size(), 24u * 12u + 1u);
     auto all = service().events(kAlice, id, 100000, std::nullopt)["events"];
     std::map<std::string, int> kinds, skips, cuts, statuses;
     for (const auto& e : all) {

@@ -14,6 +14,7 @@ import {
 } from "./liveCalls";
 import { DEFAULT_FORM, type LiveFormValues, signedPercent, validateForm } from "./liveForm";
 import { type LiveCopy, type Preflight, STOP_LABELS } from "./liveRecords";
+import "./live.css";
 
 type Props = { address: string; name: string; onLaunched: (address: string) => void };
 

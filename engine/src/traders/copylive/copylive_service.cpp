@@ -435,6 +435,7 @@ void CopyLiveService::step(Copy& c, std::int64_t now, Pass pass) {
     st["held"] = held;
     const double eq = readNumber(after["equity"]);
     st["equity"] = s.capital + eq - st["accountStart"].get<double>();
+    st["unrealized"] = readNumber(after["unrealizedPnl"]);
     if (w && (st["curve"].empty() || st["curve"].back()["t"].get<std::int64_t>() / 60'000 < now / 60'000)) {
         const double tv0 = st["traderValueStart"].get<double>();
         const double traderPct = tv0 > 0 ? (traderValue(*w, trades, now) - tv0) / tv0 * 100 : 0;
@@ -596,8 +597,8 @@ json CopyLiveService::copyJson(const Copy& c, int eventLimit) {
             {"figures",
              {{"capital", num(c.s.capital, 2)},
               {"equity", num(equity, 2)},
-              {"realizedPnl", num(equity - c.s.capital, 2)},
-              {"unrealizedPnl", "0.00"},
+              {"realizedPnl", num(equity - c.s.capital - st.value("unrealized", 0.0), 2)},
+              {"unrealizedPnl", num(st.value("unrealized", 0.0), 2)},
               {"fees", "0.00"},
               {"returnPct", ret},
               {"trader", {{"sizingValueStart", st["traderValueStart"]}, {"collateral", "perp"}, {"returnPct", traderPct}}},

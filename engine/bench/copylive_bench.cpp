@@ -105,7 +105,13 @@ void CopyLiveMonthOverview(benchmark::State& state) {
             clock::ManualClock clock(kStart - 30 * 86'400'000LL);
             execution::ExecutionService execution(store, clock);
             traders::copylive::CopyLiveService service(store, clock, execution, universe);
-            const auto& w = universe.style(1);
+            // A busy wallet: the most trades a day among the first 200 readable ones.
+            const traders::WalletStyle* busy = &universe.style(0);
+            for (int i = 0; i < 200; ++i) {
+                const auto& w = universe.style(i);
+                if (!w.unreadable && !w.isolated && w.tradesPerDay > busy->tradesPerDay) busy = &w;
+            }
+            const auto& w = *busy;
             prepare(execution, user(0), w);
             const auto id = service.start(user(0), {{"address", w.address}, {"settings", settings()}})["id"].get<std::string>();
             while (clock.nowMs() < kStart) {
@@ -117,6 +123,7 @@ void CopyLiveMonthOverview(benchmark::State& state) {
         }
         state.counters["overview_kib"] = double(bytes) / 1024;
         state.counters["events"] = double(events);
+        state.counters["overview_bytes_per_event"] = events ? double(bytes) / double(events) : 0;
         std::filesystem::remove_all(dir);
     }
 }

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { isPhoneShell } from "../kit/phoneShell";
 import { GhostTab } from "./ghost/GhostTab";
+import { LiveTab } from "./live/LiveTab";
 import { useWalletName } from "./walletName";
 
 type Props = {
@@ -99,7 +100,7 @@ export function WalletPage(props: Props) {
             onLaunched={props.onLaunched}
           />
         ) : (
-          <p className="copy-help">La copie en direct n'est pas encore servie par ce moteur.</p>
+          <LiveTab address={address} name={name} onLaunched={props.onLaunched} />
         )}
       </div>
       <p className="copy-footer">{FOOTERS[section]}</p>

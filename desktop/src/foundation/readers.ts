@@ -63,3 +63,14 @@ export function oneOf<const T extends string>(
   }
   return value as T;
 }
+
+const SIGNED_DECIMAL_TEXT = /^-?\d+(\.\d+)?$/;
+
+/** A decimal text that may be negative ("-12.50"): a loss, a short size, a gap. */
+export function signedDecimalText(value: unknown): string {
+  if (typeof value !== "string" || !SIGNED_DECIMAL_TEXT.test(value)) {
+    const shown = typeof value === "string" ? value : JSON.stringify(value);
+    throw unexpected(`nombre décimal attendu : ${shown}`);
+  }
+  return value;
+}

@@ -15,6 +15,7 @@
 #include "strategies/live/live_schema.h"
 #include "strategies/profiles/profile_schema.h"
 #include "strategies/runs/run_schema.h"
+#include "traders/copylive/copylive_schema.h"
 #include "traders/ghost/ghost_schema.h"
 #include "traders/longrun/longrun_schema.h"
 #include "traders/trader_schema.h"
@@ -48,6 +49,7 @@ std::span<const Migration> migrations() {
         {21, "archive", archive::archiveSchemaSql},
         {22, "profiles", profiles::profileSchemaSql},
         {25, "journal-agent", journal::agent::journalAgentSchemaSql},
+        {26, "copy-live", traders::copylive::copyLiveSchemaSql},
     };
     return list;
 }

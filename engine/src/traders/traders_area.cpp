@@ -10,6 +10,7 @@
 #include "archive/past_fills.h"
 #include "http/error.h"
 #include "log/log.h"
+#include "traders/copylive/copylive_area.h"
 #include "traders/ghost/ghost_area.h"
 #include "traders/longrun/longrun_routes.h"
 #include "traders/trader_fiche.h"
@@ -325,6 +326,7 @@ void install(app::Areas& a) {
     });
     a.userErased.push_back([&store](const std::string& userId) { eraseUser(store, userId); });
     ghost::install(a, service.universe());
+    if (a.execution) copylive::install(a, service.universe());  // live copies send through it
 }
 
 }  // namespace tavro::traders

@@ -135,34 +135,35 @@ export async function openStage(
     if (sameOrigin && (headers.referer ?? "").startsWith(`${configuredOrigin}/`)) {
       headers["sec-fetch-site"] = "same-origin";
     }
-    let response: Awaited<ReturnType<typeof route.fetch>>;
     try {
-      response = await route.fetch({
+      const response = await route.fetch({
         url: `${engine.origin}${url.pathname}${url.search}`,
         headers,
         maxRedirects: 0,
       });
+      const location = response.headers().location ?? "";
+      if (location.startsWith("tavro://auth/callback")) {
+        stage.callback = location;
+        return await route.fulfill({
+          status: 200,
+          contentType: "text/html",
+          body: "<p>Retour vers Tavro</p>",
+        });
+      }
+      // The relay hands on the decoded body, so the engine's compression headers no longer apply.
+      const {
+        "content-encoding": _encoding,
+        "content-length": _length,
+        ...kept
+      } = response.headers();
+      const body = await response.body();
+      return await route.fulfill({ status: response.status(), headers: kept, body });
     } catch (error) {
-      // A read still in flight when its page or context closes has nobody left to answer.
+      // A read still in flight when its page or context closes has nobody left to answer,
+      // whether it closed before the engine's answer or while its body was being read.
       if (error instanceof Error && /disposed|has been closed/.test(error.message)) return;
       throw error;
     }
-    const location = response.headers().location ?? "";
-    if (location.startsWith("tavro://auth/callback")) {
-      stage.callback = location;
-      return route.fulfill({
-        status: 200,
-        contentType: "text/html",
-        body: "<p>Retour vers Tavro</p>",
-      });
-    }
-    // The relay hands on the decoded body, so the engine's compression headers no longer apply.
-    const {
-      "content-encoding": _encoding,
-      "content-length": _length,
-      ...kept
-    } = response.headers();
-    return route.fulfill({ status: response.status(), headers: kept, body: await response.body() });
   });
   return stage;
 }

@@ -60,7 +60,8 @@ describe("routines", () => {
     await page.getByRole("button", { name: "Lancer maintenant" }).click();
     await page.getByText(/^L'agent prépare le rapport…/).waitFor();
     await page.getByText("Rapport court : une ligne par bloc.").waitFor({ timeout: 15_000 });
-    await page.getByText(/^Variations : BTC [+\u2212]/).waitFor();
+    // BTC's figures, whatever their sign (a flat hour has none), even in a partial block.
+    await page.getByText(/^Variations : .*BTC [+\u2212]?\d/).waitFor();
     // News: the simulated titles as links to their sources, opened in a new tab.
     const newsLine = page.locator(".routines-short li").filter({ hasText: /^Actualités : / });
     const firstNews = newsLine.getByRole("link").first();

@@ -87,9 +87,8 @@ describe("the journal's file import", () => {
     await panel(page).getByRole("button", { name: "Voir les entrées importées" }).click();
     await panel(page).waitFor({ state: "detached" });
     await page.getByText("2 entrées", { exact: true }).waitFor();
-    // The summary can come before the rows: wait for the second row's figure, then count.
-    await page.getByText("+2,0\u00a0R ▲").nth(1).waitFor();
-    expect(await page.getByText("+2,0\u00a0R ▲").count()).toBe(2);
+    // The summary can come before the rows, and the list is read again once the filter lands.
+    await expect.poll(() => page.getByText("+2,0\u00a0R ▲").count(), { timeout: 15_000 }).toBe(2);
     await screenshot(page, "journal-import-entries", { fullPage: true });
   });
 

@@ -49,11 +49,11 @@ void screenReads(benchmark::State& state) {
 BENCHMARK(screenReads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void binanceList(benchmark::State& state) {
-    const auto* spec = longrun::platformSpec("binance");
+    const auto* platform = longrun::platformSpec("binance");
     std::int64_t traders = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(longrun::platformList(*spec, kNow));
-        traders += spec->traders;
+        benchmark::DoNotOptimize(longrun::platformList(*platform, kNow));
+        traders += platform->traders;
     }
     state.counters["traders_per_s"] = benchmark::Counter(static_cast<double>(traders), benchmark::Counter::kIsRate);
 }

@@ -280,7 +280,7 @@ std::vector<http::Issue> prefixed(const std::vector<http::Issue>& issues) {
     return out;
 }
 
-const market::MarketSpec& spec(const std::string& coin) {
+const market::MarketSpec& marketSpec(const std::string& coin) {
     const auto* m = market::findMarket(coin);
     if (!m)
         throw http::HttpError(422, "Ce marché n'est pas dans la liste des marchés.",
@@ -591,7 +591,7 @@ std::map<std::string, Histories> historiesOf(const json& content, std::int64_t s
     std::map<std::string, Histories> out;
     for (const auto& m : content["frame"]["markets"])
         out.emplace(m.get<std::string>(),
-                    histories(spec(m.get<std::string>()), content, start, end));
+                    histories(marketSpec(m.get<std::string>()), content, start, end));
     return out;
 }
 
@@ -627,7 +627,7 @@ json passReport(int number, const json& content, const std::map<std::string, His
     const auto close = [&](const std::string& market, double price, std::int64_t at,
                            const char* reason) {
         auto& p = open.at(market);
-        const auto& m = spec(market);
+        const auto& m = marketSpec(market);
         const double dir = p.side == "long" ? 1 : -1;
         const double g = dir * (price - p.entry) * p.size;
         const double fee = p.fees + std::abs(price * p.size) * kFeeRate;
@@ -676,7 +676,7 @@ json passReport(int number, const json& content, const std::map<std::string, His
             auto& p = open.at(ins.market);
             const std::int64_t from = last.count(ins.market) ? last[ins.market] : p.openedAt;
             for (long i = hist.indexAt(from) + 1; i >= 0 && i <= hist.indexAt(ins.at); ++i) {
-                const auto& m = spec(ins.market);
+                const auto& m = marketSpec(ins.market);
                 if (funding)
                     for (std::int64_t hr = (hist.candles[i].t + kHour - 1) / kHour * kHour;
                          hr < hist.candles[i].t + hist.ms; hr += kHour) {
@@ -1013,7 +1013,7 @@ json ProfileService::snapshot(const json& content, const std::string& market) {
     const auto issues = validateContent(content);
     if (!issues.empty())
         throw http::HttpError(422, "Certains champs du profil sont à corriger.", prefixed(issues));
-    const auto& m = spec(market);
+    const auto& m = marketSpec(market);
     const auto now = clock_.nowMs() / 60'000 * 60'000;
     const auto h = histories(m, content, now - 120 * kDay / 24, now);
     return profiles::snapshot(m, content, h, now);
@@ -1064,7 +1064,7 @@ json ProfileService::startTrial(const std::string& user, const std::string& id, 
     json situations = json::array();
     for (int n = 0; n < kTrialSize; ++n) {
         const auto coin = markets[static_cast<std::size_t>(n) % markets.size()].get<std::string>();
-        const auto& m = spec(coin);
+        const auto& m = marketSpec(coin);
         const bool move = n % 2 == 1;
         const auto pick = [&](int k) {
             return latestHour -
@@ -1153,7 +1153,7 @@ json ProfileService::runTrial(const std::string& user, const std::string& id,
     };
     std::vector<Call> calls;
     for (auto& s : t.state["situations"]) {
-        const auto& m = spec(s["market"].get<std::string>());
+        const auto& m = marketSpec(s["market"].get<std::string>());
         const auto at = s["at"].get<std::int64_t>();
         const auto h = histories(m, content, at - kDay, at);
         const auto text = snapshotText(m, content, h, at, at);
@@ -1201,7 +1201,7 @@ json ProfileService::situation(const std::string& user, const std::string& id,
     if (n < 1 || n > static_cast<int>(list.size()))
         throw http::HttpError(404, "Cette situation n'existe pas.");
     const auto& s = list[static_cast<std::size_t>(n - 1)];
-    const auto& m = spec(s["market"].get<std::string>());
+    const auto& m = marketSpec(s["market"].get<std::string>());
     const auto at = s["at"].get<std::int64_t>();
     const auto h = histories(m, t.state["content"], at - kDay, at);
     return {{"situation", situationJson(s, t.revealed)},
@@ -1544,7 +1544,7 @@ bool ProfileService::step(int limit) {
         if (done.count({p, ins.market, ins.at})) continue;
         const auto started = std::chrono::steady_clock::now();
         const auto& h = j.histories.at(ins.market);
-        const auto text = snapshotText(spec(ins.market), b.content, h, ins.at);
+        const auto text = snapshotText(marketSpec(ins.market), b.content, h, ins.at);
         const auto d = decide(p - 1, b.content, h, ins.at, text);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - started)

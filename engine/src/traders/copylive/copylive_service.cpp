@@ -245,17 +245,17 @@ void CopyLiveService::step(Copy& c, std::int64_t now, Pass pass) {
     auto align = [&](std::size_t ev, const std::string& market, double target, int traderLev,
                      std::optional<TraderFill> fill) {
         auto& e = c.fresh[ev];
-        const auto* spec = market::findMarket(market);
+        const auto* marketSpec = market::findMarket(market);
         const auto mid = midOf(market, now);
         const double have = copyPos.count(market) ? copyPos[market].size : 0;
         e["target"] = {{"size", num(target, 8)}, {"ratio", num(ratio, 8)}, {"copyEquity", num(copyEquity, 2)},
-                       {"price", mid ? json(num(*mid, spec ? spec->priceDecimals : 2)) : json(nullptr)}};
+                       {"price", mid ? json(num(*mid, marketSpec ? marketSpec->priceDecimals : 2)) : json(nullptr)}};
         e["position"] = {{"before", num(have, 8)}};
-        if (!spec || !mid) {
+        if (!marketSpec || !mid) {
             e["skip"] = skip("no_price");
             return;
         }
-        const double step = std::pow(10.0, -spec->sizeDecimals);
+        const double step = std::pow(10.0, -marketSpec->sizeDecimals);
         const bool flips = have != 0 && target != 0 && (have > 0) != (target > 0);
         const bool reduces = !flips && std::abs(target) < std::abs(have) - step / 2;
         const bool adds = flips || std::abs(target) > std::abs(have) + step / 2;
@@ -263,7 +263,7 @@ void CopyLiveService::step(Copy& c, std::int64_t now, Pass pass) {
             auto o = orderJson(action, r, sent, clock_.nowMs());
             o["slippageReference"] = "mid";
             if (fill) o["slippageBps"] = (fill->size > 0 ? *mid - fill->price : fill->price - *mid) / fill->price * 10'000;
-            o["price"] = num(*mid, spec->priceDecimals);
+            o["price"] = num(*mid, marketSpec->priceDecimals);
             e["orders"].push_back(o);
             count(r.status == execution::OrderStatus::confirmed ? "confirmed"
                   : r.status == execution::OrderStatus::refused ? "refused"
@@ -333,15 +333,15 @@ void CopyLiveService::step(Copy& c, std::int64_t now, Pass pass) {
         execution::OrderRequest req;
         req.market = market;
         req.side = target > 0 ? execution::Side::long_ : execution::Side::short_;
-        req.quantity = decimal::Decimal(units, spec->sizeDecimals);
+        req.quantity = decimal::Decimal(units, marketSpec->sizeDecimals);
         req.leverage = levOf(traderLev);
         const double dir = target > 0 ? 1 : -1;
         std::optional<double> stopAt;
         if (s.stop == Stop::liquidation) stopAt = *mid * (1 - dir * 0.8 / req.leverage);
         if (s.stop == Stop::percent) stopAt = *mid * (1 - dir * *s.stopLossPct / 100);
         if (stopAt) {
-            const auto ticks = static_cast<std::int64_t>(std::llround(*stopAt * std::pow(10.0, spec->priceDecimals)));
-            req.stopLoss = decimal::Decimal(ticks, spec->priceDecimals);
+            const auto ticks = static_cast<std::int64_t>(std::llround(*stopAt * std::pow(10.0, marketSpec->priceDecimals)));
+            req.stopLoss = decimal::Decimal(ticks, marketSpec->priceDecimals);
         }
         const auto sent = clock_.nowMs();
         const auto r = execution_.placeOrder(c.userId, req, {"", true});

@@ -30,14 +30,14 @@ MarketTape readTape(const market::MarketSpec& m, std::int64_t startMs, std::int6
     tape.funding = std::move(history.funding);
     tape.takerFeeRate = marketTakerFee(m);
     tape.maxLeverage = marketMaxLeverage(m);
-    const auto* spec = &m;
+    const auto* marketSpec = &m;
     // Inside a minute the price goes from its open to its close in proportion to the time.
-    tape.priceAt = [spec](std::int64_t ms) -> std::optional<double> {
-        const auto bar = market::minuteBar(*spec, ms / kMinuteMs);
+    tape.priceAt = [marketSpec](std::int64_t ms) -> std::optional<double> {
+        const auto bar = market::minuteBar(*marketSpec, ms / kMinuteMs);
         if (!bar.present) return std::nullopt;
         const double frac = static_cast<double>(ms % kMinuteMs) / kMinuteMs;
         const double ticks = static_cast<double>(bar.open) + (bar.close - bar.open) * frac;
-        return ticks * std::pow(10.0, -spec->priceDecimals);
+        return ticks * std::pow(10.0, -marketSpec->priceDecimals);
     };
     return tape;
 }

@@ -143,8 +143,8 @@ const std::vector<LongRunService::Member>& LongRunService::membersLocked(const s
                          w.baseAccountUsd > 0 ? std::optional<double>(all / w.baseAccountUsd) : std::nullopt};
             st.members.push_back(std::move(m));
         }
-    } else if (const auto* spec = platformSpec(source)) {
-        for (auto& t : platformList(*spec, st.listed->listedAt)) {
+    } else if (const auto* platform = platformSpec(source)) {
+        for (auto& t : platformList(*platform, st.listed->listedAt)) {
             Member m;
             m.id = std::move(t.id);
             m.name = std::move(t.name);
@@ -198,8 +198,8 @@ LongRunService::Read LongRunService::readTrader(const std::string& source, const
         if (!member) r.value = equity;
         base = "perp";
     } else {
-        const auto* spec = platformSpec(source);
-        h = platformHistory(*spec, id, r.readAt);
+        const auto* platform = platformSpec(source);
+        h = platformHistory(*platform, id, r.readAt);
         if (h.pnl.empty()) {
             r.error = std::string(labelOf(source)) + " n'a pas publié le PnL de ce trader.";
             return r;
@@ -423,8 +423,8 @@ json LongRunService::everyone(const std::string& userId, const std::string& sour
     json columns = json::array();
     if (source == "hyperliquid")
         for (const auto* c : kHyperliquidColumns) columns.push_back(c);
-    else if (const auto* spec = platformSpec(source))
-        for (const auto c : spec->columns) columns.push_back(c);
+    else if (const auto* platform = platformSpec(source))
+        for (const auto c : platform->columns) columns.push_back(c);
     json rows = json::array();
     for (const auto& m : membersLocked(source)) {
         if (search) {
@@ -504,9 +504,9 @@ bool LongRunService::step() {
             const bool screenNeedsList = st.screen && !st.screen->completedAt && std::string(s) != "hyperliquid" &&
                                          st.screen->total == 0;
             if (st.listing || screenNeedsList) {
-                const auto* spec = platformSpec(s);
+                const auto* platform = platformSpec(s);
                 st.listing = true;
-                const int pages = (spec->traders + spec->pageSize - 1) / spec->pageSize;
+                const int pages = (platform->traders + platform->pageSize - 1) / platform->pageSize;
                 if (++st.listingPage < pages) return true;
                 const auto now = clock_.nowMs();
                 st.listed = Listed{dayText(now), now};
